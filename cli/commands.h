@@ -1,0 +1,16 @@
+// Each subcommand of hlx520-flash registers itself on the CLI11 application; its callback stores the exit status.
+#pragma once
+#include <CLI/CLI.hpp>
+
+namespace cli {
+
+// Exit statuses shared by every subcommand.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitUsage = 2;
+inline constexpr int kExitInvalidImage = 10;
+
+void RegisterInfo(CLI::App& app, int& status);
+void RegisterPorts(CLI::App& app, int& status);
+void RegisterWrite(CLI::App& app, int& status);
+
+}  // namespace cli

@@ -1,0 +1,18 @@
+// hlx520-flash: the updater driven from the command line.
+#include "cli/commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"HLX-520 firmware updater, command-line front end", "hlx520-flash"};
+  app.require_subcommand(1);
+  int status = cli::kExitOk;
+  cli::RegisterInfo(app, status);
+  cli::RegisterPorts(app, status);
+  cli::RegisterWrite(app, status);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int rc = app.exit(e);
+    return rc == 0 ? cli::kExitOk : cli::kExitUsage;
+  }
+  return status;
+}

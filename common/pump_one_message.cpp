@@ -1,0 +1,5 @@
+#include "common/pump_one_message.h"
+
+namespace common {
+void PumpOneMessage() {}
+}  // namespace common
