@@ -1,6 +1,81 @@
-// hlx520-flash info (not built yet).
+// hlx520-flash info: loads and checks the firmware image exactly as the updater does at start-up and
+// prints what the updater would hold. The output is read by scripts; keep its form exact.
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "cli/commands.h"
+#include "firmware/file_extractor.h"
+#include "firmware/image_check.h"
+#include "firmware/image_title.h"
 
 namespace cli {
-void RegisterInfo(CLI::App&, int&) {}
+namespace {
+
+struct InfoOptions {
+  std::string file;
+  bool useOwnFile = false;
+  bool records = false;
+};
+
+std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) {
+    text += kDigits[bytes[i] >> 4];
+    text += kDigits[bytes[i] & 0x0F];
+  }
+  return text;
+}
+
+void PrintRecords(const char* area, const firmware::RecordList& list) {
+  for (const firmware::FirmwareRecord& record : list) {
+    std::string data(record.data, static_cast<std::size_t>(2 * record.count));
+    for (char& c : data) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::printf("%s %06X %d %s\n", area, static_cast<unsigned>(record.address), record.count, data.c_str());
+  }
+}
+
+int RunInfo(const InfoOptions& options) {
+  firmware::RecordList midArea, highArea, lowArea;
+  char version[8] = {};
+  std::uint8_t bootId[16] = {};
+  firmware::CFileExtractor extractor;
+  const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId,
+                                                 options.file, options.useOwnFile);
+  std::printf("title: %s\n", firmware::StartupTitle(valid, version).c_str());
+  std::printf("valid: %s\n", valid ? "yes" : "no");
+  if (!valid) return kExitInvalidImage;
+
+  std::uint16_t midSum = 0, lowSum = 0, highSum = 0;
+  firmware::ComputeAreaSums(extractor, midArea, highArea, lowArea, midSum, lowSum, highSum);
+  std::printf("version: %s\n", firmware::VersionText(version).c_str());
+  std::printf("boot-id: %s\n", HexBytes(bootId, sizeof bootId).c_str());
+  std::printf("low: %zu records, sum 0x%04X\n", lowArea.size(), static_cast<unsigned>(lowSum));
+  std::printf("mid: %zu records, sum 0x%04X\n", midArea.size(), static_cast<unsigned>(midSum));
+  std::printf("high: %zu records, sum 0x%04X\n", highArea.size(), static_cast<unsigned>(highSum));
+  if (options.records) {
+    PrintRecords("low", lowArea);
+    PrintRecords("mid", midArea);
+    PrintRecords("high", highArea);
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void RegisterInfo(CLI::App& app, int& status) {
+  auto options = std::make_shared<InfoOptions>();
+  CLI::App* info = app.add_subcommand("info", "Load and check the firmware image and print what the updater holds");
+  CLI::Option* file =
+      info->add_option("--file", options->file, "Firmware text (S-record or Intel HEX) to load instead of the embedded image");
+  info->add_flag("--records", options->records, "Print every transfer record (low, mid, high)");
+  info->callback([options, file, &status] {
+    options->useOwnFile = file->count() > 0;
+    status = RunInfo(*options);
+  });
+}
+
 }  // namespace cli

@@ -1,0 +1,85 @@
+// CFileExtractor: loads a firmware text (the designer's own file or the embedded image), reads its
+// S-records or Intel HEX records, packs the three flash areas into transfer records and extracts the
+// image's identity, version, boot identity and area sums. One object serves one load.
+// Every operation returns 0 for success and 1 for failure and reports nothing itself, except the
+// reader's "File unknown" box for a hex record of an unknown type.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "firmware/firmware_record.h"
+
+namespace firmware {
+
+class CFileExtractor {
+ public:
+  CFileExtractor() = default;
+  virtual ~CFileExtractor() = default;
+  CFileExtractor(const CFileExtractor&) = delete;
+  CFileExtractor& operator=(const CFileExtractor&) = delete;
+
+  // Loads, reads and packs an image into the three lists (order: middle, high, low).
+  // A failure to obtain the text leaves the lists untouched.
+  int LoadImage(RecordList& midList, RecordList& highList, RecordList& lowList, const std::string& ownFilePath,
+                bool useOwnFile);
+
+  // Obtains the text: the file named by m_ownFilePath when useOwnFile is set, else the embedded image.
+  int LoadText(bool useOwnFile);
+
+  // Reads the text from the cursor on, appending one record per data record; 0 once a terminating record
+  // is reached.
+  int ParseRecords(RecordList& list);
+
+  // Empties the lists, reads the text and packs each area (low, middle, high).
+  int BuildAreas(RecordList& midList, RecordList& highList, RecordList& lowList);
+
+  // Packs one area's parsed records into transfer records appended to transferList.
+  int PackArea(const RecordList& parsedRecords, RecordList& transferList);
+
+  // Accepts the image when its identification block carries the model's text; copies the version text.
+  int CheckIdentity(const RecordList& highList, char (&version)[8]);
+
+  // Copies the boot identity from the low area's record at 0x003F00.
+  int ReadBootId(const RecordList& lowList, std::uint8_t (&bootId)[16]);
+
+  // Sum of every byte from start through end, 0xFF for every byte no record writes. Always 0.
+  int AreaSum(const RecordList& list, std::uint16_t& sum, std::int32_t start, std::int32_t end);
+
+  // Scrambles or unscrambles length bytes in place with the build's keys (the transform is its own inverse).
+  static void Descramble(char* buffer, std::int32_t length);
+
+  // Installs a text directly, as LoadText would leave it (for tools and tests that hold a text in memory).
+  void SetText(const char* text, std::int32_t length);
+
+ protected:
+  // Steps of PackArea; each returns 0 on success and non-zero on failure.
+  int StartRecord(const FirmwareRecord& current, std::optional<std::int32_t> floor);
+  int AppendRecord(const FirmwareRecord& current);
+  int CloseRecord(FirmwareRecord& current, FirmwareRecord& following);
+  int FlushFullRecord();
+  int FinishArea();
+
+ private:
+  int ParseSRecords(RecordList& list);
+  int ParseIntelHex(RecordList& list);
+  bool SkipBlanks();
+  bool SkipTo(char mark);
+  bool ReadHexValue(int digits, std::uint32_t& value);
+  bool CopyHexText(char* target, int characters);
+  void SkipLeadingSpace();
+  void Emit();
+
+  std::unique_ptr<char[]> m_buffer;
+  std::int32_t m_cursor = 0;  // offset into m_buffer
+  std::string m_ownFilePath;
+  std::int32_t m_bufferLength = 0;
+
+  // Working state of PackArea, alive for one area.
+  FirmwareRecord m_open;
+  RecordList* m_transferList = nullptr;
+  std::int32_t m_emittedEnd = -1;  // end of the last transfer record emitted in this area
+};
+
+}  // namespace firmware

@@ -1,0 +1,121 @@
+#include "link/com.h"
+
+#include <algorithm>
+
+#include "platform/port_map.h"
+
+CCom::CCom() : m_hCom(platform::MakeTermiosDevice(platform::RealClock())), m_clock(&platform::RealClock()) {}
+
+// The device is an owned object here, so it is closed with the link; the process end would release it anyway.
+CCom::~CCom() = default;
+
+void CCom::UseDevice(std::unique_ptr<platform::SerialDevice> device) {
+  if (m_hCom && m_hCom->IsOpen()) m_hCom->Close();
+  m_hCom = std::move(device);
+  m_bOpen = 0;
+}
+
+void CCom::UseClock(platform::Clock& clock) { m_clock = &clock; }
+
+int CCom::Open() {
+  m_lastPath = platform::PortPath(m_nPort);
+  m_lastOpenError = m_hCom->Open(m_lastPath);
+  if (m_lastOpenError != 0) return 0;
+  m_bOpen = 1;
+  // From here on a failure leaves the device open; the caller's closing step releases it.
+  if (!SetInQueueSize(m_nInQueue) || !SetOutQueueSize(m_nOutQueue)) return 0;
+  if (!SetSettings(m_strSettings)) return 0;
+  if (!ApplyTimeouts()) return 0;
+  return m_hCom->SetModemLines(true, false) ? 1 : 0;
+}
+
+int CCom::Close() {
+  m_bOpen = 0;
+  return m_hCom->Close() ? 1 : 0;
+}
+
+int CCom::SetOpen(int open) {
+  if (m_bOpen == (open != 0 ? 1 : 0)) return 1;
+  return open != 0 ? Open() : Close();
+}
+
+int CCom::SelectPort(int port) {
+  const auto number = static_cast<std::uint8_t>(port & 0xFF);
+  if (number != 0) m_nPort = number;
+  if (!m_bOpen) return 1;
+  if (!Close()) return 0;
+  return Open();
+}
+
+int CCom::SetSettings(std::string settings) {
+  settings.erase(std::remove(settings.begin(), settings.end(), ' '), settings.end());
+  m_strSettings = std::move(settings);
+  return m_bOpen ? ApplySettings() : 1;
+}
+
+void CCom::SetReadTimeout(int ms) {
+  m_nReadTimeout = ms;
+  if (m_bOpen) ApplyTimeouts();
+}
+
+int CCom::ApplySettings() {
+  const auto settings = platform::ParseModeText(m_strSettings);
+  if (!settings) return 0;
+  if (!m_hCom->Configure(*settings)) return 0;
+  // DTR asserted powers the cable's level converter; RTS stays inactive.
+  return m_hCom->SetModemLines(true, false) ? 1 : 0;
+}
+
+// The device takes the total timeout with every read, so there is nothing to hand over in advance.
+int CCom::ApplyTimeouts() { return m_hCom->IsOpen() ? 1 : 0; }
+
+// The termios driver sizes its own queues; the sizes are kept for what they document.
+int CCom::SetInQueueSize(std::uint16_t size) {
+  m_nInQueue = size;
+  return 1;
+}
+
+int CCom::SetOutQueueSize(std::uint16_t size) {
+  m_nOutQueue = size;
+  return 1;
+}
+
+int CCom::Read(std::uint8_t* buf, std::uint16_t n) {
+  if (!m_bOpen || (buf == nullptr && n != 0)) return 0;
+  const long got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(std::max(m_nReadTimeout, 0)));
+  if (got < static_cast<long>(n)) return 0;  // what did arrive stays in buf as it came off the line
+  for (std::uint16_t i = 0; i < n; ++i) buf[i] ^= m_nKey;
+  return 1;
+}
+
+int CCom::WriteByte(std::uint8_t b) {
+  if (!m_bOpen) return 0;
+  m_hCom->FlushInput();
+  m_txBuf[0] = static_cast<std::uint8_t>(b ^ m_nKey);
+  return m_hCom->Write(m_txBuf.data(), 1) ? 1 : 0;
+}
+
+int CCom::Write(const std::uint8_t* buf, std::uint16_t n) {
+  if (!m_bOpen || n > kTxBufferSize || (buf == nullptr && n != 0)) return 0;
+  for (std::uint16_t i = 0; i < n; ++i) m_txBuf[i] = static_cast<std::uint8_t>(buf[i] ^ m_nKey);
+  m_hCom->FlushInput();
+  return m_hCom->Write(m_txBuf.data(), n) ? 1 : 0;
+}
+
+int CCom::GetProviderSubType() {
+  Delay(10);
+  const int first = m_hCom->ProviderSubType();
+  Delay(10);
+  const int second = m_hCom->ProviderSubType();
+  Delay(10);
+  return (first < 0 || second < 0) ? -1 : second;
+}
+
+int CCom::IsRs232() {
+  Delay(10);
+  const int answer = GetProviderSubType() == platform::kSubtypeRs232 ? 1 : 0;
+  Delay(10);
+  return answer;
+}
+
+void CCom::Delay(unsigned ms) { m_clock->BusyWait(ms); }

@@ -1,0 +1,72 @@
+// CCom: the updater's only access to the serial line. Opens one COM port exclusively, configures it from a
+// mode text ("9600,N,8,2"), reads an exact count of bytes under a total timeout and writes; every byte in
+// both directions is XORed with the one-byte link key. Operations return nonzero for success, 0 for failure.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+
+class CCom {
+ public:
+  static constexpr std::uint16_t kTxBufferSize = 2000;
+
+  // Defaults, port closed, on the termios device and the real clock.
+  CCom();
+  virtual ~CCom();
+  CCom(const CCom&) = delete;
+  CCom& operator=(const CCom&) = delete;
+
+  int Open();
+  int Close();
+  int SetOpen(int open);
+  int SelectPort(int port);
+  int SetSettings(std::string settings);
+  void SetReadTimeout(int ms);
+  int Read(std::uint8_t* buf, std::uint16_t n);
+  int WriteByte(std::uint8_t b);
+  // Writes of more than kTxBufferSize bytes are refused (0) without touching the line.
+  int Write(const std::uint8_t* buf, std::uint16_t n);
+  std::uint8_t GetSeed() const { return m_nSeed; }
+  int IsRs232();
+  void Delay(unsigned ms);
+
+  // Seams: the device and the clock are swapped for a fake device and a virtual clock in tests. Replacing
+  // the device closes the old one. The clock must outlive this object's use of it.
+  void UseDevice(std::unique_ptr<platform::SerialDevice> device);
+  void UseClock(platform::Clock& clock);
+  platform::Clock& GetClock() { return *m_clock; }
+  platform::SerialDevice& Device() { return *m_hCom; }
+
+  // Diagnostics of the last Open: the path tried and the operating system's cause (errno), 0 if none.
+  const std::string& LastPath() const { return m_lastPath; }
+  int LastOpenError() const { return m_lastOpenError; }
+
+  // State, named as the rest of the updater knows it.
+  int m_bOpen = 0;
+  std::uint8_t m_nPort = 1;
+  std::uint16_t m_nInQueue = 512;
+  std::uint16_t m_nOutQueue = 512;
+  std::string m_strSettings = "9600,N,8,2";
+  int m_nReadTimeout = 1000;
+  std::uint8_t m_bPlain = 0;
+  std::uint8_t m_nSeed = 0;
+  std::uint8_t m_nKey = 0;
+
+ protected:
+  int ApplySettings();
+  int ApplyTimeouts();
+  int SetInQueueSize(std::uint16_t size);
+  int SetOutQueueSize(std::uint16_t size);
+  int GetProviderSubType();
+
+ private:
+  std::unique_ptr<platform::SerialDevice> m_hCom;
+  platform::Clock* m_clock;
+  std::array<std::uint8_t, kTxBufferSize> m_txBuf{};
+  std::string m_lastPath;
+  int m_lastOpenError = 0;
+};

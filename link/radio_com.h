@@ -1,0 +1,54 @@
+// CRadioCom: the serial port plus the boot loader's command protocol (speed hunt and wake-up,
+// identification with the link key, version, acknowledge exchanges, end), and the one link object.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "link/com.h"
+#include "link/result_codes.h"
+
+// Bytes with a fixed meaning on the line.
+inline constexpr std::uint8_t kAck = 0x06;
+inline constexpr std::uint8_t kSyn = 0x16;
+inline constexpr std::uint8_t kCmdIdentify = 0x02;
+inline constexpr std::uint8_t kCmdVersion = 0x50;
+inline constexpr std::uint8_t kCmdEnd = 0x45;
+
+inline constexpr std::uint16_t kIdentifySize = 48;
+inline constexpr std::uint16_t kVersionSize = 16;
+inline constexpr int kWaitAckTimeoutMs = 3000;
+
+class CRadioCom : public CCom {
+ public:
+  CRadioCom();
+
+  // 0 = synchronised (line at 19200 baud), 1 = failed.
+  int Synchronise();
+  // 1 if an ACK arrives within 3000 ms, else 0.
+  int WaitAck();
+  std::uint8_t NewSeed();
+  // Key from identification bytes 32 to 43 and the seed; a seed of 0 always means key 0, because that is
+  // all the loader can tell from the seed it receives.
+  void DeriveKey(const std::uint8_t* id);
+  // The settings text from its first comma on (",N,8,2" for "9600,N,8,2").
+  std::string GetFrameText() const;
+
+  int m_nStopBits = 2;
+};
+
+// The eight bytes that wake the boot loader: "FLASHV" and the boot access code, high byte first.
+std::array<std::uint8_t, 8> WakeUpCommand();
+
+// Protocol operations: 1 on success; 0 on failure, with the result code written through result if not null.
+int RadioOpenPort(CRadioCom& link, int* result);
+int RadioClosePort(CRadioCom& link, int* result);
+int RadioSync(CRadioCom& link, int* result);
+int RadioIdentify(CRadioCom& link, std::uint8_t* id48, int* result);
+int RadioSendSeed(CRadioCom& link, int* result);
+int RadioReadVersion(CRadioCom& link, std::uint8_t* version16, int* result);
+int RadioAckExchange(CRadioCom& link, int* result);
+int RadioEnd(CRadioCom& link, int* result);
+
+// The one link object of the process, used by the port search, the Write steps and the transfer worker.
+CRadioCom& TheLink();

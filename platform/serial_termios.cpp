@@ -1,0 +1,245 @@
+// The serial device on POSIX termios; the only file of the updater that sees termios.
+//
+// Process priority: reads on the original platform raised the process to the real-time priority class.
+// An unprivileged Linux process has no such class, so this device leaves scheduling alone; a read sleeps
+// in poll() and the kernel wakes it as bytes arrive, and the low-latency request below keeps USB adapters
+// from holding a one-byte answer back. A read never fails because of priority.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+
+namespace platform {
+namespace {
+
+// How long a write may make no progress before it counts as failed (no flow control is in use, so only
+// a dead line stalls it).
+constexpr int kWriteStallMs = 5000;
+
+std::optional<speed_t> SpeedOf(std::uint32_t baud) {
+  switch (baud) {
+    case 50: return B50;
+    case 75: return B75;
+    case 110: return B110;
+    case 134: return B134;
+    case 150: return B150;
+    case 200: return B200;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: return std::nullopt;
+  }
+}
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) {
+      Reset();
+      fd_ = std::exchange(o.fd_, -1);
+    }
+    return *this;
+  }
+  ~UniqueFd() { Reset(); }
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Reset() {
+    int rc = 0;
+    if (fd_ >= 0) rc = ::close(std::exchange(fd_, -1));
+    return rc;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+class TermiosDevice final : public SerialDevice {
+ public:
+  explicit TermiosDevice(Clock& clock) : clock_(clock) {}
+
+  int Open(const std::string& path) override {
+    if (fd_.Valid()) Close();
+    if (path.empty()) return Fail(ENOENT);
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) return Fail(errno);
+    if (!::isatty(fd.Get())) return Fail(ENOTTY);
+    // The advisory lock keeps out other cooperating programs even where TIOCEXCL is not honoured (root).
+    if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return Fail(errno == EWOULDBLOCK ? EBUSY : errno);
+    if (::ioctl(fd.Get(), TIOCEXCL) != 0) return Fail(errno);
+    RequestLowLatency(fd.Get());
+    fd_ = std::move(fd);
+    lastError_ = 0;
+    return 0;
+  }
+
+  bool Close() override {
+    if (!fd_.Valid()) return true;
+    ::ioctl(fd_.Get(), TIOCNXCL);
+    if (fd_.Reset() != 0) {
+      lastError_ = errno;
+      return false;
+    }
+    return true;
+  }
+
+  bool IsOpen() const override { return fd_.Valid(); }
+
+  bool Configure(const LineSettings& s) override {
+    const auto speed = SpeedOf(s.baud);
+    if (!speed || s.stopHalfBits == 3) return Failed(EINVAL);
+    termios tio{};
+    if (::tcgetattr(fd_.Get(), &tio) != 0) return Failed(errno);
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
+    switch (s.dataBits) {
+      case 5: tio.c_cflag |= CS5; break;
+      case 6: tio.c_cflag |= CS6; break;
+      case 7: tio.c_cflag |= CS7; break;
+      default: tio.c_cflag |= CS8; break;
+    }
+    switch (s.parity) {
+      case Parity::kNone: break;
+      case Parity::kEven: tio.c_cflag |= PARENB; break;
+      case Parity::kOdd: tio.c_cflag |= PARENB | PARODD; break;
+      case Parity::kMark: tio.c_cflag |= PARENB | PARODD | CMSPAR; break;
+      case Parity::kSpace: tio.c_cflag |= PARENB | CMSPAR; break;
+    }
+    if (s.stopHalfBits == 4) tio.c_cflag |= CSTOPB;
+    tio.c_cc[VMIN] = 0;
+    tio.c_cc[VTIME] = 0;
+    if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Failed(errno);
+    if (::tcsetattr(fd_.Get(), TCSANOW, &tio) != 0) return Failed(errno);
+    return true;
+  }
+
+  bool SetModemLines(bool dtr, bool rts) override {
+    int bits = TIOCM_DTR;
+    if (::ioctl(fd_.Get(), dtr ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Failed(errno);
+    bits = TIOCM_RTS;
+    if (::ioctl(fd_.Get(), rts ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Failed(errno);
+    return true;
+  }
+
+  long Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) override {
+    if (!fd_.Valid()) {
+      Fail(EBADF);
+      return -1;
+    }
+    std::size_t got = 0;
+    const std::uint64_t deadline = clock_.MonotonicMs() + timeoutMs;
+    while (got < n) {
+      const ssize_t r = ::read(fd_.Get(), buf + got, n - got);
+      if (r > 0) {
+        got += static_cast<std::size_t>(r);
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno != EAGAIN) {
+        Fail(errno);
+        return got > 0 ? static_cast<long>(got) : -1;
+      }
+      const std::uint64_t now = clock_.MonotonicMs();
+      if (now >= deadline) break;
+      pollfd p{fd_.Get(), POLLIN, 0};
+      const int pr = ::poll(&p, 1, static_cast<int>(deadline - now));
+      if (pr < 0 && errno != EINTR) {
+        Fail(errno);
+        break;
+      }
+      // A hang-up with nothing to read means the far end is gone; waiting longer brings nothing.
+      if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) break;
+    }
+    return static_cast<long>(got);
+  }
+
+  bool Write(const std::uint8_t* buf, std::size_t n) override {
+    if (!fd_.Valid()) return Failed(EBADF);
+    std::size_t sent = 0;
+    while (sent < n) {
+      const ssize_t w = ::write(fd_.Get(), buf + sent, n - sent);
+      if (w > 0) {
+        sent += static_cast<std::size_t>(w);
+        continue;
+      }
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && errno != EAGAIN) return Failed(errno);
+      pollfd p{fd_.Get(), POLLOUT, 0};
+      const int pr = ::poll(&p, 1, kWriteStallMs);
+      if (pr == 0) return Failed(ETIMEDOUT);
+      if (pr < 0 && errno != EINTR) return Failed(errno);
+      if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) return Failed(EIO);
+    }
+    return true;
+  }
+
+  bool FlushInput() override {
+    if (::tcflush(fd_.Get(), TCIFLUSH) != 0) return Failed(errno);
+    return true;
+  }
+
+  int ProviderSubType() override {
+    if (!fd_.Valid() || !::isatty(fd_.Get())) return -1;
+    // An on-board UART that the kernel probed and found absent reports type 0; everything else that is a
+    // terminal (USB adapters, real UARTs, pseudo-terminals standing in for a radio) counts as RS-232.
+    serial_struct ss{};
+    if (::ioctl(fd_.Get(), TIOCGSERIAL, &ss) == 0 && ss.type == PORT_UNKNOWN) return kSubtypeUnknown;
+    return kSubtypeRs232;
+  }
+
+  int LastError() const override { return lastError_; }
+
+ private:
+  // Pseudo-terminals and some adapters have no modem lines; that is no reason to refuse the port.
+  static bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP; }
+
+  static void RequestLowLatency(int fd) {
+    serial_struct ss{};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return;
+    ss.flags |= ASYNC_LOW_LATENCY;
+    (void)::ioctl(fd, TIOCSSERIAL, &ss);  // not every driver has it; the line works either way
+  }
+
+  int Fail(int err) {
+    lastError_ = err;
+    return err;
+  }
+  bool Failed(int err) {
+    lastError_ = err;
+    return false;
+  }
+
+  Clock& clock_;
+  UniqueFd fd_;
+  int lastError_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock) { return std::make_unique<TermiosDevice>(clock); }
+
+}  // namespace platform

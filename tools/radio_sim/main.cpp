@@ -1,0 +1,217 @@
+// hlx520-radio-sim: a simulated HLX-520 boot loader on a pseudo-terminal, for tests, demos and training.
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "tools/radio_sim/sim_config.h"
+#include "tools/radio_sim/sim_engine.h"
+#include "tools/radio_sim/sim_flash.h"
+#include "tools/radio_sim/sim_line.h"
+#include "tools/radio_sim/sim_server.h"
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+
+void OnSignal(int) { g_stop.store(true); }
+
+void InstallSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+struct Options {
+  bool once = false;
+  bool pace = false;
+  unsigned speed = 9600;
+  std::string accessCode;
+  std::string model = "PZR7190E";
+  std::string serial = "520000123456";
+  std::string identityHex;
+  std::string version = "E1.00.00";
+  std::string bootId = "flash";
+  std::string bootIdHex;
+  std::string flashIn;
+  std::string flashOut;
+  std::string logPath;
+};
+
+bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::RecordSource& source,
+                       radio_sim::Record16& record) {
+  if (value == "flash") {
+    source = radio_sim::RecordSource::kFromFlash;
+  } else if (value == "none" || value == "blank") {
+    source = radio_sim::RecordSource::kFixed;
+    record.fill(0xFF);
+  } else if (value == "silent") {
+    if (!allowSilent) return false;
+    source = radio_sim::RecordSource::kNoAnswer;
+  } else {
+    if (value.size() > record.size()) return false;
+    source = radio_sim::RecordSource::kFixed;
+    record = radio_sim::TextRecord(value);
+  }
+  return true;
+}
+
+// Turns the options into the loader's configuration; false with a message for a value that cannot be.
+bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& error) {
+  if (radio_sim::SpeedOfBaud(o.speed) == 0) {
+    error = "--speed " + std::to_string(o.speed) + " is not a standard line speed";
+    return false;
+  }
+  config.listenSpeed = o.speed;
+  if (!o.accessCode.empty()) {
+    std::size_t used = 0;
+    unsigned long code = 0;
+    try {
+      code = std::stoul(o.accessCode, &used, 0);
+    } catch (...) {
+      used = 0;
+    }
+    if (used != o.accessCode.size() || code > 0xFFFF) {
+      error = "--access-code must be a 16-bit number such as 0x5AA5";
+      return false;
+    }
+    config.accessCode = static_cast<std::uint16_t>(code);
+  }
+  config.identity = radio_sim::MakeIdentity(o.model, o.serial);
+  if (!o.identityHex.empty()) {
+    radio_sim::IdentityBlock block{};
+    if (!radio_sim::ParseHexBytes(o.identityHex, block.data(), block.size())) {
+      error = "--identity must be 48 bytes in hex";
+      return false;
+    }
+    config.identity = block;
+  }
+  if (!ParseRecordChoice(o.version, true, config.versionSource, config.version)) {
+    error = "--version takes at most 16 characters, none, flash or silent";
+    return false;
+  }
+  if (!ParseRecordChoice(o.bootId, true, config.bootIdSource, config.bootId)) {
+    error = "--boot-id takes at most 16 characters, blank, flash or silent";
+    return false;
+  }
+  if (!o.bootIdHex.empty()) {
+    radio_sim::Record16 record{};
+    if (!radio_sim::ParseHexBytes(o.bootIdHex, record.data(), record.size())) {
+      error = "--boot-id-hex must be 16 bytes in hex";
+      return false;
+    }
+    config.bootIdSource = radio_sim::RecordSource::kFixed;
+    config.bootId = record;
+  }
+  return true;
+}
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr && f != stderr) std::fclose(f);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Simulated HLX-520 boot loader on a pseudo-terminal. Prints the terminal's path on the first "
+               "line, then serves until SIGTERM or SIGINT."};
+  Options o;
+  radio_sim::SimConfig config = radio_sim::DefaultConfig();
+  radio_sim::Faults& f = config.faults;
+  app.add_flag("--once", o.once, "Exit after the session that checked the high area has ended with 0x45");
+  app.add_flag("--pace", o.pace, "Take as long as a real line at the speed and frame the updater set");
+  app.add_option("--speed", o.speed, "Speed the loader hears the wake-up on")->capture_default_str();
+  app.add_option("--access-code", o.accessCode, "Boot access code after FLASHV, 0xHHLL (default: the build's)");
+  app.add_option("--model", o.model, "Model identity text, bytes 0-7 of the identification block")
+      ->capture_default_str();
+  app.add_option("--serial", o.serial, "Bytes 32-43 of the identification block (they feed the link key)")
+      ->capture_default_str();
+  app.add_option("--identity", o.identityHex, "The whole 48-byte identification block in hex");
+  app.add_option("--version", o.version, "Version record text; none (0xFF: no version), flash, or silent")
+      ->capture_default_str();
+  app.add_option("--boot-id", o.bootId, "Boot identity text; blank (0xFF), flash (0x003F20), or silent")
+      ->capture_default_str();
+  app.add_option("--boot-id-hex", o.bootIdHex, "Boot identity as 16 bytes in hex");
+  app.add_option("--flash-in", o.flashIn, "Initial flash: a raw 128 KiB image (default: blank)");
+  app.add_option("--flash-out", o.flashOut, "Write the flash as a raw 128 KiB image at exit");
+  app.add_option("--log", o.logPath, "Log one line per command to this file (- for standard error)");
+  app.add_option("--nak-record", f.nakRecord, "Fault: refuse the Nth data record with NAK");
+  app.add_option("--silent-after", f.silentAfter, "Fault: answer nothing after N commands until the next wake-up");
+  app.add_option("--bad-end", f.badEnd, "Fault: answer the Nth 0x45 with NAK");
+  app.add_option("--short-id", f.shortId, "Fault: send a short identification block to the Nth request");
+  app.add_option("--short-id-length", f.shortIdLength, "Bytes of the short identification block")
+      ->capture_default_str()
+      ->check(CLI::Range(0u, 47u));
+  app.add_option("--stray", f.strayBefore, "Fault: send stray 0x00 bytes before the reply to the Nth command");
+  app.add_option("--stray-count", f.strayCount, "How many stray bytes")->capture_default_str();
+  app.add_option("--drop-at-record", f.dropAtRecord, "Fault: drop the line (close the pty) at the Nth data record");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : 2;
+  }
+
+  std::string error;
+  if (!BuildConfig(o, config, error)) {
+    std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    return 2;
+  }
+  radio_sim::SimFlash flash;
+  if (!o.flashIn.empty() && !flash.LoadFile(o.flashIn, error)) {
+    std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::unique_ptr<std::FILE, FileCloser> logFile;
+  if (o.logPath == "-") {
+    logFile.reset(stderr);
+  } else if (!o.logPath.empty()) {
+    logFile.reset(std::fopen(o.logPath.c_str(), "w"));
+    if (!logFile) {
+      std::fprintf(stderr, "hlx520-radio-sim: cannot write the log %s\n", o.logPath.c_str());
+      return 1;
+    }
+  }
+
+  InstallSignals();
+  radio_sim::PtyLine line;
+  if (!line.Open(config.listenSpeed, error)) {
+    std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", line.SlavePath().c_str());
+  std::fflush(stdout);
+
+  radio_sim::SimEngine engine(config, flash);
+  radio_sim::ServeOptions serve;
+  serve.pace = o.pace;
+  if (logFile) {
+    std::FILE* out = logFile.get();
+    serve.log = [out](const std::string& text) {
+      std::fprintf(out, "%s\n", text.c_str());
+      std::fflush(out);
+    };
+  }
+  serve.once = o.once;
+  const radio_sim::ServeEnd end = radio_sim::Serve(line, engine, serve, g_stop);
+  if (serve.log) {
+    static const char* const kEnds[] = {"stopped", "finished", "line dropped", "line error"};
+    serve.log(std::string("- exit: ") + kEnds[static_cast<int>(end)]);
+  }
+
+  int status = end == radio_sim::ServeEnd::kLineError ? 1 : 0;
+  if (!o.flashOut.empty() && !flash.SaveFile(o.flashOut, error)) {
+    std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    status = 1;
+  }
+  return status;
+}

@@ -1,0 +1,108 @@
+#include "tools/radio_sim/sim_server.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace radio_sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::nanoseconds LineTime(std::size_t bytes, const LineSettings& settings) {
+  if (settings.baud == 0) return {};
+  const auto ns = static_cast<long long>(bytes) * settings.bitsPerChar * 1'000'000'000LL / settings.baud;
+  return std::chrono::nanoseconds(ns);
+}
+
+class Server {
+ public:
+  Server(PtyLine& line, SimEngine& engine, const ServeOptions& options)
+      : m_line(line), m_engine(engine), m_options(options) {}
+
+  ServeEnd Run(const std::atomic<bool>& stop) {
+    while (!stop.load()) {
+      const bool awaiting = m_engine.State() == LoaderState::kAwaitingSpeed;
+      pollfd pfd{m_line.MasterFd(), POLLIN, 0};
+      // Watching for the speed change is a short poll; otherwise wake up now and then to see stop.
+      const int ready = ::poll(&pfd, 1, awaiting ? 2 : 100);
+      if (ready < 0 && errno != EINTR) return ServeEnd::kLineError;
+      if (ready > 0 && (pfd.revents & POLLIN) != 0) {
+        if (!ReadLine()) return ServeEnd::kLineError;
+      } else if (ready > 0 && (pfd.revents & (POLLERR | POLLNVAL)) != 0) {
+        return ServeEnd::kLineError;
+      }
+      WatchSpeed();
+      if (!Flush()) return ServeEnd::kLineError;
+      if (m_engine.LineDropRequested()) {
+        m_line.Drop();
+        return ServeEnd::kLineDropped;
+      }
+      if (m_options.once && m_engine.Finished()) {
+        Drain(stop);
+        return ServeEnd::kFinished;
+      }
+    }
+    return ServeEnd::kStopped;
+  }
+
+ private:
+  bool ReadLine() {
+    std::uint8_t buffer[512];
+    const ssize_t n = ::read(m_line.MasterFd(), buffer, sizeof buffer);
+    if (n < 0) return errno == EINTR || errno == EAGAIN;
+    if (n == 0) return true;
+    const LineSettings settings = m_line.Settings();
+    if (m_options.pace) std::this_thread::sleep_for(LineTime(static_cast<std::size_t>(n), settings));
+    m_engine.Receive(std::span(buffer, static_cast<std::size_t>(n)), settings.baud);
+    return true;
+  }
+
+  void WatchSpeed() {
+    if (m_engine.State() != LoaderState::kAwaitingSpeed) {
+      m_awaitingSince.reset();
+      return;
+    }
+    if (!m_awaitingSince) m_awaitingSince = Clock::now();
+    m_engine.LineSpeed(m_line.Settings().baud);
+    if (m_engine.State() == LoaderState::kAwaitingSpeed && Clock::now() - *m_awaitingSince > m_options.switchTimeout) {
+      m_engine.AbandonWakeUp();
+    }
+  }
+
+  bool Flush() {
+    for (const std::string& text : m_engine.TakeLog()) {
+      if (m_options.log) m_options.log(text);
+    }
+    const std::vector<std::uint8_t> out = m_engine.TakeOutput();
+    if (out.empty()) return true;
+    if (m_options.pace) std::this_thread::sleep_for(LineTime(out.size(), m_line.Settings()));
+    return m_line.WriteAll(out);
+  }
+
+  // Leaving at once would hang the line up under an acknowledgement the updater has not read yet.
+  void Drain(const std::atomic<bool>& stop) {
+    const auto deadline = Clock::now() + m_options.drainTimeout;
+    while (!stop.load() && m_line.Unread() > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  PtyLine& m_line;
+  SimEngine& m_engine;
+  const ServeOptions& m_options;
+  std::optional<Clock::time_point> m_awaitingSince;
+};
+
+}  // namespace
+
+ServeEnd Serve(PtyLine& line, SimEngine& engine, const ServeOptions& options, const std::atomic<bool>& stop) {
+  Server server(line, engine, options);
+  return server.Run(stop);
+}
+
+}  // namespace radio_sim

@@ -1,0 +1,33 @@
+#pragma once
+// Runs the engine on the pseudo-terminal: reads what the updater writes, watches the line speed it
+// sets, writes the radio's replies, optionally as slowly as a real line would carry them.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "tools/radio_sim/sim_engine.h"
+#include "tools/radio_sim/sim_line.h"
+
+namespace radio_sim {
+
+struct ServeOptions {
+  bool once = false;  // return kFinished once the engine has finished; otherwise serve on
+  bool pace = false;  // hold every byte for its time on a wire at the current speed and frame
+  std::function<void(const std::string&)> log;  // one call per log line; may be empty
+  // How long a SYN waits for the updater to move the line to the session speed.
+  std::chrono::milliseconds switchTimeout{3000};
+  // How long a finished run waits for the updater to read the last acknowledgement.
+  std::chrono::milliseconds drainTimeout{5000};
+};
+
+enum class ServeEnd {
+  kStopped,      // stop was set
+  kFinished,     // the engine finished and once was set
+  kLineDropped,  // a fault dropped the line; the pty is closed
+  kLineError     // reading or writing the pty failed
+};
+
+ServeEnd Serve(PtyLine& line, SimEngine& engine, const ServeOptions& options, const std::atomic<bool>& stop);
+
+}  // namespace radio_sim

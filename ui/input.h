@@ -1,0 +1,25 @@
+// Input as an operator gives it, turned into posted messages for the window's thread. Backends call
+// these for native input; the scripted backend for its script. Each returns false when the input
+// cannot reach anything (no such window or control), in which case nothing is posted.
+#pragma once
+#include "ui/types.h"
+
+namespace ui {
+
+// Posts BM_CLICK to control `id`: an enabled, visible button then checks itself if it is an automatic
+// check box or radio button and notifies the dialog with BN_CLICKED; a disabled or hidden one ignores it.
+bool ClickButton(HWND dialog, int id);
+// Selects item `index` of combo box `id` and notifies the dialog with CBN_SELCHANGE (only when enabled
+// and visible at the time it is handled).
+bool SelectComboItem(HWND dialog, int id, int index);
+// Posts WM_KEYDOWN for `virtualKey` to the dialog's focused control (or the dialog itself).
+bool PressKey(HWND dialog, int virtualKey);
+// Posts WM_SYSKEYDOWN (a key pressed with Alt held) the same way.
+bool PressSysKey(HWND dialog, int virtualKey);
+// A right-button release at `client` (pixels, dialog client coordinates): it goes to the visible child
+// control under the point when there is one, otherwise to the dialog itself.
+bool RightButtonUp(HWND dialog, CPoint client);
+// The window's close box: posts WM_SYSCOMMAND SC_CLOSE unless the Close item is grayed.
+bool PressCloseBox(HWND window);
+
+}  // namespace ui

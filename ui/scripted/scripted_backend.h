@@ -1,0 +1,109 @@
+// A backend for tests: nothing is shown. It records every box, control change and paint in order as
+// readable lines, answers boxes and file dialogs from queues of answers, and feeds a script of input
+// actions to the modal loop whenever the loop has nothing to do. When the script runs out the modal loop
+// ends with kModalFailed ("script exhausted" in the log). A box nobody answered is a test failure:
+// it is logged as "UNSCRIPTED ...", reported to the failure handler, answered with Cancel, and ends the
+// script so that nothing hangs.
+//
+// Log lines (controls by id, dialogs as dlg<template id>, popup windows as popup):
+//   create dlg102 | destroy dlg102 | modal dlg102 | endmodal dlg102 2
+//   text dlg102 "HLX-520_Z_R_Updater(E1.00)" | enable 1003 0 | show 1008 1 | focus 2 | check 1015 1
+//   items 1007 ["3"=3,"7"=7] | sel 1007 0 | range 1002 0..10 | pos 1002 4 | icon dlg102 152
+//   closeitem dlg102 0 | minimized dlg102 1 | rect popup 293,249 438x270
+//   box Caption: text [OKCANCEL,QUESTION] -> OK | file "MOT File(*.mot)|*.mot||" -> "/x.mot" (or -> cancelled)
+//   cursor wait | cursor arrow | cursor none
+//   paint popup bitmap 165 0,0 | paint popup text "..." Arial/17/500 center 219,107 | paint dlg102 icon 152 8,8
+#pragma once
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ui/backend.h"
+
+namespace ui {
+
+class ScriptedBackend : public Backend {
+ public:
+  ScriptedBackend();
+
+  // --- Answers, consumed in order by boxes and file dialogs.
+  void AnswerBox(int answer);                              // IDOK or IDCANCEL
+  void AnswerFile(std::optional<std::string> path);        // nothing = cancelled
+  std::size_t PendingBoxAnswers() const { return boxAnswers_.size(); }
+
+  // --- Input actions, run one at a time when the modal loop is idle (or by RunScript).
+  // They act on the active dialog: the most recently created dialog that still exists.
+  ScriptedBackend& Click(int id);
+  ScriptedBackend& Select(int comboId, int index);
+  ScriptedBackend& Key(int virtualKey);
+  ScriptedBackend& SysKey(int virtualKey);
+  ScriptedBackend& RButtonUp(int x, int y);                // pixels, client coordinates
+  ScriptedBackend& CloseBox();
+  ScriptedBackend& Focus(int id);
+  ScriptedBackend& HoldKey(int virtualKey, bool down);
+  ScriptedBackend& Call(std::function<void()> fn);         // test code inside the loop
+  // Waits (blocking on the queue, dispatching) until pred() holds; a failure after `timeout`.
+  ScriptedBackend& WaitUntil(std::function<bool()> pred,
+                             std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  std::size_t PendingActions() const { return actions_.size(); }
+
+  // Runs the remaining actions on modeless windows: each action, then every message it caused.
+  void RunScript();
+
+  // --- Immediate state.
+  void SetKeyDown(int virtualKey, bool down);
+  void SetBitmap(int resourceId, std::optional<CSize> size);  // nothing = the bitmap cannot be loaded
+  HWND ActiveDialog() const;
+
+  // --- Record.
+  const std::vector<std::string>& Log() const { return log_; }
+  std::vector<std::string> LogStartingWith(const std::string& prefix) const;  // e.g. "box "
+  bool Logged(const std::string& line) const;
+  void ClearLog() { log_.clear(); }
+  std::string LogText() const;  // one line each, for failure messages
+  const std::vector<std::string>& Failures() const { return failures_; }
+  // Called with every failure as it happens (tests pass ADD_FAILURE here).
+  void SetFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
+
+  // Backend.
+  void WindowCreated(HWND) override;
+  void WindowDestroyed(HWND) override;
+  void WindowChanged(HWND, Change) override;
+  void ModalBegin(HWND) override;
+  void ModalEnd(HWND, INT_PTR) override;
+  IdleAction Idle(HWND) override;
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  std::optional<std::string> FileOpenDialog(const FileDialogRequest& request) override;
+  bool IsKeyDown(int virtualKey) override;
+  void CursorChanged(HCURSOR) override;
+  std::optional<CSize> BitmapSize(int resourceId) override;
+  std::unique_ptr<PaintSurface> BeginPaint(HWND) override;
+
+  static std::string NameOf(HWND hwnd);
+
+ private:
+  struct Action {
+    std::string what;
+    std::function<bool()> run;  // false = a failure (already reported)
+  };
+  ScriptedBackend& Add(std::string what, std::function<bool()> run);
+  bool RunNextAction();
+  void Fail(const std::string& what);
+
+  std::deque<int> boxAnswers_;
+  std::deque<std::optional<std::string>> fileAnswers_;
+  std::deque<Action> actions_;
+  std::set<int> keysDown_;
+  std::map<int, std::optional<CSize>> bitmaps_;
+  std::vector<HWND> dialogs_;
+  std::vector<std::string> log_;
+  std::vector<std::string> failures_;
+  std::function<void(const std::string&)> onFailure_;
+};
+
+}  // namespace ui

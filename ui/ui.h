@@ -1,0 +1,18 @@
+// The whole window framework in one include.
+#pragma once
+#include "ui/app.h"
+#include "ui/backend.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
+#include "ui/dialog_template.h"
+#include "ui/file_dialog.h"
+#include "ui/input.h"
+#include "ui/message_box.h"
+#include "ui/message_map.h"
+#include "ui/message_queue.h"
+#include "ui/messages.h"
+#include "ui/paint.h"
+#include "ui/system.h"
+#include "ui/thread.h"
+#include "ui/types.h"
+#include "ui/window.h"
