@@ -59,7 +59,7 @@ int CFileExtractor::PackArea(const RecordList& parsedRecords, RecordList& transf
       result = StartRecord(current, std::nullopt);
     } else if (m_open.count == kMaxRecordBytes) {
       result = FlushFullRecord();
-      if (result == 0) result = StartRecord(current, std::nullopt);
+      if (result == 0) result = current.address < m_emittedEnd ? 1 : StartRecord(current, std::nullopt);
     } else if (current.address == End(m_open)) {
       if (m_open.count + current.count <= kMaxRecordBytes) {
         result = AppendRecord(current);

@@ -151,6 +151,7 @@ class TermiosDevice final : public SerialDevice {
       return -1;
     }
     std::size_t got = 0;
+    bool hungUp = false;
     const std::uint64_t deadline = clock_.MonotonicMs() + timeoutMs;
     while (got < n) {
       const ssize_t r = ::read(fd_.Get(), buf + got, n - got);
@@ -163,6 +164,11 @@ class TermiosDevice final : public SerialDevice {
         Fail(errno);
         return got > 0 ? static_cast<long>(got) : -1;
       }
+      // Nothing to read after a hang-up: the far end is gone and waiting longer brings nothing.
+      if (hungUp) {
+        Fail(EIO);
+        break;
+      }
       const std::uint64_t now = clock_.MonotonicMs();
       if (now >= deadline) break;
       pollfd p{fd_.Get(), POLLIN, 0};
@@ -171,8 +177,7 @@ class TermiosDevice final : public SerialDevice {
         Fail(errno);
         break;
       }
-      // A hang-up with nothing to read means the far end is gone; waiting longer brings nothing.
-      if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) break;
+      hungUp = pr > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
     }
     return static_cast<long>(got);
   }

@@ -212,6 +212,7 @@ class CWnd {
   };
   Current current_;
   CMenu systemMenu_{HWND{}};
+  bool owns_ = false;       // this object created the window and destroys it with itself
   bool temporary_ = false;  // made by GetDlgItem for a child that had no object; gives way to Attach
   mutable std::vector<std::unique_ptr<CWnd>> tempChildren_;
 };

@@ -76,9 +76,6 @@ bool SetObject(HWND hwnd, CWnd* object, CWnd* expected);
 // Changes a window's state under the lock; mutate returns whether anything changed. The backend hears
 // of a change after the lock is released. False when hwnd names no window.
 bool Update(HWND hwnd, Change change, const std::function<bool(WindowState&)>& mutate);
-// Reads under the lock.
-template <class T>
-std::optional<T> Read(HWND hwnd, const std::function<T(const WindowState&)>& read);
 std::optional<WindowState> Snapshot(HWND hwnd);
 std::vector<HWND> Children(HWND hwnd);
 

@@ -1,0 +1,101 @@
+// The updater's main dialog (template 102): start-up checks, port search, the Write command, exit.
+// Start-up and window handling live in app/; the Write command and its steps in update/.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/link_settings.h"
+#include "app/special_settings.h"
+#include "firmware/file_extractor.h"
+#include "firmware/firmware_record.h"
+#include "ui/ui.h"
+
+// Sent by a transfer worker to the main dialog once it has stored its result.
+inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
+
+struct TransferJob;
+
+class CZR7081_UpdaterDlg : public ui::CDialog {
+ public:
+  explicit CZR7081_UpdaterDlg(ui::CWnd* parent = nullptr);
+
+  // Image sums (16-bit) of the three areas.
+  std::uint16_t m_midSum = 0;
+  std::uint16_t m_highSum = 0;
+  std::uint16_t m_lowSum = 0;
+  int m_transferDone = 0;
+  ui::CComboBox m_comboPort;
+  ui::CProgressCtrl m_progress;
+  LinkSettings m_settings;
+  ui::HICON m_hIcon = nullptr;
+  int m_firstPort = 0;
+  firmware::RecordList m_midArea;
+  firmware::RecordList m_highArea;
+  firmware::RecordList m_lowArea;
+  SpecialSettings m_specialSettings;
+  char m_imageVersion[8] = {};
+  std::uint8_t m_imageBootId[16] = {};
+  int m_bootIdSame = 0;
+  int m_hiddenLevel = 0;
+  int m_progressPos = 0;
+  std::uint8_t m_radioId[48] = {};
+  bool m_designerMode = false;
+
+  // Start-up and window handling (app/).
+  bool OnInitDialog() override;
+  void OnCancel() override;
+  void DoDataExchange(ui::CDataExchange* dx) override;
+  void CheckDesignerSwitch();
+  void ProbePorts();
+  void OnPortSelChange();
+  bool LoadAndCheckImage(firmware::CFileExtractor& extractor, const std::string& path, bool useOwnFile);
+  void OnPaint();
+  ui::HICON OnQueryDragIcon();
+  void OnClose();
+  ui::LRESULT OnTransferDone(ui::WPARAM, ui::LPARAM);
+  void OnRButtonUp(ui::UINT flags, ui::CPoint point);
+  void OnSpecialSettings();  // app/ (Special Settings flow)
+
+  // The Write command (update/).
+  void OnWrite();
+  void LockControls();
+  void UnlockControls();
+  int ShowWriteError(int result);
+  int RunFullUpdate(int* result);
+  int RunMainUpdate(int* result);
+
+  int StepOpenPort(int* result);
+  int StepSync(int* result);
+  int StepReadModel(int* result);
+  int StepCheckModel(int* result);
+  int StepCheckBootId(int* result);
+  int StepConfirmVersion(int* result);
+  int StepEraseFirstLowBlock(int* result);
+  int StepEraseLowArea(int* result);
+  int StepSendLowArea(int* result);
+  int StepCheckLowArea(int* result);
+  int StepEnd(int* result);
+  int StepEraseMainAreas(int* result);
+  int StepSendMidArea(int* result);
+  int StepSendHighArea(int* result);
+  int StepCheckMidArea(int* result);
+  int StepCheckHighArea(int* result);
+  int StepClosePort(int* result);
+
+ protected:
+  const ui::MessageMap* GetMessageMap() const override;
+
+ private:
+  // Runs one area's transfer on a worker thread and waits for it, pumping messages.
+  int SendArea(const firmware::RecordList& area);
+  bool m_imageValid = false;
+};
+
+// Removes, without dispatching, the calling thread's pending messages with ids in [first, last].
+void FlushInput(ui::UINT first, ui::UINT last);
+
+// The application object: runs the main dialog modally and ends when it closes.
+class CZR7081_UpdaterApp : public ui::CWinApp {
+ public:
+  bool InitInstance() override;
+};

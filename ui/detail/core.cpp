@@ -1,0 +1,213 @@
+// The window table and the thread queues' plumbing.
+#include "ui/detail/core.h"
+
+#include <atomic>
+#include <unordered_map>
+
+#include "ui/backend.h"
+
+namespace ui::detail {
+namespace {
+
+std::mutex g_tableMu;
+std::unordered_map<std::uint32_t, WindowRecord> g_table;
+std::uint32_t g_nextHandle = 1;
+
+std::mutex g_uiMu;
+std::thread::id g_uiThread;
+
+// Lives as long as its thread; when the thread ends, senders still waiting on it are released.
+struct QueueHolder {
+  std::shared_ptr<ThreadQueue> queue;
+  ~QueueHolder() {
+    if (!queue) return;
+    std::deque<std::shared_ptr<SentMessage>> orphans;
+    {
+      std::lock_guard lk(queue->mu);
+      queue->alive = false;
+      orphans.swap(queue->sent);
+    }
+    for (auto& s : orphans) {
+      {
+        std::lock_guard lk(s->sender->mu);
+        s->result = 0;
+        s->done = true;
+      }
+      s->sender->cv.notify_all();
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<ThreadQueue> CurrentQueue() {
+  thread_local QueueHolder holder;
+  if (!holder.queue) {
+    holder.queue = std::make_shared<ThreadQueue>();
+    holder.queue->owner = std::this_thread::get_id();
+  }
+  return holder.queue;
+}
+
+bool IsUiThread() {
+  std::lock_guard lk(g_uiMu);
+  return g_uiThread == std::this_thread::get_id();
+}
+
+void SetUiThread(std::thread::id id) {
+  std::lock_guard lk(g_uiMu);
+  g_uiThread = id;
+}
+
+void Notify(ThreadQueue& q) {
+  q.cv.notify_all();
+  bool ui = false;
+  {
+    std::lock_guard lk(g_uiMu);
+    ui = q.owner == g_uiThread;
+  }
+  if (ui) GetBackend().Wake();
+}
+
+void ProcessSentMessages(ThreadQueue& q) {
+  for (;;) {
+    std::shared_ptr<SentMessage> s;
+    {
+      std::lock_guard lk(q.mu);
+      if (q.sent.empty()) return;
+      s = q.sent.front();
+      q.sent.pop_front();
+    }
+    const LRESULT r = s->fn ? s->fn() : CallWindowProcedure(s->msg.hwnd, s->msg.message, s->msg.wParam, s->msg.lParam);
+    {
+      std::lock_guard lk(s->sender->mu);
+      s->result = r;
+      s->done = true;
+    }
+    s->sender->cv.notify_all();
+  }
+}
+
+LRESULT RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& fn) {
+  auto target = QueueOf(hwnd);
+  if (!target) return 0;
+  auto self = CurrentQueue();
+  if (target == self) return fn();
+  auto s = std::make_shared<SentMessage>();
+  s->fn = fn;
+  s->sender = self;
+  {
+    std::lock_guard lk(target->mu);
+    if (!target->alive) return 0;
+    target->sent.push_back(s);
+    ++target->generation;
+  }
+  Notify(*target);
+  // While waiting, messages sent to this thread are still handled, so two threads sending to each
+  // other cannot deadlock.
+  std::unique_lock lk(self->mu);
+  while (!s->done) {
+    if (!self->sent.empty()) {
+      lk.unlock();
+      ProcessSentMessages(*self);
+      lk.lock();
+      continue;
+    }
+    self->cv.wait(lk);
+  }
+  return s->result;
+}
+
+HWND CreateRecord(WindowState initial) {
+  auto queue = CurrentQueue();
+  std::lock_guard lk(g_tableMu);
+  HWND h{g_nextHandle++};
+  initial.hwnd = h;
+  const bool topLevel = initial.kind == WindowKind::kPopup || initial.kind == WindowKind::kDialog;
+  if (initial.parent && !topLevel) {
+    auto p = g_table.find(initial.parent.value);
+    if (p != g_table.end()) p->second.children.push_back(h);
+  }
+  g_table.emplace(h.value, WindowRecord{std::move(initial), std::move(queue), nullptr, {}});
+  return h;
+}
+
+void RemoveRecord(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  if (it == g_table.end()) return;
+  auto p = g_table.find(it->second.state.parent.value);
+  if (p != g_table.end()) std::erase(p->second.children, hwnd);
+  g_table.erase(it);
+}
+
+std::shared_ptr<ThreadQueue> QueueOf(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  return it == g_table.end() ? nullptr : it->second.queue;
+}
+
+CWnd* ObjectOf(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  return it == g_table.end() ? nullptr : it->second.object;
+}
+
+bool SetObject(HWND hwnd, CWnd* object, CWnd* expected) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  if (it == g_table.end() || it->second.object != expected) return false;
+  it->second.object = object;
+  return true;
+}
+
+bool Update(HWND hwnd, Change change, const std::function<bool(WindowState&)>& mutate) {
+  bool changed = false;
+  {
+    std::lock_guard lk(g_tableMu);
+    auto it = g_table.find(hwnd.value);
+    if (it == g_table.end()) return false;
+    changed = mutate(it->second.state);
+  }
+  if (changed) GetBackend().WindowChanged(hwnd, change);
+  return true;
+}
+
+std::optional<WindowState> Snapshot(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  if (it == g_table.end()) return std::nullopt;
+  return it->second.state;
+}
+
+std::vector<HWND> Children(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  auto it = g_table.find(hwnd.value);
+  return it == g_table.end() ? std::vector<HWND>{} : it->second.children;
+}
+
+HWND DialogOf(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  for (HWND h = hwnd; h;) {
+    auto it = g_table.find(h.value);
+    if (it == g_table.end()) return {};
+    if (it->second.state.kind == WindowKind::kDialog) return h;
+    h = it->second.state.kind == WindowKind::kPopup ? HWND{} : it->second.state.parent;
+  }
+  return {};
+}
+
+bool AcceptsInput(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  for (HWND h = hwnd; h;) {
+    auto it = g_table.find(h.value);
+    if (it == g_table.end()) return false;
+    const WindowState& s = it->second.state;
+    if (!s.enabled || !s.visible) return false;
+    if (s.kind == WindowKind::kDialog || s.kind == WindowKind::kPopup) return true;
+    h = s.parent;
+  }
+  return false;
+}
+
+}  // namespace ui::detail
