@@ -41,6 +41,12 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   std::uint8_t m_radioId[48] = {};
   bool m_designerMode = false;
 
+  // How the last Write ended, for front ends that report it (hlx520-flash): the number of Writes run, the
+  // result code that chose the closing message, and whether it ended with "Writing completed.".
+  int m_writesDone = 0;
+  int m_lastWriteResult = 0;
+  bool m_lastWriteSucceeded = false;
+
   // Start-up and window handling (app/).
   bool OnInitDialog() override;
   void OnCancel() override;

@@ -1,4 +1,38 @@
-// Placeholder until the Special Settings flow lands.
+// The Special Settings flow of the main dialog: edit a copy of the link settings, and on "Set" take them
+// over, load and check the image again, and bring the title and the buttons in line with the result.
 #include "app/main_dialog.h"
+#include "firmware/image_check.h"
+#include "firmware/image_title.h"
+#include "resources/templates/resource_ids.h"
 
-void CZR7081_UpdaterDlg::OnSpecialSettings() {}
+void CZR7081_UpdaterDlg::OnSpecialSettings() {
+  SpecialSettings& dialog = m_specialSettings;
+  dialog.baudSelector = m_settings.baudSelector;
+  dialog.stopBits = m_settings.stopBits;
+  dialog.plainLink = m_settings.plainLink;
+  dialog.useOwnFile = m_settings.useOwnFile;
+  dialog.ownFilePath = m_settings.ownFilePath;
+  dialog.SetOwner(this);
+  if (dialog.DoModal() != ui::IDOK) return;
+
+  m_settings.baudSelector = dialog.baudSelector;
+  m_settings.stopBits = dialog.stopBits;
+  m_settings.plainLink = dialog.plainLink;
+  m_settings.useOwnFile = dialog.useOwnFile;
+  m_settings.ownFilePath = dialog.ownFilePath;
+
+  ui::CWnd* write = GetDlgItem(res::IDC_WRITE);
+  ui::CWnd* exit = GetDlgItem(ui::IDCANCEL);
+  write->EnableWindow(false);
+  exit->EnableWindow(false);
+
+  firmware::CFileExtractor extractor;
+  const bool valid = LoadAndCheckImage(extractor, m_settings.ownFilePath, m_settings.useOwnFile != 0);
+  m_imageValid = valid;
+  // Unlike the start-up title, this one carries no family tag and the version as it stands.
+  SetWindowText(firmware::SettingsTitle(valid, m_imageVersion));
+
+  write->EnableWindow(valid);
+  exit->EnableWindow(true);
+  if (valid) firmware::ComputeAreaSums(extractor, m_midArea, m_highArea, m_lowArea, m_midSum, m_lowSum, m_highSum);
+}

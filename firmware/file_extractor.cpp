@@ -42,7 +42,7 @@ int CFileExtractor::LoadText(bool useOwnFile) {
     const std::streamoff size = file.tellg();
     if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return 1;
     file.seekg(0, std::ios::beg);
-    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(size) + 1);
+    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(size));
     if (size > 0 && !file.read(buffer.get(), size)) return 1;
     m_buffer = std::move(buffer);
     m_bufferLength = static_cast<std::int32_t>(size);
@@ -52,7 +52,7 @@ int CFileExtractor::LoadText(bool useOwnFile) {
       return 1;
     }
     // The resource stays as linked; only the copy is unscrambled.
-    auto buffer = std::make_unique<char[]>(resource->size() + 1);
+    auto buffer = std::make_unique<char[]>(resource->size());
     if (!resource->empty()) std::memcpy(buffer.get(), resource->data(), resource->size());
     m_buffer = std::move(buffer);
     m_bufferLength = static_cast<std::int32_t>(resource->size());
@@ -64,7 +64,7 @@ int CFileExtractor::LoadText(bool useOwnFile) {
 
 void CFileExtractor::SetText(const char* text, std::int32_t length) {
   if (length < 0) length = 0;
-  auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(length) + 1);
+  auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(length));
   if (length > 0) std::memcpy(buffer.get(), text, static_cast<std::size_t>(length));
   m_buffer = std::move(buffer);
   m_bufferLength = length;

@@ -55,7 +55,8 @@ class CFileExtractor {
 
  protected:
   // Steps of PackArea; each returns 0 on success and non-zero on failure.
-  int StartRecord(const FirmwareRecord& current, std::optional<std::int32_t> floor);
+  // StartRecord takes what fits of `current` into the open record and leaves the rest in it.
+  int StartRecord(FirmwareRecord& current, std::optional<std::int32_t> floor);
   int AppendRecord(const FirmwareRecord& current);
   int CloseRecord(FirmwareRecord& current, FirmwareRecord& following);
   int FlushFullRecord();
@@ -70,6 +71,7 @@ class CFileExtractor {
   bool CopyHexText(char* target, int characters);
   void SkipLeadingSpace();
   void Emit();
+  int StartFrom(FirmwareRecord& current, std::optional<std::int32_t> floor);
 
   std::unique_ptr<char[]> m_buffer;
   std::int32_t m_cursor = 0;  // offset into m_buffer

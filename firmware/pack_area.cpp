@@ -56,10 +56,10 @@ int CFileExtractor::PackArea(const RecordList& parsedRecords, RecordList& transf
     if (m_emittedEnd >= 0 && current.address < m_emittedEnd) {
       result = 1;
     } else if (m_open.count == 0) {
-      result = StartRecord(current, std::nullopt);
+      result = StartFrom(current, std::nullopt);
     } else if (m_open.count == kMaxRecordBytes) {
       result = FlushFullRecord();
-      if (result == 0) result = current.address < m_emittedEnd ? 1 : StartRecord(current, std::nullopt);
+      if (result == 0) result = current.address < m_emittedEnd ? 1 : StartFrom(current, std::nullopt);
     } else if (current.address == End(m_open)) {
       if (m_open.count + current.count <= kMaxRecordBytes) {
         result = AppendRecord(current);
@@ -72,7 +72,7 @@ int CFileExtractor::PackArea(const RecordList& parsedRecords, RecordList& transf
       }
     } else {
       result = CloseRecord(current, following);
-      if (result == 0 && current.count > 0) result = StartRecord(current, m_emittedEnd);
+      if (result == 0 && current.count > 0) result = StartFrom(current, m_emittedEnd);
     }
   }
   if (result == 0 && m_open.count > 0) result = FinishArea();
@@ -80,21 +80,30 @@ int CFileExtractor::PackArea(const RecordList& parsedRecords, RecordList& transf
   return result;
 }
 
-int CFileExtractor::StartRecord(const FirmwareRecord& current, std::optional<std::int32_t> floor) {
+int CFileExtractor::StartRecord(FirmwareRecord& current, std::optional<std::int32_t> floor) {
   if (current.address % 2 == 0) {
     m_open = current;
+    current.count = 0;
     return 0;
   }
   if (floor && current.address - 1 < *floor) return 1;
-  // The leading 0xFF makes 129 bytes of a full record at an odd address: no transfer record holds that.
-  if (current.count + 1 > kMaxRecordBytes) return 1;
   m_open = FirmwareRecord{};
   m_open.address = current.address - 1;
   std::memcpy(m_open.checksum, current.checksum, 2);
   AppendFill(m_open, 1);
-  std::memcpy(m_open.data + 2, current.data, static_cast<std::size_t>(2 * current.count));
-  m_open.count += current.count;
+  // A full record at an odd address does not fit behind the leading 0xFF: its last byte stays in
+  // `current` and starts the next transfer record.
+  MoveFront(current, m_open, kMaxRecordBytes - 1);
   return 0;
+}
+
+int CFileExtractor::StartFrom(FirmwareRecord& current, std::optional<std::int32_t> floor) {
+  int result = StartRecord(current, floor);
+  if (result == 0 && current.count > 0) {
+    result = FlushFullRecord();
+    if (result == 0) result = StartRecord(current, std::nullopt);
+  }
+  return result;
 }
 
 int CFileExtractor::AppendRecord(const FirmwareRecord& current) {

@@ -91,13 +91,13 @@ INT_PTR CDialog::DoModal() {
   }
   if (!CreateFromTemplate(owner)) return kModalFailed;
   // The owner takes no input while the dialog is up.
-  const bool disableOwner = owner && IsWindowEnabled(owner);
+  const bool disableOwner = owner && ui::IsWindowEnabled(owner);
   if (disableOwner) ui::EnableWindow(owner, false);
   const HWND self = m_hWnd;
   GetBackend().ModalBegin(self);
   const INT_PTR result = ended_ ? result_ : RunModalLoop();
   if (disableOwner) ui::EnableWindow(owner, true);
-  if (IsWindow(self)) ShowWindow(SW_HIDE);
+  if (IsWindow(self)) ui::ShowWindow(self, SW_HIDE);
   GetBackend().ModalEnd(self, result);
   if (IsWindow(self)) ui::DestroyWindow(self);  // WM_DESTROY still reaches this object
   return result;

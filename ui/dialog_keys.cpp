@@ -1,4 +1,5 @@
 // The keyboard of a dialog: Escape, Enter, Tab, Alt+mnemonic and Alt+F4.
+#include <algorithm>
 #include <cctype>
 
 #include "ui/detail/core.h"
@@ -80,7 +81,7 @@ bool IsDialogMessage(const MSG& msg) {
       SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
       return true;
     }
-    return std::isalnum(key) && Mnemonic(dialog, key);
+    return key > 0 && key < 128 && std::isalnum(key) && Mnemonic(dialog, key);
   }
   switch (key) {
     case VK_ESCAPE:

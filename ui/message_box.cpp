@@ -1,25 +1,37 @@
-// Interim implementation until the backends exist: boxes are printed to standard error and answered with Cancel
-// when they ask a question, so nothing destructive is ever confirmed by default.
+// Message boxes go to the active backend, which returns the button that ended them.
 #include "ui/message_box.h"
 
-#include <cstdio>
+#include <mutex>
+
+#include "ui/backend.h"
+#include "ui/window.h"
 
 namespace ui {
 namespace {
+std::mutex g_titleMu;
 std::string& TitleStorage() {
   static std::string title = "HLX-520 Updater";
   return title;
 }
 }  // namespace
 
-int MessageBox(CWnd*, const std::string& text, const std::string& caption, unsigned type) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  return (type & 0x0Fu) == MB_OKCANCEL ? IDCANCEL : IDOK;
+int MessageBox(CWnd* owner, const std::string& text, const std::string& caption, unsigned type) {
+  const int answer = GetBackend().MessageBox(owner ? owner->m_hWnd : HWND{}, text, caption, type);
+  // A box with only an OK button can only end with OK, whatever closed it.
+  if ((type & 0x0Fu) == MB_OK) return IDOK;
+  return answer == IDOK ? IDOK : IDCANCEL;
 }
 
 int AppMessageBox(const std::string& text, unsigned type) { return MessageBox(nullptr, text, AppTitle(), type); }
 
-const std::string& AppTitle() { return TitleStorage(); }
-void SetAppTitle(std::string title) { TitleStorage() = std::move(title); }
+const std::string& AppTitle() {
+  std::lock_guard lk(g_titleMu);
+  return TitleStorage();
+}
+
+void SetAppTitle(std::string title) {
+  std::lock_guard lk(g_titleMu);
+  TitleStorage() = std::move(title);
+}
 
 }  // namespace ui

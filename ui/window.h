@@ -204,6 +204,7 @@ class CWnd {
  private:
   friend class CDialog;
   friend LRESULT CallWindowProcedure(HWND, UINT, WPARAM, LPARAM);
+  friend bool DestroyWindow(HWND);
   void OnNcDestroyInternal();
   struct Current {
     UINT message = WM_NULL;

@@ -35,7 +35,9 @@ TEST(Descramble, TwiceGivesTheTextBackForEvenAndOddLengths) {
   for (std::int32_t length : {0, 1, 2, 3, 64, 65, static_cast<std::int32_t>(text.size())}) {
     std::string copy = text;
     CFileExtractor::Descramble(copy.data(), length);
-    if (length > 1) EXPECT_NE(copy, text) << length;
+    if (length > 1) {
+      EXPECT_NE(copy, text) << length;
+    }
     CFileExtractor::Descramble(copy.data(), length);
     EXPECT_EQ(copy, text) << length;
   }

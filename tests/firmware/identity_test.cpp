@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(HighArea, IdentityTable, ::testing::Values(
                  {Record(0x1FD80, IdentityBlock("V9.99.99")), Record(0x1FE80, IdentityBlock("V1.02.03"))}, 0, "V1.02.03"},
     IdentityCase{"identification_missing", {Record(0x8000, IdentityBlock())}, 1, "--------"},
     IdentityCase{"empty_high_area", {}, 1, "--------"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(ReadBootId, CopiesBytes32To47OfTheRecordAt3F00) {
   std::uint8_t bootId[16] = {};
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Sums, SumTable, ::testing::Values(
             0xB812},
     SumCase{"bytes_beyond_end_count", {Record(0x7FFC, {1, 1, 1, 1, 1, 1, 1, 1})}, 0x4000, 0x7FFF,
             static_cast<std::uint16_t>(0xC000 - 4 * 0xFF + 8)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace firmware_test

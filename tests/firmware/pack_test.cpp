@@ -102,16 +102,18 @@ INSTANTIATE_TEST_SUITE_P(Areas, PackTable, ::testing::Values(
     PackCase{"too_short_records_before_a_hole", {{0x4000, 30}, {0x4021, 1}, {0x4022, 1}, {0x4030, 4}}, 0,
              {{0x4000, 36}, {0x4030, 4}}},
     PackCase{"record_without_data_is_passed_over", {{0x4000, 4}, {0x4004, 0}, {0x4004, 4}}, 0, {{0x4000, 8}}},
+    PackCase{"odd_record_of_128_is_split", {{0x4001, 128}}, 0, {{0x4000, 128}, {0x4080, 4}}},
+    PackCase{"odd_records_of_128_in_a_row", {{0x4001, 128}, {0x4081, 128}}, 0,
+             {{0x4000, 128}, {0x4080, 128}, {0x4100, 4}}},
     PackCase{"padding_below_limit", {{0x13F80, 123}}, 0, {{0x13F80, 124}}},
     // Refusals: each would write a byte twice, out of order, or drop it.
     PackCase{"padding_reaches_limit", {{0x13F80, 125}}, 1, {}},
-    PackCase{"odd_record_of_128", {{0x4001, 128}}, 1, {}},
     PackCase{"overlap_ending_inside_open_record", {{0x4000, 32}, {0x4008, 4}}, 1, {}},
     PackCase{"record_before_the_open_one", {{0x4100, 32}, {0x4000, 32}}, 1, {}},
     PackCase{"record_at_the_open_ones_address", {{0x4000, 32}, {0x4000, 32}}, 1, {}},
     PackCase{"record_back_into_emitted_record", {{0x4000, 128}, {0x4010, 8}}, 1, {}},
     PackCase{"fill_would_cover_a_file_byte", {{0x4000, 30}, {0x4021, 1}, {0x4022, 1}, {0x4023, 4}}, 1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(PackArea, OddFirstRecordStartsWithFF) {
   RecordList transfer;

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(SRecords, ReaderTable, ::testing::Values(
     ReadCase{"neither_S_nor_colon", "hello", 1, {}},
     ReadCase{"empty_text", "", 1, {}},
     ReadCase{"only_blanks", " \n\r\n", 1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(IntelHex, ReaderTable, ::testing::Values(
     ReadCase{"first_data_record_is_read", HexLine(0, 0x4000, Ramp(16)) + HexLine(0, 0x4010, Ramp(16)) + kHexEnd, 0,
@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(IntelHex, ReaderTable, ::testing::Values(
     ReadCase{"text_ends_after_extended_address", HexLine(0, 0x4000, Ramp(4)) + ":02000004", 1, {}},
     ReadCase{"text_cut_inside_data", HexLine(0, 0x4000, Ramp(4)) + HexLine(0, 0x4004, Ramp(16)).substr(0, 20), 1, {}},
     ReadCase{"stray_character_between_records", HexLine(0, 0x4000, Ramp(4)) + "#" + kHexEnd, 1, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 TEST(SRecordReader, CopiesCountAddressDataAndChecksumAsTheyStand) {
   RecordList list;
@@ -117,15 +117,18 @@ TEST(SRecordReader, NonHexCharacterInAFieldCountsAsZero) {
 }
 
 TEST(SRecordReader, NeverReadsPastTheEndOfTheText) {
-  // Every prefix of a valid text is read without touching a byte beyond it (ASan guards the fuzz target).
-  const std::string text = kS0 + S2(0x004000, Ramp(32)) + kS8;
-  for (std::size_t length = 0; length < text.size() - 1; ++length) {
-    auto copy = std::make_unique<char[]>(length + 1);
+  // Every prefix of a valid text is read without touching a byte beyond it (the extractor holds the text in
+  // an exact-size heap block, so a sanitizer build sees any overrun); only prefixes that reach the end
+  // record's type succeed.
+  const std::string body = kS0 + S2(0x004000, Ramp(32));
+  const std::string text = body + kS8;
+  for (std::size_t length = 0; length <= text.size(); ++length) {
+    auto copy = std::make_unique<char[]>(length);
     std::memcpy(copy.get(), text.data(), length);
     firmware::CFileExtractor extractor;
     extractor.SetText(copy.get(), static_cast<std::int32_t>(length));
     RecordList list;
-    EXPECT_EQ(extractor.ParseRecords(list), 1) << "prefix of " << length;
+    EXPECT_EQ(extractor.ParseRecords(list), length >= body.size() + 2 ? 0 : 1) << "prefix of " << length;
   }
 }
 

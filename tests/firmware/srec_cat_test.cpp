@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, SrecCatComparison, ::testing::Values(
     Form{"hex_27", "-Intel", "-Intel", 27},
     Form{"hex_64", "-Intel", "-Intel", 64},
     Form{"hex_128", "-Intel", "-Intel", 128}),
-    [](const auto& info) { return std::string(info.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace firmware_test

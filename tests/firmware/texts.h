@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "firmware/file_extractor.h"
 
 namespace firmware_test {
@@ -31,6 +33,14 @@ firmware::FirmwareRecord Record(std::int32_t address, const Bytes& data);
 // The bytes a list of records writes, by address; later records overwrite earlier ones.
 std::map<std::int32_t, std::uint8_t> Flatten(const firmware::RecordList& list);
 Bytes DataOf(const firmware::FirmwareRecord& record);
+
+// Names the cases of a parameter table by their `name` field.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return info.param.name;
+  }
+};
 
 // Runs the reader over `text`; the records go to `list`.
 int Parse(const std::string& text, firmware::RecordList& list);

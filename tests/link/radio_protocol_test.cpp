@@ -88,7 +88,10 @@ TEST_P(SpeedHuntTest, FindsTheLoaderAndEndsAt19200) {
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SpeedHuntTest,
                          ::testing::Values(HuntCase{9600, 1}, HuntCase{19200, 2}, HuntCase{4800, 3},
-                                           HuntCase{1200, 5}, HuntCase{57600, 7}));
+                                           HuntCase{1200, 5}, HuntCase{57600, 7}),
+                         [](const ::testing::TestParamInfo<HuntCase>& param_info) {
+                           return "Baud" + std::to_string(param_info.param.listenBaud);
+                         });
 
 TEST_F(RadioProtocolTest, NoRadioFailsAfterNineteenSecondsOfVirtualTime) {
   OpenLink();

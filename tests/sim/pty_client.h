@@ -22,6 +22,8 @@ class PtyClient {
     return static_cast<bool>(m_fd);
   }
 
+  void Close() { m_fd.Reset(); }
+
   bool SetLine(unsigned baud, bool twoStopBits = true, bool sevenEven = false) {
     termios tio{};
     if (::tcgetattr(m_fd.Get(), &tio) != 0) return false;

@@ -87,6 +87,7 @@ TEST_F(SimProgramTest, OnceWritesTheFinalFlashAfterTheHighAreaSession) {
   ASSERT_EQ(client.Read(1, kReplyTimeoutMs), Bytes{kAck});
   ASSERT_TRUE(client.Write({0x45}));
   ASSERT_EQ(client.Read(1, kReplyTimeoutMs), Bytes{kAck});
+  client.Close();
   ASSERT_EQ(sim.Wait(), 0);
 
   const std::string final = ReadFile(flashOut);
@@ -118,6 +119,7 @@ TEST_F(SimProgramTest, BadOptionsEndWithStatusTwoAndBadImagesWithOne) {
       {{"--speed", "12345"}, 2},
       {{"--access-code", "0x12345"}, 2},
       {{"--identity", "00"}, 2},
+      {{"--model", "PZR7190EX"}, 2},
       {{"--boot-id", "seventeen chars!!"}, 2},
       {{"--flash-in", flashIn}, 1},
   };

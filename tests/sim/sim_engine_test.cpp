@@ -338,6 +338,46 @@ TEST_F(EngineTest, BadEndFaultAnswersNakButStillRestarts) {
   EXPECT_EQ(Cmd({0x45}), kAckOnly);
 }
 
+// The order of a full update, three sessions long, with one record per area.
+TEST_F(EngineTest, FullUpdateRunsThroughItsThreeSessions) {
+  const Bytes low = {'B', 'O', 'O', 'T'};
+  const Bytes mid = {1, 2, 3, 4};
+  const Bytes high = {5, 6, 7, 8};
+  Connect();
+  Identify(0x31);
+  EXPECT_EQ(Cmd({0x40}), Bytes(16, 0xFF));  // blank loader block: differs from any image
+  EXPECT_EQ(Cmd({kAck}), kAckOnly);
+  EXPECT_EQ(Cmd({0x50}).size(), 16u);
+  EXPECT_EQ(Cmd({kAck}), kAckOnly);
+  EXPECT_EQ(Cmd(ErasePacket(0x000400)), kAckOnly);
+  ASSERT_EQ(Engine().State(), LoaderState::kListening);
+
+  Connect();
+  Identify(0x32);
+  for (std::uint32_t block = 0x003E00; block >= 0x000400; block -= 0x200) Cmd(ErasePacket(block));
+  EXPECT_EQ(Cmd(RecordPacket(0x003F20, low)), kAckOnly);
+  EXPECT_EQ(Cmd(CheckPacket(0x000400, 0x003FFF, static_cast<std::uint16_t>(0xC400 - 4 * 0xFF + 'B' + 'O' + 'O' + 'T'))),
+            kAckOnly);
+  EXPECT_EQ(Cmd({0x45}), kAckOnly);
+  ASSERT_EQ(Engine().State(), LoaderState::kListening);
+  EXPECT_FALSE(Engine().Finished());
+
+  Connect();
+  Identify(0x33);
+  for (std::uint32_t block = 0x01FE00; block >= 0x004000; block -= 0x200) {
+    ASSERT_EQ(Cmd(ErasePacket(block)), kAckOnly);
+  }
+  EXPECT_EQ(Engine().State(), LoaderState::kSession);
+  EXPECT_EQ(Cmd(RecordPacket(0x004000, mid)), kAckOnly);
+  EXPECT_EQ(Cmd(RecordPacket(0x01FFFC, high)), kAckOnly);
+  EXPECT_EQ(Cmd(CheckPacket(0x004000, 0x007FFF, static_cast<std::uint16_t>(0xC000 - 4 * 0xFF + 10))), kAckOnly);
+  EXPECT_EQ(Cmd(CheckPacket(0x008000, 0x01FFFF, static_cast<std::uint16_t>(0x8000 - 4 * 0xFF + 26))), kAckOnly);
+  EXPECT_EQ(Cmd({0x45}), kAckOnly);
+  EXPECT_TRUE(Engine().Finished());
+  EXPECT_EQ(flash.At(0x003F20), 'B');
+  EXPECT_EQ(flash.At(0x01FFFF), 8);
+}
+
 TEST_F(EngineTest, LogHasOneNumberedLinePerCommand) {
   Connect();
   Identify(0x18);

@@ -135,6 +135,7 @@ TEST_F(PtyServerTest, OnceEndsAfterTheHighAreaSessionAndItsAckWasRead) {
   ASSERT_EQ(client.Read(1, kReplyTimeoutMs), Bytes{kAck});
   ASSERT_TRUE(client.Write({0x45}));
   EXPECT_EQ(client.Read(1, kReplyTimeoutMs), Bytes{kAck});
+  client.Close();
   EXPECT_EQ(WaitServed(), ServeEnd::kFinished);
   std::lock_guard<std::mutex> lock(logMutex);
   ASSERT_FALSE(log.empty());

@@ -84,6 +84,10 @@ bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& er
     }
     config.accessCode = static_cast<std::uint16_t>(code);
   }
+  if (o.model.size() > 8 || o.serial.size() > 12) {
+    error = "--model takes at most 8 characters and --serial at most 12";
+    return false;
+  }
   config.identity = radio_sim::MakeIdentity(o.model, o.serial);
   if (!o.identityHex.empty()) {
     radio_sim::IdentityBlock block{};

@@ -1,11 +1,13 @@
 #include "tools/radio_sim/sim_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -111,10 +113,14 @@ LineSettings PtyLine::Settings() const {
   return settings;
 }
 
-std::size_t PtyLine::Unread() const {
-  int queued = 0;
-  if (!m_slave || ::ioctl(m_slave.Get(), TIOCINQ, &queued) != 0 || queued < 0) return 0;
-  return static_cast<std::size_t>(queued);
+void PtyLine::AwaitHangUp(int timeoutMs, const std::atomic<bool>& stop) {
+  m_slave.Reset();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (m_master && !stop.load() && std::chrono::steady_clock::now() < deadline) {
+    pollfd pfd{m_master.Get(), 0, 0};
+    // The master reports a hang-up once no slave descriptor is open any more.
+    if (::poll(&pfd, 1, 10) > 0 && (pfd.revents & POLLHUP) != 0) return;
+  }
 }
 
 bool PtyLine::WriteAll(std::span<const std::uint8_t> bytes) {

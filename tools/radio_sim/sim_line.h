@@ -1,5 +1,6 @@
 #pragma once
 // The simulated radio's end of the serial line: a pseudo-terminal whose slave path the updater opens.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -44,8 +45,9 @@ class PtyLine {
 
   // The settings the updater last applied to the slave; a pty master reports its slave's termios.
   LineSettings Settings() const;
-  // Bytes the radio has sent that the updater has not read yet.
-  std::size_t Unread() const;
+  // Lets go of the simulator's own slave descriptor and waits until the updater has closed its end too
+  // (or until timeoutMs or stop), so that its last reply is read before the terminal goes away.
+  void AwaitHangUp(int timeoutMs, const std::atomic<bool>& stop);
   bool WriteAll(std::span<const std::uint8_t> bytes);
   // The cable is pulled: both ends we hold are closed and the updater's descriptor goes dead.
   void Drop();

@@ -86,10 +86,7 @@ class Server {
 
   // Leaving at once would hang the line up under an acknowledgement the updater has not read yet.
   void Drain(const std::atomic<bool>& stop) {
-    const auto deadline = Clock::now() + m_options.drainTimeout;
-    while (!stop.load() && m_line.Unread() > 0 && Clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    m_line.AwaitHangUp(static_cast<int>(m_options.drainTimeout.count()), stop);
   }
 
   PtyLine& m_line;

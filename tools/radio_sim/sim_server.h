@@ -17,7 +17,7 @@ struct ServeOptions {
   std::function<void(const std::string&)> log;  // one call per log line; may be empty
   // How long a SYN waits for the updater to move the line to the session speed.
   std::chrono::milliseconds switchTimeout{3000};
-  // How long a finished run waits for the updater to read the last acknowledgement.
+  // How long a finished run waits for the updater to close its end after the last acknowledgement.
   std::chrono::milliseconds drainTimeout{5000};
 };
 

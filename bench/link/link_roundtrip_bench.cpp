@@ -1,0 +1,127 @@
+// Request-and-acknowledge round trips of 134-byte data records through CCom against hlx520-radio-sim on
+// a pseudo-terminal: records per second, and the CPU time the updater's side spends per record.
+// Usage: hlx520-link-bench [records] [--pace]   (--pace makes the simulator keep a real line's timing)
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "link/radio_com.h"
+#include "platform/port_map.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kBenchPort = 250;  // pinned to the simulator's terminal
+
+struct Sim {
+  pid_t pid = -1;
+  std::string path;
+};
+
+Sim StartSim(bool pace) {
+  Sim sim;
+  int out[2];
+  if (pipe(out) != 0) return sim;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  std::vector<char*> argv{const_cast<char*>(HLX520_RADIO_SIM_PATH)};
+  if (pace) argv.push_back(const_cast<char*>("--pace"));
+  argv.push_back(nullptr);
+  if (posix_spawn(&sim.pid, HLX520_RADIO_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) sim.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  char c = 0;
+  while (read(out[0], &c, 1) == 1 && c != '\n') sim.path += c;
+  close(out[0]);
+  return sim;
+}
+
+double CpuSeconds(int who) {
+  rusage ru{};
+  getrusage(who, &ru);
+  return static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+         static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<std::uint8_t> Record(std::uint32_t address) {
+  std::vector<std::uint8_t> r{'X', static_cast<std::uint8_t>(address >> 16), static_cast<std::uint8_t>(address >> 8),
+                              static_cast<std::uint8_t>(address), 128};
+  std::uint8_t sum = 0;
+  for (int i = 0; i < 128; ++i) {
+    const auto b = static_cast<std::uint8_t>(0xA5 ^ i);
+    r.push_back(b);
+    sum = static_cast<std::uint8_t>(sum + b);
+  }
+  r.push_back(sum);
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int records = 2000;
+  bool pace = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--pace") == 0) pace = true;
+    else records = std::max(1, std::atoi(argv[i]));
+  }
+
+  const Sim sim = StartSim(pace);
+  if (sim.pid < 0 || sim.path.empty()) {
+    std::fprintf(stderr, "cannot start %s\n", HLX520_RADIO_SIM_PATH);
+    return 1;
+  }
+  platform::PinPort(kBenchPort, sim.path);
+  CRadioCom& link = TheLink();
+  link.SelectPort(kBenchPort);
+  int rc = ERR_NONE;
+  std::array<std::uint8_t, 48> id{};
+  const std::array<std::uint8_t, 3> erase{'R', 0x00, 0x80};  // the high area's first block
+  bool ok = RadioOpenPort(link, &rc) && RadioSync(link, &rc) && RadioIdentify(link, id.data(), &rc) &&
+            link.Write(erase.data(), 3) && link.WaitAck();
+  if (!ok) {
+    std::fprintf(stderr, "the simulator did not answer the start of a session (code %d)\n", rc);
+  }
+
+  // The same 128 bytes into the same place: programming what is already there is accepted every time.
+  const std::vector<std::uint8_t> record = Record(0x008000);
+  const double cpuBefore = CpuSeconds(RUSAGE_SELF);
+  const auto start = std::chrono::steady_clock::now();
+  int done = 0;
+  for (; ok && done < records; ++done) {
+    std::uint8_t reply = 0;
+    ok = link.Write(record.data(), static_cast<std::uint16_t>(record.size())) && link.Read(&reply, 1) && reply == kAck;
+    if (!ok) std::fprintf(stderr, "record %d not acknowledged\n", done + 1);
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
+  RadioEnd(link, nullptr);
+  RadioClosePort(link, nullptr);
+
+  kill(sim.pid, SIGTERM);
+  int status = 0;
+  waitpid(sim.pid, &status, 0);
+  const double simCpu = CpuSeconds(RUSAGE_CHILDREN);
+
+  std::printf("line pacing            : %s\n", pace ? "real line at 19200 baud" : "none (software only)");
+  std::printf("records acknowledged   : %d of %d (134 bytes each)\n", ok ? done : done - 1, records);
+  std::printf("wall time              : %.3f s\n", wall);
+  std::printf("round trips per second : %.0f\n", done / wall);
+  std::printf("updater CPU            : %.3f s (%.1f us per round trip, %.1f%% of wall time)\n", cpu,
+              cpu * 1e6 / done, 100.0 * cpu / wall);
+  std::printf("simulator CPU (whole run): %.3f s\n", simCpu);
+  return ok ? 0 : 1;
+}

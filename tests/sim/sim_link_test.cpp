@@ -1,0 +1,112 @@
+// The updater's own link (CRadioCom on the termios device) against the simulator on a real
+// pseudo-terminal: the two sides are written independently, so a shared misreading would show here.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/radio_com.h"
+#include "link/result_codes.h"
+#include "platform/port_map.h"
+#include "tools/radio_sim/sim_config.h"
+#include "tools/radio_sim/sim_engine.h"
+#include "tools/radio_sim/sim_line.h"
+#include "tools/radio_sim/sim_server.h"
+
+namespace radio_sim {
+namespace {
+
+constexpr int kPort = 17;  // a COM number no machine of ours has
+
+class LinkAgainstSimTest : public ::testing::Test {
+ protected:
+  void Start() {
+    std::string error;
+    ASSERT_TRUE(line.Open(config.listenSpeed, error)) << error;
+    engine = std::make_unique<SimEngine>(config, flash);
+    options.log = [this](const std::string& text) {
+      std::lock_guard<std::mutex> lock(logMutex);
+      log.push_back(text);
+    };
+    served = std::async(std::launch::async, [this] { return Serve(line, *engine, options, stop); });
+    platform::PinPort(kPort, line.SlavePath());
+    ASSERT_EQ(link.SelectPort(kPort), 1);
+  }
+
+  void TearDown() override {
+    link.SetOpen(0);
+    platform::PinPort(kPort, "");
+    stop = true;
+    if (served.valid()) served.wait();
+  }
+
+  bool Logged(const std::string& text) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    for (const auto& l : log) {
+      if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // The exchange every Write starts and ends with, checked step by step.
+  void RunExchange() {
+    int result = ERR_NONE;
+    ASSERT_EQ(RadioOpenPort(link, &result), 1);
+    ASSERT_EQ(RadioSync(link, &result), 1);
+    std::uint8_t id[48] = {};
+    ASSERT_EQ(RadioIdentify(link, id, &result), 1);
+    EXPECT_TRUE(std::equal(std::begin(id), std::end(id), config.identity.begin()));
+    EXPECT_EQ(link.m_nKey, DeriveKey(config.identity, link.GetSeed()));
+    char expected[40];
+    std::snprintf(expected, sizeof expected, "seed 0x%02X key 0x%02X -> ACK", link.GetSeed(), link.m_nKey);
+    EXPECT_TRUE(Logged(expected)) << expected;
+    std::uint8_t version[16] = {};
+    ASSERT_EQ(RadioReadVersion(link, version, &result), 1);
+    EXPECT_TRUE(std::equal(std::begin(version), std::end(version), config.version.begin()));
+    ASSERT_EQ(RadioEnd(link, &result), 1);
+    ASSERT_EQ(RadioClosePort(link, &result), 1);
+    EXPECT_EQ(result, ERR_NONE);
+  }
+
+  SimConfig config = DefaultConfig();
+  SimFlash flash;
+  PtyLine line;
+  std::unique_ptr<SimEngine> engine;
+  ServeOptions options;
+  std::atomic<bool> stop{false};
+  std::future<ServeEnd> served;
+  std::mutex logMutex;
+  std::vector<std::string> log;
+  CRadioCom link;
+};
+
+TEST_F(LinkAgainstSimTest, ScrambledExchangeTwiceInARow) {
+  Start();
+  RunExchange();
+  RunExchange();  // the loader restarted after 0x45 and is woken again
+}
+
+TEST_F(LinkAgainstSimTest, PlainLinkWithOneStopBit) {
+  link.m_bPlain = 1;
+  link.m_nStopBits = 1;
+  Start();
+  RunExchange();
+  EXPECT_EQ(link.GetSeed(), 0);
+  EXPECT_EQ(link.m_nKey, 0);
+  EXPECT_EQ(line.Settings().bitsPerChar, 10u);  // 8N1 as the link left the line
+}
+
+// The hunt must pass 9600 and 19200, where the loader stays quiet, and find it at 4800.
+TEST_F(LinkAgainstSimTest, LoaderListeningAt4800IsFoundOnTheThirdSpeed) {
+  config.listenSpeed = 4800;
+  Start();
+  RunExchange();
+  EXPECT_TRUE(Logged("wake 4800 -> SYN"));
+  EXPECT_TRUE(Logged("sync 19200 -> ACK"));
+}
+
+}  // namespace
+}  // namespace radio_sim

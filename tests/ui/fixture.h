@@ -1,0 +1,22 @@
+// A scripted backend installed for one test; failures it sees fail the test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "resources/templates/resource_ids.h"
+#include "ui/scripted/scripted_backend.h"
+#include "ui/ui.h"
+
+class ScriptedTest : public ::testing::Test {
+ protected:
+  ScriptedTest() : use_(backend) {
+    backend.SetFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+  }
+  void TearDown() override {
+    ui::PumpPending();
+    ui::WaitForThreads();
+  }
+  ui::ScriptedBackend backend;
+
+ private:
+  ui::ScopedBackend use_;
+};

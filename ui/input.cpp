@@ -1,0 +1,65 @@
+// Operator input turned into posted messages.
+#include "ui/input.h"
+
+#include "ui/detail/core.h"
+#include "ui/dialog.h"
+#include "ui/message_queue.h"
+#include "ui/window.h"
+
+namespace ui {
+namespace {
+HWND KeyTarget(HWND dialog) {
+  auto s = GetWindowState(dialog);
+  if (!s) return {};
+  return s->focus && IsWindow(s->focus) ? s->focus : dialog;
+}
+}  // namespace
+
+bool ClickButton(HWND dialog, int id) {
+  const HWND button = GetDlgItem(dialog, id);
+  return button && PostMessage(button, BM_CLICK, 0, 0);
+}
+
+bool SelectComboItem(HWND dialog, int id, int index) {
+  const HWND combo = GetDlgItem(dialog, id);
+  return combo && PostMessage(combo, detail::kSelectItem, static_cast<WPARAM>(index), 0);
+}
+
+bool PressKey(HWND dialog, int virtualKey) {
+  const HWND target = KeyTarget(dialog);
+  return target && PostMessage(target, WM_KEYDOWN, static_cast<WPARAM>(virtualKey), 0);
+}
+
+bool PressSysKey(HWND dialog, int virtualKey) {
+  const HWND target = KeyTarget(dialog);
+  return target && PostMessage(target, WM_SYSKEYDOWN, static_cast<WPARAM>(virtualKey), 0);
+}
+
+bool RightButtonUp(HWND dialog, CPoint client) {
+  if (!IsWindow(dialog)) return false;
+  const CSize base = GetDialogBaseUnits(dialog);
+  HWND target = dialog;
+  CPoint at = client;
+  for (HWND c : GetChildWindows(dialog)) {
+    auto s = GetWindowState(c);
+    if (!s || !s->visible) continue;
+    const CRect r{s->rect.left * base.cx / 4, s->rect.top * base.cy / 8, s->rect.right * base.cx / 4,
+                  s->rect.bottom * base.cy / 8};
+    // Group boxes and labels let clicks through to the dialog, as they do on the desktop.
+    if (s->kind == WindowKind::kGroupBox || s->kind == WindowKind::kLabel) continue;
+    if (r.PtInRect(client)) {
+      target = c;
+      at = CPoint{client.x - r.left, client.y - r.top};
+      break;
+    }
+  }
+  return PostMessage(target, WM_RBUTTONUP, 0, MakeLParam(at.x, at.y));
+}
+
+bool PressCloseBox(HWND window) {
+  auto s = GetWindowState(window);
+  if (!s || !s->closeItemEnabled) return false;
+  return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+}
+
+}  // namespace ui

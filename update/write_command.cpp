@@ -1,0 +1,105 @@
+// The Write command: the fixed step lists, the choice between the full and the main update, and the one
+// closing message. Success is decided by the return value of the last step that ran; the result code
+// only chooses the closing text and recognises the operator's cancel.
+#include <span>
+
+#include "app/main_dialog.h"
+#include "link/radio_com.h"
+#include "update/write_texts.h"
+
+namespace {
+
+using Step = int (CZR7081_UpdaterDlg::*)(int*);
+
+constexpr Step kMainList[] = {
+    &CZR7081_UpdaterDlg::StepOpenPort,    &CZR7081_UpdaterDlg::StepSync,
+    &CZR7081_UpdaterDlg::StepReadModel,   &CZR7081_UpdaterDlg::StepCheckModel,
+    &CZR7081_UpdaterDlg::StepCheckBootId, &CZR7081_UpdaterDlg::StepConfirmVersion,
+};
+
+// The low area, written after the radio has restarted from the erase of its first low block.
+constexpr Step kLowAreaList[] = {
+    &CZR7081_UpdaterDlg::StepSync,        &CZR7081_UpdaterDlg::StepReadModel,
+    &CZR7081_UpdaterDlg::StepEraseLowArea, &CZR7081_UpdaterDlg::StepSendLowArea,
+    &CZR7081_UpdaterDlg::StepCheckLowArea, &CZR7081_UpdaterDlg::StepEnd,
+};
+
+constexpr Step kMainUpdateList[] = {
+    &CZR7081_UpdaterDlg::StepEraseMainAreas, &CZR7081_UpdaterDlg::StepSendMidArea,
+    &CZR7081_UpdaterDlg::StepSendHighArea,   &CZR7081_UpdaterDlg::StepCheckMidArea,
+    &CZR7081_UpdaterDlg::StepCheckHighArea,  &CZR7081_UpdaterDlg::StepEnd,
+    &CZR7081_UpdaterDlg::StepClosePort,
+};
+
+// Pause that lets the radio restart between the phases of a full update.
+constexpr std::uint32_t kRestartPauseMs = 1500;
+
+// Runs the steps in order and stops at the first that fails.
+int RunSteps(CZR7081_UpdaterDlg& dialog, std::span<const Step> steps, int* result) {
+  for (Step step : steps) {
+    if ((dialog.*step)(result) == 0) return 0;
+  }
+  return 1;
+}
+
+int RecordCount(const firmware::RecordList& list) { return static_cast<int>(list.size()); }
+
+}  // namespace
+
+void CZR7081_UpdaterDlg::OnWrite() {
+  m_progressPos = 0;
+  int result = ERR_NONE;
+  LockControls();
+
+  CRadioCom& link = TheLink();
+  link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
+  link.m_nStopBits = m_settings.stopBits;
+
+  int succeeded = RunSteps(*this, kMainList, &result);
+  if (succeeded != 0) succeeded = m_bootIdSame != 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
+
+  ++m_writesDone;
+  m_lastWriteResult = result;
+  m_lastWriteSucceeded = succeeded != 0;
+  if (result == ERR_CANCELED) {
+    RadioEnd(link, &result);
+    RadioClosePort(link, nullptr);
+  } else {
+    RadioClosePort(link, nullptr);
+    if (succeeded != 0) {
+      MessageBox(update::kCompletedText, update::kCompletedCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+    } else {
+      ShowWriteError(result);
+    }
+  }
+
+  // The bar clamps -1 to the bottom of its range, so it shows empty.
+  m_progress.SetPos(-1);
+  UnlockControls();
+}
+
+int CZR7081_UpdaterDlg::ShowWriteError(int result) {
+  MessageBox(update::WriteErrorText(result), update::kErrorCaption, ui::MB_OK | ui::MB_ICONERROR);
+  return 0;
+}
+
+int CZR7081_UpdaterDlg::RunFullUpdate(int* result) {
+  m_progressPos = 0;
+  m_progress.SetRange32(0, RecordCount(m_lowArea) + RecordCount(m_midArea) + RecordCount(m_highArea));
+  if (StepEraseFirstLowBlock(result) == 0) return 0;
+
+  CRadioCom& link = TheLink();
+  link.GetClock().Sleep(kRestartPauseMs);
+  if (RunSteps(*this, kLowAreaList, result) == 0) return 0;
+
+  link.GetClock().Sleep(kRestartPauseMs);
+  if (RadioSync(link, result) == 0) return 0;
+  if (StepReadModel(result) == 0) return 0;
+  return RunMainUpdate(result);
+}
+
+int CZR7081_UpdaterDlg::RunMainUpdate(int* result) {
+  m_progressPos = 0;
+  m_progress.SetRange32(0, RecordCount(m_midArea) + RecordCount(m_highArea));
+  return RunSteps(*this, kMainUpdateList, result);
+}
