@@ -12,7 +12,6 @@ void CZR7081_UpdaterDlg::OnSpecialSettings() {
   dialog.plainLink = m_settings.plainLink;
   dialog.useOwnFile = m_settings.useOwnFile;
   dialog.ownFilePath = m_settings.ownFilePath;
-  dialog.SetOwner(this);
   if (dialog.DoModal() != ui::IDOK) return;
 
   m_settings.baudSelector = dialog.baudSelector;
@@ -28,7 +27,6 @@ void CZR7081_UpdaterDlg::OnSpecialSettings() {
 
   firmware::CFileExtractor extractor;
   const bool valid = LoadAndCheckImage(extractor, m_settings.ownFilePath, m_settings.useOwnFile != 0);
-  m_imageValid = valid;
   // Unlike the start-up title, this one carries no family tag and the version as it stands.
   SetWindowText(firmware::SettingsTitle(valid, m_imageVersion));
 

@@ -13,8 +13,6 @@ int Toggled(int value) { return value == 0 ? 1 : 0; }
 
 SpecialSettings::SpecialSettings(ui::CWnd* parent) : CDialog(res::IDD_SPECIAL_SETTINGS, parent) {}
 
-void SpecialSettings::SetOwner(ui::CWnd* owner) { m_pParentWnd = owner; }
-
 bool SpecialSettings::OnInitDialog() {
   CDialog::OnInitDialog();
 

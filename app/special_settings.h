@@ -8,9 +8,6 @@ class SpecialSettings : public ui::CDialog {
  public:
   explicit SpecialSettings(ui::CWnd* parent = nullptr);
 
-  // The window that owns the dialog while it is open (the main dialog, which it disables meanwhile).
-  void SetOwner(ui::CWnd* owner);
-
   // The dialog's own copy of the link settings, in the order of LinkSettings.
   int baudSelector = 5;
   int stopBits = 2;

@@ -85,10 +85,13 @@ int CFileExtractor::BuildAreas(RecordList& midList, RecordList& highList, Record
   midList.clear();
   highList.clear();
   lowList.clear();
+  // Records are large values: room for them is made once instead of growing record by record.
   RecordList parsed;
+  parsed.reserve(static_cast<std::size_t>(m_bufferLength / 64) + 16);
   if (ParseRecords(parsed) != 0) return 1;
 
   RecordList low, mid, high;
+  for (RecordList* area : {&low, &mid, &high}) area->reserve(parsed.size());
   for (const FirmwareRecord& record : parsed) {
     // A record goes whole to the area holding its first byte; records outside the three areas are not
     // the radio's to receive.

@@ -44,6 +44,7 @@ int CFileExtractor::PackArea(const RecordList& parsedRecords, RecordList& transf
   m_transferList = &transferList;
   m_emittedEnd = -1;
   const std::size_t n = parsedRecords.size();
+  transferList.reserve(transferList.size() + n);
   // Both working records may lose bytes from the front, so each parsed record is taken over from the
   // previous turn's following record.
   FirmwareRecord following = n > 0 ? parsedRecords[0] : FirmwareRecord{};

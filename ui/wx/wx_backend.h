@@ -1,0 +1,75 @@
+// The desktop backend: the framework's windows on wxWidgets. Dialogs become native dialogs with native
+// controls at their template rectangles, kept in step with the window model; native input becomes the
+// framework's messages. Only this folder includes wxWidgets.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ui/backend.h"
+
+class wxWindow;
+
+namespace ui::wx {
+
+// One message box as it was asked for, and how it ended.
+struct BoxRecord {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  UINT type = 0;
+  int answer = 0;
+};
+
+class WxBackend : public Backend {
+ public:
+  // Needs a running WxSession (wxWidgets initialised on this thread).
+  WxBackend();
+  ~WxBackend() override;
+  WxBackend(const WxBackend&) = delete;
+  WxBackend& operator=(const WxBackend&) = delete;
+
+  // When set, every message box is shown as a box of our own and, once it has been on screen for a
+  // moment, ended with the answer returned here (IDOK or IDCANCEL). Tests and screenshots use it.
+  using BoxAnswerer = std::function<int(const BoxRecord&)>;
+  void SetBoxAnswerer(BoxAnswerer answerer);
+  // When set, no file dialog is shown: this chooses the file (nothing = cancelled).
+  using FileAnswerer = std::function<std::optional<std::string>(const FileDialogRequest&)>;
+  void SetFileAnswerer(FileAnswerer answerer);
+  // Every box shown so far, in order.
+  const std::vector<BoxRecord>& Boxes() const;
+  // Tests: while set, every modal loop gives up (kModalFailed) at its next idle moment.
+  void SetAbort(bool abort);
+  // Tests: a key reported as held (or released) whatever the keyboard says; nothing = the keyboard again.
+  void OverrideKey(int virtualKey, std::optional<bool> down);
+  // The native window that shows hwnd, or null.
+  wxWindow* NativeWindow(HWND hwnd) const;
+  // Handles the native events that are pending, without waiting.
+  void ProcessNativeEvents();
+
+  // Backend.
+  void WindowCreated(HWND) override;
+  void WindowDestroyed(HWND) override;
+  void WindowChanged(HWND, Change) override;
+  void ModalBegin(HWND) override;
+  IdleAction Idle(HWND) override;
+  bool WaitForInput(std::chrono::steady_clock::time_point deadline) override;
+  void Wake() override;
+  int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override;
+  std::optional<std::string> FileOpenDialog(const FileDialogRequest& request) override;
+  bool IsKeyDown(int virtualKey) override;
+  void CursorChanged(HCURSOR) override;
+  CSize DialogBaseUnits(const DialogTemplate&) override;
+  CSize ScreenSize() override;
+  std::optional<CSize> BitmapSize(int resourceId) override;
+  std::unique_ptr<PaintSurface> BeginPaint(HWND) override;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace ui::wx

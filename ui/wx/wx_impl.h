@@ -1,0 +1,77 @@
+// Internals of the wx backend shared by its source files.
+#pragma once
+#include <wx/wx.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "ui/dialog_template.h"
+#include "ui/wx/wx_backend.h"
+
+namespace ui::wx {
+
+// wxString from the framework's 8-bit text (UTF-8 when it is valid, bytes otherwise), and back.
+wxString ToWx(const std::string& s);
+std::string FromWx(const wxString& s);
+
+// A borderless top-level window that shows the picture its last paint left behind.
+class PopupWindow : public wxFrame {
+ public:
+  PopupWindow(const wxRect& rect);
+  void SetPicture(const wxBitmap& picture);
+  bool Painted() const { return painted_; }
+
+ private:
+  void OnPaintEvent(wxPaintEvent&);
+  wxBitmap picture_;
+  bool painted_ = false;
+};
+
+struct WxBackend::Impl {
+  struct Native {
+    wxWindow* window = nullptr;
+    HWND top;          // the dialog or popup this window belongs to (itself for top-level ones)
+    WindowKind kind = WindowKind::kPopup;
+  };
+
+  std::map<std::uint32_t, Native> natives;
+  std::map<int, CSize> baseUnits;         // per dialog template
+  std::map<int, wxBitmap> bitmaps;        // per bitmap resource; an invalid one = cannot be loaded
+  std::optional<wxIconBundle> appIcon;
+  std::vector<BoxRecord> boxes;
+  BoxAnswerer boxAnswerer;
+  FileAnswerer fileAnswerer;
+  std::map<int, bool> keyOverrides;
+  std::atomic<bool> woken{false};
+  std::atomic<bool> abort{false};
+  bool insideNative = false;              // native events are being handled; do not pump again
+  bool syncingFocus = false;
+  std::chrono::steady_clock::time_point lastKeepAlive{};
+
+  Native* Find(HWND h);
+  wxWindow* TopLevelOf(HWND h);  // the shown native top-level window of h, or null
+  void CreateDialogWindow(HWND h, const WindowState& s);
+  void CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, CSize base);
+  void CreatePopup(HWND h, const WindowState& s);
+  void Apply(HWND h, Change change);
+  void ApplyAll(HWND h);
+  // Native events handled without waiting, so the window repaints and takes input during long work.
+  void KeepAlive(bool force);
+  // Waits (handling only window events, never input) until a popup has been painted on screen.
+  void WaitPainted(PopupWindow* popup);
+
+  // Art and fonts (wx_art.cpp).
+  CSize BaseUnits(const DialogTemplate& t);
+  wxFont DialogFont(const DialogTemplate& t);
+  const wxBitmap& Bitmap(int resourceId);
+  const wxIconBundle& AppIcon();
+};
+
+// Fonts and text drawing shared by the paint surface.
+wxFont FontFor(const FontSpec& spec);
+
+}  // namespace ui::wx
