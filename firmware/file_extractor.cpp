@@ -91,7 +91,15 @@ int CFileExtractor::BuildAreas(RecordList& midList, RecordList& highList, Record
   if (ParseRecords(parsed) != 0) return 1;
 
   RecordList low, mid, high;
-  for (RecordList* area : {&low, &mid, &high}) area->reserve(parsed.size());
+  std::size_t counts[3] = {};
+  for (const FirmwareRecord& record : parsed) {
+    counts[0] += InArea(record, kLow);
+    counts[1] += InArea(record, kMid);
+    counts[2] += InArea(record, kHigh);
+  }
+  low.reserve(counts[0]);
+  mid.reserve(counts[1]);
+  high.reserve(counts[2]);
   for (const FirmwareRecord& record : parsed) {
     // A record goes whole to the area holding its first byte; records outside the three areas are not
     // the radio's to receive.

@@ -30,6 +30,8 @@ class Backend {
   virtual ~Backend() = default;
 
   // The window model. Windows are created hidden; ShowWindow and the modal loop make them visible.
+  // WindowCreated comes for top-level windows (dialogs, popups) once their controls exist; read the
+  // controls with GetChildWindows. WindowDestroyed comes while the window's state can still be read.
   virtual void WindowCreated(HWND) {}
   virtual void WindowDestroyed(HWND) {}
   virtual void WindowChanged(HWND, Change) {}
@@ -42,7 +44,8 @@ class Backend {
   // false to let the queue wait by itself; true once input was turned into messages, Wake() was called,
   // or the deadline passed.
   virtual bool WaitForInput(std::chrono::steady_clock::time_point /*deadline*/) { return false; }
-  // Any thread: a message was queued for the UI thread; a WaitForInput in progress must return.
+  // Any thread: a message was queued for the UI thread; a WaitForInput in progress must return, and
+  // so must the next one when the wake came before it started (latch it).
   virtual void Wake() {}
 
   // A modal box; returns IDOK or IDCANCEL. Escape and the close box count as Cancel (IDOK for MB_OK).

@@ -75,16 +75,17 @@ const wxBitmap& WxBackend::Impl::Bitmap(int resourceId) {
   return it->second;
 }
 
-const wxIconBundle& WxBackend::Impl::AppIcon() {
-  if (!appIcon) {
-    appIcon.emplace();
-    if (auto image = ImageResource("ICON", 152)) {
+const wxIconBundle& WxBackend::Impl::Icons(int resourceId) {
+  auto it = icons.find(resourceId);
+  if (it == icons.end()) {
+    it = icons.emplace(resourceId, wxIconBundle()).first;
+    if (auto image = ImageResource("ICON", resourceId)) {
       wxIcon icon;
       icon.CopyFromBitmap(wxBitmap(*image));
-      appIcon->AddIcon(icon);
+      it->second.AddIcon(icon);
     }
   }
-  return *appIcon;
+  return it->second;
 }
 
 }  // namespace ui::wx

@@ -41,7 +41,7 @@ struct WxBackend::Impl {
   std::map<std::uint32_t, Native> natives;
   std::map<int, CSize> baseUnits;         // per dialog template
   std::map<int, wxBitmap> bitmaps;        // per bitmap resource; an invalid one = cannot be loaded
-  std::optional<wxIconBundle> appIcon;
+  std::map<int, wxIconBundle> icons;      // per icon resource
   std::vector<BoxRecord> boxes;
   BoxAnswerer boxAnswerer;
   FileAnswerer fileAnswerer;
@@ -68,7 +68,7 @@ struct WxBackend::Impl {
   CSize BaseUnits(const DialogTemplate& t);
   wxFont DialogFont(const DialogTemplate& t);
   const wxBitmap& Bitmap(int resourceId);
-  const wxIconBundle& AppIcon();
+  const wxIconBundle& Icons(int resourceId);
 };
 
 // Fonts and text drawing shared by the paint surface.

@@ -1,0 +1,267 @@
+// The wx backend's side of the framework: window notifications, waiting in the native event loop,
+// message boxes, the file dialog, key state, the cursor and painting.
+#include "ui/wx/wx_impl.h"
+
+#include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+
+#include <thread>
+
+namespace ui::wx {
+namespace {
+using SteadyClock = std::chrono::steady_clock;
+
+// How long a box of our own stays on screen before its answerer ends it.
+constexpr int kAnsweredBoxShowMs = 300;
+// Longest slice of native waiting; a safety net only, every posted message wakes the wait at once.
+constexpr auto kWaitSlice = std::chrono::milliseconds(100);
+// Least time between two rounds of native events while a long command moves the progress bar.
+constexpr auto kKeepAlivePeriod = std::chrono::milliseconds(40);
+
+long BoxStyle(UINT type) {
+  long style = (type & 0x0Fu) == MB_OKCANCEL ? (wxOK | wxCANCEL) : wxOK;
+  switch (type & 0xF0u) {
+    case MB_ICONSTOP: return style | wxICON_ERROR;
+    case MB_ICONQUESTION: return style | wxICON_QUESTION;
+    case MB_ICONWARNING: return style | wxICON_WARNING;
+    case MB_ICONINFORMATION: return style | wxICON_INFORMATION;
+    default: return style | wxICON_NONE;
+  }
+}
+
+// "Label|pattern|Label|pattern||" without the empty pairs that end it.
+wxString Wildcard(const std::string& filter) {
+  wxArrayString parts = wxSplit(ToWx(filter), '|', '\0');
+  wxString out;
+  for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
+    if (!out.empty()) out += '|';
+    out += parts[i] + '|' + parts[i + 1];
+  }
+  return out;
+}
+
+// Draws into a copy of the window's picture in memory and puts it on screen in one piece when done.
+class MemorySurface : public PaintSurface {
+ public:
+  MemorySurface(WxBackend::Impl& impl, PopupWindow* popup)
+      : impl_(impl), popup_(popup), picture_(popup->GetClientSize(), 24), dc_(picture_) {
+    dc_.SetBackground(*wxBLACK_BRUSH);
+    dc_.Clear();
+    dc_.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+    dc_.SetTextForeground(*wxBLACK);
+  }
+  ~MemorySurface() override {
+    dc_.SelectObject(wxNullBitmap);
+    popup_->SetPicture(picture_);
+    impl_.WaitPainted(popup_);
+  }
+  void DrawBitmap(int resourceId, int x, int y) override {
+    const wxBitmap& b = impl_.Bitmap(resourceId);
+    if (b.IsOk()) dc_.DrawBitmap(b, x, y);
+  }
+  void DrawIcon(HICON icon, int x, int y) override {
+    const wxIconBundle& bundle = impl_.Icons(icon->resourceId);
+    if (!bundle.IsEmpty()) dc_.DrawIcon(bundle.GetIconOfExactSize(bundle.GetIconByIndex(0).GetSize()), x, y);
+  }
+  void DrawText(const std::string& text, const FontSpec& font, int x, int y, TextAlign align) override {
+    dc_.SetFont(FontFor(font));
+    const wxString t = ToWx(text);
+    const int width = dc_.GetTextExtent(t).GetWidth();
+    const int left = align == TextAlign::kCenter ? x - width / 2 : align == TextAlign::kRight ? x - width : x;
+    dc_.DrawText(t, left, y);
+  }
+
+ private:
+  WxBackend::Impl& impl_;
+  PopupWindow* popup_;
+  wxBitmap picture_;
+  wxMemoryDC dc_;
+};
+}  // namespace
+
+void WxBackend::Impl::KeepAlive(bool force) {
+  const auto now = SteadyClock::now();
+  if (insideNative || (!force && now - lastKeepAlive < kKeepAlivePeriod)) return;
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop) return;
+  lastKeepAlive = now;
+  insideNative = true;
+  loop->YieldFor(wxEVT_CATEGORY_ALL);
+  insideNative = false;
+}
+
+void WxBackend::Impl::WaitPainted(PopupWindow* popup) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop || !popup->IsShown()) return;
+  popup->Update();
+  const auto giveUp = SteadyClock::now() + std::chrono::seconds(1);
+  while (!popup->Painted() && SteadyClock::now() < giveUp) {
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    if (!popup->Painted()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+WxBackend::WxBackend() : impl_(std::make_unique<Impl>()) {}
+
+WxBackend::~WxBackend() {
+  for (auto& [value, native] : impl_->natives)
+    if (native.top.value == value) native.window->Destroy();
+}
+
+void WxBackend::SetBoxAnswerer(BoxAnswerer answerer) { impl_->boxAnswerer = std::move(answerer); }
+void WxBackend::SetFileAnswerer(FileAnswerer answerer) { impl_->fileAnswerer = std::move(answerer); }
+const std::vector<BoxRecord>& WxBackend::Boxes() const { return impl_->boxes; }
+void WxBackend::SetAbort(bool abort) {
+  impl_->abort = abort;
+  Wake();
+}
+void WxBackend::OverrideKey(int virtualKey, std::optional<bool> down) {
+  if (down)
+    impl_->keyOverrides[virtualKey] = *down;
+  else
+    impl_->keyOverrides.erase(virtualKey);
+}
+wxWindow* WxBackend::NativeWindow(HWND hwnd) const {
+  Impl::Native* n = impl_->Find(hwnd);
+  return n ? n->window : nullptr;
+}
+void WxBackend::ProcessNativeEvents() { impl_->KeepAlive(true); }
+
+void WxBackend::WindowCreated(HWND h) {
+  auto s = GetWindowState(h);
+  if (!s || impl_->Find(h)) return;
+  if (s->kind == WindowKind::kDialog && s->dialogTemplate)
+    impl_->CreateDialogWindow(h, *s);
+  else if (s->kind == WindowKind::kPopup)
+    impl_->CreatePopup(h, *s);
+  else
+    return;
+  for (Change c : {Change::kIcon, Change::kCloseItem, Change::kEnabled, Change::kVisible}) impl_->Apply(h, c);
+}
+
+void WxBackend::WindowDestroyed(HWND h) {
+  Impl::Native* n = impl_->Find(h);
+  if (!n) return;
+  if (n->top == h) {
+    // The native children go with their dialog; forget them so later notices find nothing.
+    wxWindow* window = n->window;
+    std::erase_if(impl_->natives, [h](const auto& entry) { return entry.second.top == h; });
+    window->Hide();
+    window->Destroy();
+  } else {
+    impl_->natives.erase(h.value);
+  }
+}
+
+void WxBackend::WindowChanged(HWND h, Change change) { impl_->Apply(h, change); }
+
+void WxBackend::ModalBegin(HWND h) {
+  if (wxWindow* w = NativeWindow(h)) w->Raise();
+}
+
+IdleAction WxBackend::Idle(HWND) { return impl_->abort ? IdleAction::kAbort : IdleAction::kWait; }
+
+bool WxBackend::WaitForInput(SteadyClock::time_point deadline) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop || impl_->insideNative) return false;
+  impl_->insideNative = true;
+  while (!impl_->woken.exchange(false) && !impl_->abort) {
+    const auto now = SteadyClock::now();
+    if (now >= deadline) break;
+    const auto slice = std::min<SteadyClock::duration>(deadline - now, kWaitSlice);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(slice).count();
+    loop->DispatchTimeout(static_cast<unsigned long>(std::max<long long>(ms, 1)));
+  }
+  impl_->insideNative = false;
+  return true;
+}
+
+void WxBackend::Wake() {
+  impl_->woken = true;
+  wxWakeUpIdle();
+}
+
+int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+  BoxRecord record{owner, text, caption, type, 0};
+  wxWindow* parent = impl_->TopLevelOf(owner);
+  const long style = BoxStyle(type) | wxCENTRE;
+  int result = wxID_CANCEL;
+  const bool wasInside = impl_->insideNative;
+  impl_->insideNative = true;
+  if (impl_->boxAnswerer) {
+    wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style);
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      box.EndModal(impl_->boxAnswerer(record) == IDOK ? wxID_OK : wxID_CANCEL);
+    });
+    timer.StartOnce(kAnsweredBoxShowMs);
+    result = box.ShowModal();
+  } else {
+    wxMessageDialog box(parent, ToWx(text), ToWx(caption), style);
+    result = box.ShowModal();
+  }
+  impl_->insideNative = wasInside;
+  record.answer = result == wxID_OK ? IDOK : IDCANCEL;
+  impl_->boxes.push_back(record);
+  return record.answer;
+}
+
+std::optional<std::string> WxBackend::FileOpenDialog(const FileDialogRequest& request) {
+  if (impl_->fileAnswerer) return impl_->fileAnswerer(request);
+  wxFileDialog dialog(impl_->TopLevelOf(request.owner), "Open", wxEmptyString, ToWx(request.fileName),
+                      Wildcard(request.filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  const bool wasInside = impl_->insideNative;
+  impl_->insideNative = true;
+  const int result = dialog.ShowModal();
+  impl_->insideNative = wasInside;
+  if (result != wxID_OK) return std::nullopt;
+  return FromWx(dialog.GetPath());
+}
+
+bool WxBackend::IsKeyDown(int vk) {
+  if (auto it = impl_->keyOverrides.find(vk); it != impl_->keyOverrides.end()) return it->second;
+  switch (vk) {
+    case VK_LBUTTON: return wxGetMouseState().LeftIsDown();
+    case VK_RBUTTON: return wxGetMouseState().RightIsDown();
+    case VK_SHIFT: return wxGetKeyState(WXK_SHIFT);
+    case VK_CONTROL: return wxGetKeyState(WXK_CONTROL);
+    case VK_MENU: return wxGetKeyState(WXK_ALT);
+    case VK_ESCAPE: return wxGetKeyState(WXK_ESCAPE);
+    case VK_RETURN: return wxGetKeyState(WXK_RETURN);
+    case VK_TAB: return wxGetKeyState(WXK_TAB);
+    case VK_SPACE: return wxGetKeyState(WXK_SPACE);
+    case VK_F4: return wxGetKeyState(WXK_F4);
+    default:
+      if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return wxGetKeyState(static_cast<wxKeyCode>(vk));
+      return false;
+  }
+}
+
+void WxBackend::CursorChanged(HCURSOR cursor) {
+  wxSetCursor(cursor && cursor->id == IDC_WAIT ? *wxHOURGLASS_CURSOR : wxNullCursor);
+}
+
+CSize WxBackend::DialogBaseUnits(const DialogTemplate& t) { return impl_->BaseUnits(t); }
+
+CSize WxBackend::ScreenSize() {
+  const wxSize size = wxGetDisplaySize();
+  return CSize{size.GetWidth(), size.GetHeight()};
+}
+
+std::optional<CSize> WxBackend::BitmapSize(int resourceId) {
+  const wxBitmap& b = impl_->Bitmap(resourceId);
+  if (!b.IsOk()) return std::nullopt;
+  return CSize{b.GetWidth(), b.GetHeight()};
+}
+
+std::unique_ptr<PaintSurface> WxBackend::BeginPaint(HWND h) {
+  Impl::Native* n = impl_->Find(h);
+  if (!n || n->kind != WindowKind::kPopup) return nullptr;  // dialogs are painted by their native controls
+  auto* popup = static_cast<PopupWindow*>(n->window);
+  if (popup->GetClientSize().x <= 0 || popup->GetClientSize().y <= 0) return nullptr;
+  return std::make_unique<MemorySurface>(*impl_, popup);
+}
+
+}  // namespace ui::wx

@@ -1,0 +1,266 @@
+// Native windows for the framework's windows: a dialog with its controls at their template rectangles,
+// or a borderless popup. Native input only ever posts messages (ui/input.h); the model stays the truth
+// and the native state follows it through Apply.
+#include <wx/gauge.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "ui/input.h"
+#include "ui/wx/wx_impl.h"
+
+namespace ui::wx {
+namespace {
+wxRect PixelRect(const CRect& du, CSize base) {
+  return wxRect(du.left * base.cx / 4, du.top * base.cy / 8, du.Width() * base.cx / 4, du.Height() * base.cy / 8);
+}
+
+int VirtualKeyOf(int wxKey) {
+  if (wxKey >= 'a' && wxKey <= 'z') return wxKey - 'a' + 'A';
+  if ((wxKey >= 'A' && wxKey <= 'Z') || (wxKey >= '0' && wxKey <= '9')) return wxKey;
+  switch (wxKey) {
+    case WXK_ESCAPE: return VK_ESCAPE;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER: return VK_RETURN;
+    case WXK_TAB: return VK_TAB;
+    case WXK_F4: return VK_F4;
+    case WXK_ALT: return VK_MENU;
+    default: return 0;
+  }
+}
+}  // namespace
+
+PopupWindow::PopupWindow(const wxRect& rect)
+    : wxFrame(nullptr, wxID_ANY, wxEmptyString, rect.GetPosition(), rect.GetSize(),
+              wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetClientSize(rect.GetSize());
+  Bind(wxEVT_PAINT, &PopupWindow::OnPaintEvent, this);
+}
+
+void PopupWindow::SetPicture(const wxBitmap& picture) {
+  picture_ = picture;
+  painted_ = false;
+  Refresh(false);
+}
+
+void PopupWindow::OnPaintEvent(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (!picture_.IsOk()) return;
+  dc.DrawBitmap(picture_, 0, 0);
+  painted_ = true;
+}
+
+WxBackend::Impl::Native* WxBackend::Impl::Find(HWND h) {
+  auto it = natives.find(h.value);
+  return it == natives.end() ? nullptr : &it->second;
+}
+
+wxWindow* WxBackend::Impl::TopLevelOf(HWND h) {
+  Native* n = Find(h);
+  if (!n) return nullptr;
+  Native* top = Find(n->top);
+  return top && top->window->IsShown() ? top->window : nullptr;
+}
+
+void WxBackend::Impl::CreateDialogWindow(HWND h, const WindowState& s) {
+  const DialogTemplate& t = *s.dialogTemplate;
+  long style = wxCAPTION;
+  if (s.style & style::kSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+  auto* dialog = new wxDialog(TopLevelOf(s.parent), wxID_ANY, ToWx(s.text), wxDefaultPosition, wxDefaultSize, style);
+  natives[h.value] = Native{dialog, h, WindowKind::kDialog};
+  dialog->SetFont(DialogFont(t));
+  const CSize base = BaseUnits(t);
+  dialog->SetClientSize(t.size.cx * base.cx / 4, t.size.cy * base.cy / 8);
+
+  // Keys the dialog manager handles (Escape, Enter, Tab, Alt combinations) go to the framework; the
+  // rest (Space on a button, arrows in a list) stay with the native control.
+  dialog->Bind(wxEVT_CHAR_HOOK, [h](wxKeyEvent& e) {
+    const int vk = VirtualKeyOf(e.GetKeyCode());
+    if (e.AltDown() && vk != 0 && vk != VK_ESCAPE && vk != VK_RETURN && vk != VK_TAB) {
+      PressSysKey(h, vk);
+    } else if (!e.AltDown() && (vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_TAB)) {
+      PressKey(h, vk);
+    } else {
+      e.Skip();
+    }
+  });
+  dialog->Bind(wxEVT_CLOSE_WINDOW, [h](wxCloseEvent& e) {
+    if (!e.CanVeto()) return;
+    e.Veto();
+    PressCloseBox(h);
+  });
+  dialog->Bind(wxEVT_ICONIZE, [h](wxIconizeEvent& e) { SetMinimized(h, e.IsIconized()); });
+  for (HWND child : GetChildWindows(h)) CreateControl(dialog, h, child, base);
+
+  // A right-button release anywhere in the dialog is handed over in client pixels; the framework sends
+  // it to the control under it or to the dialog itself.
+  auto rightUp = [h, dialog](wxMouseEvent& e) {
+    auto* from = static_cast<wxWindow*>(e.GetEventObject());
+    const wxPoint p = dialog->ScreenToClient(from->ClientToScreen(e.GetPosition()));
+    RightButtonUp(h, CPoint{p.x, p.y});
+    e.Skip();
+  };
+  dialog->Bind(wxEVT_RIGHT_UP, rightUp);
+  for (wxWindow* child : dialog->GetChildren()) child->Bind(wxEVT_RIGHT_UP, rightUp);
+  dialog->CentreOnScreen();
+}
+
+void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, CSize base) {
+  auto s = GetWindowState(h);
+  if (!s) return;
+  const wxRect r = PixelRect(s->rect, base);
+  const int id = s->id;
+  wxWindow* w = nullptr;
+  switch (s->kind) {
+    case WindowKind::kPushButton: {
+      auto* b = new wxButton(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize());
+      if (s->style & style::kDefault) b->SetDefault();
+      b->Bind(wxEVT_BUTTON, [dialogHwnd, id](wxCommandEvent&) { ClickButton(dialogHwnd, id); });
+      w = b;
+      break;
+    }
+    case WindowKind::kCheckBox: {
+      auto* c = new wxCheckBox(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize());
+      c->Bind(wxEVT_CHECKBOX, [dialogHwnd, id](wxCommandEvent&) { ClickButton(dialogHwnd, id); });
+      w = c;
+      break;
+    }
+    case WindowKind::kRadioButton: {
+      auto* rb = new wxRadioButton(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(),
+                                   (s->style & style::kGroup) ? wxRB_GROUP : 0);
+      rb->Bind(wxEVT_RADIOBUTTON, [dialogHwnd, id](wxCommandEvent&) { ClickButton(dialogHwnd, id); });
+      w = rb;
+      break;
+    }
+    case WindowKind::kGroupBox:
+      w = new wxStaticBox(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize());
+      break;
+    case WindowKind::kLabel:
+      w = new wxStaticText(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+      break;
+    case WindowKind::kEdit: {
+      long st = (s->style & style::kReadOnly) ? wxTE_READONLY : 0;
+      st |= (s->style & style::kBorder) ? wxBORDER_SUNKEN : wxBORDER_NONE;
+      w = new wxTextCtrl(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), st);
+      break;
+    }
+    case WindowKind::kComboBox: {
+      // The template's height is that of the dropped list; the closed box takes its natural height.
+      auto* c = new wxChoice(dialog, wxID_ANY, r.GetPosition(), wxSize(r.GetWidth(), -1));
+      c->Bind(wxEVT_CHOICE, [dialogHwnd, id](wxCommandEvent& e) { SelectComboItem(dialogHwnd, id, e.GetSelection()); });
+      w = c;
+      break;
+    }
+    case WindowKind::kProgressBar:
+      w = new wxGauge(dialog, wxID_ANY, 100, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL | wxGA_SMOOTH);
+      break;
+    case WindowKind::kDialog:
+    case WindowKind::kPopup:
+      return;
+  }
+  natives[h.value] = Native{w, dialogHwnd, s->kind};
+  w->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
+    if (!syncingFocus) {
+      syncingFocus = true;
+      SetFocus(h);
+      syncingFocus = false;
+    }
+    e.Skip();
+  });
+  ApplyAll(h);
+}
+
+void WxBackend::Impl::CreatePopup(HWND h, const WindowState& s) {
+  auto* popup = new PopupWindow(wxRect(s.rect.left, s.rect.top, s.rect.Width(), s.rect.Height()));
+  natives[h.value] = Native{popup, h, WindowKind::kPopup};
+}
+
+void WxBackend::Impl::ApplyAll(HWND h) {
+  for (Change c : {Change::kText, Change::kEnabled, Change::kItems, Change::kSelection, Change::kRange, Change::kPos,
+                   Change::kCheck, Change::kVisible})
+    Apply(h, c);
+}
+
+void WxBackend::Impl::Apply(HWND h, Change change) {
+  Native* n = Find(h);
+  if (!n) return;
+  auto s = GetWindowState(h);
+  if (!s) return;
+  wxWindow* w = n->window;
+  auto* top = dynamic_cast<wxTopLevelWindow*>(w);
+  switch (change) {
+    case Change::kText:
+      if (top) {
+        top->SetTitle(ToWx(s->text));
+      } else if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
+        edit->ChangeValue(ToWx(s->text));
+        edit->SetInsertionPointEnd();  // a long path shows its file name, as an auto-scrolled box does
+      } else {
+        w->SetLabel(ToWx(s->text));
+      }
+      break;
+    case Change::kEnabled:
+      w->Enable(s->enabled);
+      break;
+    case Change::kVisible:
+      if (w->IsShown() == s->visible) break;
+      w->Show(s->visible);
+      if (top && s->visible) {
+        top->Raise();
+        Apply(h, Change::kFocus);
+      }
+      break;
+    case Change::kItems:
+      if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+        choice->Clear();
+        for (const ComboItem& item : s->items) choice->Append(ToWx(item.text));
+        choice->SetSelection(s->curSel >= 0 && s->curSel < static_cast<int>(s->items.size()) ? s->curSel : wxNOT_FOUND);
+      }
+      break;
+    case Change::kSelection:
+      if (auto* choice = dynamic_cast<wxChoice*>(w))
+        choice->SetSelection(s->curSel >= 0 && s->curSel < static_cast<int>(choice->GetCount()) ? s->curSel
+                                                                                                  : wxNOT_FOUND);
+      break;
+    case Change::kRange:
+    case Change::kPos:
+      if (auto* gauge = dynamic_cast<wxGauge*>(w)) {
+        const int range = std::max(1, s->rangeMax - s->rangeMin);
+        if (gauge->GetRange() != range) gauge->SetRange(range);
+        gauge->SetValue(std::clamp(s->pos - s->rangeMin, 0, range));
+        if (change == Change::kPos) KeepAlive(false);
+      }
+      break;
+    case Change::kCheck:
+      if (auto* check = dynamic_cast<wxCheckBox*>(w)) check->SetValue(s->check != 0);
+      // A native radio button is unchecked by checking another of its group.
+      if (auto* radio = dynamic_cast<wxRadioButton*>(w); radio && s->check != 0) radio->SetValue(true);
+      break;
+    case Change::kIcon:
+      if (top && s->bigIcon) top->SetIcons(Icons(s->bigIcon->resourceId));
+      break;
+    case Change::kCloseItem:
+      if (top) top->EnableCloseButton(s->closeItemEnabled);
+      break;
+    case Change::kFocus:
+      if (Native* f = Find(s->focus); f && !syncingFocus && w->IsShown()) {
+        syncingFocus = true;
+        f->window->SetFocus();
+        syncingFocus = false;
+      }
+      break;
+    case Change::kRect:
+      if (n->kind == WindowKind::kPopup) {
+        w->Move(s->rect.left, s->rect.top);
+        w->SetClientSize(s->rect.Width(), s->rect.Height());
+      }
+      break;
+    case Change::kMinimized:
+      if (top && top->IsIconized() != s->minimized) top->Iconize(s->minimized);
+      break;
+  }
+}
+
+}  // namespace ui::wx
