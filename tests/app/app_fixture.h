@@ -40,6 +40,14 @@ class EmbeddedImage {
   std::optional<platform::ResourceRegistration> registration_;
 };
 
+// Names the cases of a parameter table by their `name` field.
+struct CaseName {
+  template <typename Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return info.param.name;
+  }
+};
+
 // The index of the first log line equal to `line`, or -1.
 int IndexOf(const std::vector<std::string>& log, const std::string& line);
 // The index of the first log line starting with `prefix`, or -1.

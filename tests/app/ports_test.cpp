@@ -9,19 +9,28 @@ namespace {
 using PortSearch = MainDialogTest;
 
 TEST_F(PortSearch, ListsThePortsInOrderAndSelectsTheFirst) {
-  const test_pty::Pty& com3 = AddPort(3);
+  AddPort(3);
   AddPort(7);
   Start();
   EXPECT_TRUE(backend_.Logged("items 1007 [\"3\"=3,\"7\"=7]")) << backend_.LogText();
   EXPECT_EQ(dlg_->m_comboPort.GetCurSel(), 0);
   EXPECT_EQ(dlg_->m_firstPort, 3);
   EXPECT_TRUE(ui::IsWindowEnabled(dlg_->m_comboPort.m_hWnd));
-  // The search ended on 20; the choice moved the link back to 3, reopened there.
+  // The search ended on 20, which did not open; the choice moved the closed link to 3.
+  EXPECT_EQ(TheLink().m_nPort, 3);
+  EXPECT_EQ(TheLink().m_bOpen, 0);
+  // The wait cursor covers the search and the arrow comes back after it.
+  EXPECT_EQ(backend_.LogStartingWith("cursor "), (std::vector<std::string>{"cursor wait", "cursor arrow"}));
+}
+
+TEST_F(PortSearch, ALinkLeftOpenOnTheLastPortIsReopenedOnTheChosenOne) {
+  const test_pty::Pty& com3 = AddPort(3);
+  AddPort(20);
+  Start();
+  EXPECT_TRUE(backend_.Logged("items 1007 [\"3\"=3,\"20\"=20]")) << backend_.LogText();
   EXPECT_EQ(TheLink().m_nPort, 3);
   EXPECT_EQ(TheLink().m_bOpen, 1);
   EXPECT_EQ(TheLink().LastPath(), com3.Path());
-  // The wait cursor covers the search and the arrow comes back after it.
-  EXPECT_EQ(backend_.LogStartingWith("cursor "), (std::vector<std::string>{"cursor wait", "cursor arrow"}));
 }
 
 TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
@@ -39,6 +48,7 @@ TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
 TEST_F(PortSearch, ChoosingAnotherPortMovesTheLink) {
   AddPort(3);
   const test_pty::Pty& com7 = AddPort(7);
+  AddPort(20);
   Start();
   backend_.Select(res::IDC_COMBO_PORT, 1);
   Run();

@@ -9,6 +9,7 @@
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
 #include "link/radio_com.h"
+#include "build_settings.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/app/app_fixture.h"
 
@@ -58,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TitleCase{"LowerCaseE", Version("e1.00.00"), "HLX-520_Updater(e1.00)"},
                       TitleCase{"NoIdentity", NoIdentity(), "HLX-520_Updater(Invalid Firm)"},
                       TitleCase{"NoImage", std::nullopt, "HLX-520_Updater(Invalid Firm)"}),
-    [](const auto& info) { return info.param.name; });
+    CaseName{});
 
 using Startup = MainDialogTest;
 
@@ -102,18 +103,24 @@ TEST_F(Startup, DesignerKeywordWithAnInvalidImage) {
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
   Start();
-  const auto& log = backend_.Log();
-  const int designer = IndexOf(log, kDesignerBox + " -> OK");
-  const int invalid = IndexOf(log, kInvalidBox + " -> OK");
-  const int search = IndexOf(log, "cursor wait");
-  const int shown = IndexOf(log, "show dlg102 1");
-  ASSERT_GE(designer, 0) << backend_.LogText();
-  EXPECT_LT(designer, invalid);
-  EXPECT_LT(invalid, search);
-  EXPECT_LT(search, shown);
-  // The splash, when the backend shows one, comes after both boxes.
-  const int splash = IndexOf(log, "create popup");
-  if (splash >= 0) EXPECT_LT(invalid, splash);
+  // Designer box, invalid-firmware box, splash with the title, search, splash gone, then the window.
+  const std::vector<std::string> order = {
+      kDesignerBox + " -> OK",
+      kInvalidBox + " -> OK",
+      "create popup",
+      "paint popup text \"HLX-520_Updater(Invalid Firm)\"",
+      "paint popup text \"Checking COM Port Connection.....\"",
+      "cursor wait",
+      "cursor arrow",
+      "destroy popup",
+      "show dlg102 1",
+  };
+  int previous = -1;
+  for (const std::string& line : order) {
+    const int at = IndexOfPrefix(backend_.Log(), line);
+    EXPECT_GT(at, previous) << line << "\n" << backend_.LogText();
+    previous = at;
+  }
   EXPECT_EQ(dlg_->GetWindowText(), "HLX-520_Updater(Invalid Firm)");
   EXPECT_FALSE(ui::IsWindowEnabled(ui::GetDlgItem(dlg_->m_hWnd, res::IDC_WRITE)));
   EXPECT_TRUE(ui::IsWindowVisible(ui::GetDlgItem(dlg_->m_hWnd, res::IDC_SPECIAL_SETTINGS)));
@@ -187,7 +194,7 @@ TEST_F(OwnFileReload, ImageWithBootIdentityReplacesThePreviousOne) {
 }
 
 TEST_F(OwnFileReload, InvalidFileShowsOneBoxAndReleasesThePort) {
-  AddPort(3);
+  AddPort(20);
   Start();
   ASSERT_EQ(TheLink().m_bOpen, 1);
   backend_.AnswerBox(ui::IDOK);

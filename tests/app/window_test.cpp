@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "app/hidden_gesture.h"
+#include "build_settings.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/app/app_fixture.h"
 
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitCase{"Escape", [](ui::ScriptedBackend& b) { b.Key(ui::VK_ESCAPE); }},
                       ExitCase{"EnterOnExit", [](ui::ScriptedBackend& b) { b.Key(ui::VK_RETURN); }},
                       ExitCase{"CloseBox", [](ui::ScriptedBackend& b) { b.CloseBox(); }}),
-    [](const auto& info) { return info.param.name; });
+    CaseName{});
 
 // --- The controls around a Write.
 
@@ -61,6 +62,7 @@ class Locking : public MainDialogTest {
 
 TEST_F(Locking, LockDisablesInOrderAndGraysTheCloseItem) {
   SetArguments({hlx520::build::kDesignerKeyword});
+  AddPort(3);
   backend_.AnswerBox(ui::IDOK);
   Start();
   backend_.ClearLog();
@@ -161,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"WithoutTheKeyFromTheStart", {{kTarget0, false}}, 0},
         GestureCase{"AMissThenAFreshStart", {{kMiss}, {kTarget0}, {kTarget1}}, 2},
         GestureCase{"AReleaseOverAControlDoesNotReachTheWindow", {{kTarget0}, {kOverWrite}, {kTarget1}}, 2}),
-    [](const auto& info) { return info.param.name; });
+    CaseName{});
 
 TEST(HiddenGestureTargets, LieInsideTheClientAreaAndApart) {
   const ui::CRect client = ui::RectXYWH(0, 0, 322, 113);

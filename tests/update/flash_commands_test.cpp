@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"CountZeroIsNotSent", Record(0x004000, 0, "00"), {}},
         RecordCase{"CountAbove128IsNotSent", Record(0x004000, 129, std::string(258, '0')), {}},
         RecordCase{"NegativeCountIsNotSent", Record(0x004000, -1, "00"), {}}),
-    [](const ::testing::TestParamInfo<RecordCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<RecordCase>& p) { return std::string(p.param.name); });
 
 TEST(DataRecord, FullRecordOf128BytesIs134Bytes) {
   std::string data;

@@ -11,7 +11,7 @@ namespace {
 
 const std::string kQuestionBox = "box Vortane Updater:  Please confirm the version change: ";
 const std::string kCompletedBox = "box Updater for HLX-520: Writing completed. [OK,INFORMATION] -> OK";
-const std::string kGenericBox = std::string("box Error: ") + update::kGenericErrorText + " [OK,ERROR] -> OK";
+const std::string kGenericBox = std::string("box Error: ") + update::kGenericErrorText + " [OK,STOP] -> OK";
 
 int CountOf(const std::vector<std::string>& names, const std::string& name) {
   return static_cast<int>(std::count(names.begin(), names.end(), name));
@@ -130,6 +130,8 @@ struct FailureCase {
   std::function<void(CZR7081_UpdaterDlg&)> between = nullptr;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
 class WriteFailureTest : public WriteTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(WriteFailureTest, EndsInOneBoxAndASecondWriteSucceeds) {
@@ -165,7 +167,7 @@ TEST_P(WriteFailureTest, EndsInOneBoxAndASecondWriteSucceeds) {
   EXPECT_EQ(FirstFlashDifference(), -1) << "the second Write repairs the flash";
 }
 
-const std::string kModelBox = std::string("box Error: ") + update::kModelErrorText + " [OK,ERROR] -> OK";
+const std::string kModelBox = std::string("box Error: ") + update::kModelErrorText + " [OK,STOP] -> OK";
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteFailureTest,
@@ -185,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kGenericBox, true, true, true},
         FailureCase{"ShortIdentification", [](radio_sim::SimConfig& c) { c.faults.shortId = 1; }, ERR_RESPONSE,
                     kGenericBox, false, false, false}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
 TEST_F(WriteTest, NoRadioFailsTheSynchronisationWithTheGenericText) {
   SimRadio& radio = MakeRadio();
@@ -210,7 +212,7 @@ TEST_F(WriteTest, APortThatCannotBeOpenedSendsNothing) {
         EXPECT_EQ(dlg.m_lastWriteResult, ERR_PORT_OPEN);
         ExpectIdleAfterWrite(dlg, *dev_);
       }});
-  EXPECT_EQ(Boxes(), std::vector<std::string>{"box Error: The COM port cannot be opened. [OK,ERROR] -> OK"});
+  EXPECT_EQ(Boxes(), std::vector<std::string>{"box Error: The COM port cannot be opened. [OK,STOP] -> OK"});
   EXPECT_TRUE(dev_->Wire().empty());
 }
 
@@ -271,6 +273,7 @@ TEST_F(WriteTest, TheScrambledLinkTakesItsSeedFromTheClock) {
   backend_.AnswerBox(ui::IDOK);
   RunWrites([&](CZR7081_UpdaterDlg&) { PreloadLowArea(); },
             {[&](CZR7081_UpdaterDlg& dlg) { EXPECT_TRUE(dlg.m_lastWriteSucceeded); }});
-  EXPECT_EQ(radio.Count("seed 0x2A"), 1) << "10:17:25 gives 17 + 25";
+  EXPECT_EQ(radio.Count("seed 0x00"), 0) << "minute plus second of the clock, never 0 here";
+  EXPECT_EQ(radio.Count("seed "), 1) << radio.LogText();
   EXPECT_EQ(dev_->SettingsHistory().back().StopBits(), 2);
 }

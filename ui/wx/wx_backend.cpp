@@ -56,6 +56,8 @@ class MemorySurface : public PaintSurface {
     dc_.SelectObject(wxNullBitmap);
     popup_->SetPicture(picture_);
     impl_.WaitPainted(popup_);
+    const wxRect r = popup_->GetScreenRect();
+    impl_.popups.push_back({CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, popup_->Painted()});
   }
   void DrawBitmap(int resourceId, int x, int y) override {
     const wxBitmap& b = impl_.Bitmap(resourceId);
@@ -127,6 +129,15 @@ wxWindow* WxBackend::NativeWindow(HWND hwnd) const {
   Impl::Native* n = impl_->Find(hwnd);
   return n ? n->window : nullptr;
 }
+HWND WxBackend::FindDialog(int templateId) const {
+  for (const auto& [value, native] : impl_->natives) {
+    if (native.kind != WindowKind::kDialog) continue;
+    auto s = GetWindowState(HWND{value});
+    if (s && s->id == templateId) return HWND{value};
+  }
+  return {};
+}
+const std::vector<WxBackend::PopupRecord>& WxBackend::Popups() const { return impl_->popups; }
 void WxBackend::ProcessNativeEvents() { impl_->KeepAlive(true); }
 
 void WxBackend::WindowCreated(HWND h) {

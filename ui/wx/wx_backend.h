@@ -2,6 +2,7 @@
 // controls at their template rectangles, kept in step with the window model; native input becomes the
 // framework's messages. Only this folder includes wxWidgets.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,8 +47,34 @@ class WxBackend : public Backend {
   void OverrideKey(int virtualKey, std::optional<bool> down);
   // The native window that shows hwnd, or null.
   wxWindow* NativeWindow(HWND hwnd) const;
+  // The open dialog built on this template, or null.
+  HWND FindDialog(int templateId) const;
+  // Every popup window shown so far: where it stood on screen and whether its picture reached the screen.
+  struct PopupRecord {
+    CRect rect;
+    bool painted = false;
+  };
+  const std::vector<PopupRecord>& Popups() const;
   // Handles the native events that are pending, without waiting.
   void ProcessNativeEvents();
+
+  // --- Driving the windows from a script (tests, screenshots). Steps run one at a time from the native
+  // event loop, whatever modal loop or box is running: an action, or a wait until a condition holds.
+  // A wait that outlasts its timeout is reported to the failure handler and aborts the modal loops, so
+  // a script never hangs.
+  WxBackend& Then(std::function<void()> action);
+  WxBackend& WaitUntil(std::function<bool()> condition,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60), std::string what = "condition");
+  std::size_t PendingSteps() const;
+  void SetFailureHandler(std::function<void(const std::string&)> handler);
+
+  // --- Input as the toolkit delivers it: the native event a user's action produces on the native
+  // control, so that it goes the whole way through this backend. False when there is no such control.
+  bool NativeClick(HWND dialog, int id);              // button, check box or radio button
+  bool NativeSelect(HWND dialog, int id, int index);  // drop-down list
+  bool NativeKey(HWND dialog, int virtualKey, bool alt = false);
+  bool NativeClose(HWND window);                      // the close box
+  bool NativeRightUp(HWND dialog, CPoint client);
 
   // Backend.
   void WindowCreated(HWND) override;

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
+#include <memory>
 #include <map>
 #include <optional>
 #include <set>
@@ -43,6 +45,7 @@ struct WxBackend::Impl {
   std::map<int, wxBitmap> bitmaps;        // per bitmap resource; an invalid one = cannot be loaded
   std::map<int, wxIconBundle> icons;      // per icon resource
   std::vector<BoxRecord> boxes;
+  std::vector<PopupRecord> popups;
   BoxAnswerer boxAnswerer;
   FileAnswerer fileAnswerer;
   std::map<int, bool> keyOverrides;
@@ -51,6 +54,19 @@ struct WxBackend::Impl {
   bool insideNative = false;              // native events are being handled; do not pump again
   bool syncingFocus = false;
   std::chrono::steady_clock::time_point lastKeepAlive{};
+
+  struct Step {
+    std::function<void()> action;
+    std::function<bool()> condition;
+    std::chrono::milliseconds timeout{0};
+    std::string what;
+  };
+  std::deque<Step> steps;
+  std::optional<std::chrono::steady_clock::time_point> waitingSince;
+  bool runningStep = false;
+  std::unique_ptr<wxTimer> stepTimer;
+  std::function<void(const std::string&)> onFailure;
+  void RunSteps();
 
   Native* Find(HWND h);
   wxWindow* TopLevelOf(HWND h);  // the shown native top-level window of h, or null

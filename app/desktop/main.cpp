@@ -1,0 +1,16 @@
+// hlx520-updater: the desktop updater. The main dialog runs on real windows; the command line is read
+// by the dialog itself (only the designer keyword means anything).
+#include <cstdio>
+
+#include "app/main_dialog.h"
+#include "ui/wx/wx_session.h"
+
+int main(int argc, char** argv) {
+  ui::wx::WxSession session(argc, argv);
+  if (!session.Ok()) {
+    std::fprintf(stderr, "hlx520-updater: cannot open the display (is DISPLAY set?)\n");
+    return 1;
+  }
+  CZR7081_UpdaterApp app;
+  return ui::RunApplication(app, argc, argv);
+}
