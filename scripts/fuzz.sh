@@ -9,7 +9,7 @@ sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" \
-  -DHLX520_WITH_FUZZ=ON -DHLX520_WITH_WX=OFF -DHLX520_FIRMWARE= >/dev/null
+  -DHLX520_WITH_FUZZ=ON -DHLX520_WITH_WX=OFF -DHLX520_WITH_TESTS=OFF -DHLX520_FIRMWARE= >/dev/null
 cmake --build build-fuzz -j2 --target fuzz_firmware hlx_sample_firmware
 
 corpus=build-fuzz/fuzz/firmware/corpus

@@ -3,6 +3,7 @@
 #include "ui/wx/wx_impl.h"
 
 #include <wx/evtloop.h>
+#include <wx/gauge.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -56,7 +57,7 @@ class MemorySurface : public PaintSurface {
     dc_.SelectObject(wxNullBitmap);
     popup_->SetPicture(picture_);
     impl_.WaitPainted(popup_);
-    const wxRect r = popup_->GetScreenRect();
+    const wxRect r(popup_->GetPosition(), popup_->GetClientSize());
     impl_.popups.push_back({CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, popup_->Painted()});
   }
   void DrawBitmap(int resourceId, int x, int y) override {
@@ -129,6 +130,35 @@ wxWindow* WxBackend::NativeWindow(HWND hwnd) const {
   Impl::Native* n = impl_->Find(hwnd);
   return n ? n->window : nullptr;
 }
+std::optional<WxBackend::NativeView> WxBackend::Inspect(HWND hwnd) const {
+  wxWindow* w = NativeWindow(hwnd);
+  if (!w) return std::nullopt;
+  NativeView v;
+  v.shown = w->IsShown();
+  v.enabled = w->IsEnabled();
+  const wxRect r = w->IsTopLevel() ? w->GetScreenRect() : w->GetRect();
+  v.rect = CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
+  if (auto* top = dynamic_cast<wxTopLevelWindow*>(w)) {
+    v.text = FromWx(top->GetTitle());
+    v.hasIcon = !top->GetIcons().IsEmpty();
+  } else if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
+    v.text = FromWx(edit->GetValue());
+  } else {
+    v.text = FromWx(w->GetLabel());
+  }
+  if (auto* c = dynamic_cast<wxCheckBox*>(w)) v.checked = c->GetValue();
+  if (auto* rb = dynamic_cast<wxRadioButton*>(w)) v.checked = rb->GetValue();
+  if (auto* g = dynamic_cast<wxGauge*>(w)) {
+    v.value = g->GetValue();
+    v.range = g->GetRange();
+  }
+  if (auto* choice = dynamic_cast<wxChoice*>(w)) {
+    v.selection = choice->GetSelection();
+    for (const wxString& item : choice->GetStrings()) v.items.push_back(FromWx(item));
+  }
+  return v;
+}
+
 HWND WxBackend::FindDialog(int templateId) const {
   for (const auto& [value, native] : impl_->natives) {
     if (native.kind != WindowKind::kDialog) continue;
@@ -202,7 +232,8 @@ int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string
   const bool wasInside = impl_->insideNative;
   impl_->insideNative = true;
   if (impl_->boxAnswerer) {
-    wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style);
+    // The generic box knows no "no icon" style; it then shows the information icon.
+    wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style & ~wxICON_NONE);
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       box.EndModal(impl_->boxAnswerer(record) == IDOK ? wxID_OK : wxID_CANCEL);

@@ -47,6 +47,20 @@ class WxBackend : public Backend {
   void OverrideKey(int virtualKey, std::optional<bool> down);
   // The native window that shows hwnd, or null.
   wxWindow* NativeWindow(HWND hwnd) const;
+  // What the native window of hwnd shows, read back from the toolkit (tests compare it with the model).
+  struct NativeView {
+    bool shown = false;
+    bool enabled = false;
+    bool checked = false;    // check box, radio button
+    std::string text;        // title, label, or edit box contents
+    CRect rect;              // client pixels in its dialog; screen pixels for top-level windows
+    int value = 0;           // progress bar position (from 0) and range
+    int range = 0;
+    int selection = -1;      // drop-down list
+    std::vector<std::string> items;
+    bool hasIcon = false;    // top-level windows
+  };
+  std::optional<NativeView> Inspect(HWND hwnd) const;
   // The open dialog built on this template, or null.
   HWND FindDialog(int templateId) const;
   // Every popup window shown so far: where it stood on screen and whether its picture reached the screen.

@@ -3,6 +3,8 @@
 // active so that the backend can wait in it and yield to it.
 #include <wx/evtloop.h>
 
+#include <cstdio>
+
 #include "ui/wx/wx_impl.h"
 #include "ui/wx/wx_session.h"
 
@@ -14,9 +16,17 @@ class ToolkitApp : public wxApp {
 };
 
 wxGUIEventLoop* g_loop = nullptr;
+
+// A toolkit assertion is reported on the error stream and the program goes on: an updater in the middle of
+// writing a radio must not stop for a diagnostic of the window toolkit.
+void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
+  std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
+               cond.utf8_str().data(), msg.utf8_str().data());
+}
 }  // namespace
 
 WxSession::WxSession(int& argc, char** argv) {
+  wxSetAssertHandler(ReportAssert);
   wxApp::SetInstance(new ToolkitApp);
   if (!wxEntryStart(argc, argv)) {
     return;  // no display; wxEntryStart has cleaned up after itself

@@ -35,6 +35,8 @@ PopupWindow::PopupWindow(const wxRect& rect)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, rect.GetPosition(), rect.GetSize(),
               wxBORDER_NONE | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP) {
   SetBackgroundStyle(wxBG_STYLE_PAINT);
+  // An empty borderless window would be shrunk to nothing when shown; its size is fixed instead.
+  SetSizeHints(rect.GetSize(), rect.GetSize());
   SetClientSize(rect.GetSize());
   Bind(wxEVT_PAINT, &PopupWindow::OnPaintEvent, this);
 }
@@ -160,6 +162,10 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
     case WindowKind::kPopup:
       return;
   }
+  // A check box or radio button whose text is wider than its rectangle keeps its height and shows all of
+  // its text: the toolkit cannot draw it narrower than its text.
+  if (s->kind == WindowKind::kCheckBox || s->kind == WindowKind::kRadioButton)
+    w->SetSize(std::max(r.GetWidth(), w->GetBestSize().GetWidth()), r.GetHeight());
   natives[h.value] = Native{w, dialogHwnd, s->kind};
   w->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
     if (!syncingFocus) {
@@ -207,6 +213,7 @@ void WxBackend::Impl::Apply(HWND h, Change change) {
     case Change::kVisible:
       if (w->IsShown() == s->visible) break;
       w->Show(s->visible);
+      if (n->kind == WindowKind::kPopup && s->visible) Apply(h, Change::kRect);
       if (top && s->visible) {
         top->Raise();
         Apply(h, Change::kFocus);
@@ -253,8 +260,8 @@ void WxBackend::Impl::Apply(HWND h, Change change) {
       break;
     case Change::kRect:
       if (n->kind == WindowKind::kPopup) {
-        w->Move(s->rect.left, s->rect.top);
-        w->SetClientSize(s->rect.Width(), s->rect.Height());
+        w->SetSizeHints(s->rect.Width(), s->rect.Height(), s->rect.Width(), s->rect.Height());
+        w->SetSize(s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
       }
       break;
     case Change::kMinimized:

@@ -1,0 +1,223 @@
+#!/usr/bin/env bash
+# hlx520-flash write against hlx520-radio-sim on a real pseudo-terminal: the main and the full update from
+# the embedded image and from S-record and Intel HEX files, each ending with the simulated flash equal to the
+# image; the faults with their one message and exit status, each followed by a Write that succeeds.
+# Usage: write_e2e_test.sh FLASH SIM SAMPLE_SREC SAMPLE_IHEX SAMPLE_BIN [case...]
+set -u
+FLASH=$1 SIM=$2 SREC=$3 IHEX=$4 BIN=$5
+shift 5
+WORK=$(mktemp -d)
+SIM_PID=
+HOLDER_PID=
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  [ -n "$HOLDER_PID" ] && kill "$HOLDER_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+FAILURES=0
+
+fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
+
+# Starts the simulator with the given options; sets PTY and SIM_PID.
+start_sim() {
+  "$SIM" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
+  SIM_PID=$!
+  PTY=
+  for _ in $(seq 100); do
+    PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null)
+    [ -n "$PTY" ] && return 0
+    sleep 0.05
+  done
+  fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
+  return 1
+}
+
+stop_sim() {
+  kill "$SIM_PID" 2>/dev/null
+  wait "$SIM_PID" 2>/dev/null
+  SIM_PID=
+}
+
+# Runs hlx520-flash write; sets STATUS and ERR (its standard error).
+flash() {
+  "$FLASH" write "$@" </dev/null >"$WORK/flash.out" 2>"$WORK/flash.err"
+  STATUS=$?
+  ERR=$(cat "$WORK/flash.err")
+}
+
+expect_status() {
+  [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1; stderr: $ERR"
+}
+
+expect_err() {
+  grep -qF -- "$1" "$WORK/flash.err" || fail "standard error lacks '$1': $ERR"
+}
+
+count_log() { grep -c -- "$1" "$WORK/sim.log"; }
+
+expect_count() {
+  local n
+  n=$(count_log "$1")
+  [ "$n" -eq "$2" ] || fail "'$1' $n times in the simulator's log, expected $2"
+}
+
+# The simulated flash holds the image over 0x000400-0x01FFFF.
+expect_flash_is_image() {
+  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/flash.bin") || fail "the simulated flash differs from the image"
+}
+
+GENERIC="Error: Ensure that all connections between the transceiver and the PC as well as the COM port settings are in place."
+
+case_full_embedded() {
+  start_sim --once || return
+  flash --port "$PTY" --yes
+  expect_status 0
+  expect_err "Updater for HLX-520: Writing completed."
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " $((1 + 30 + 224))
+  expect_count " wake " 3
+  expect_flash_is_image
+}
+
+case_main_embedded() {
+  start_sim --once --flash-in "$BIN" || return
+  flash --port "$PTY" --yes
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " 224
+  expect_count " wake " 1
+  expect_count "erase 0x003E00" 0
+  expect_flash_is_image
+}
+
+case_full_srec() {
+  start_sim --once || return
+  flash --port "$PTY" --yes --file "$SREC"
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " 255
+  expect_flash_is_image
+}
+
+case_main_ihex() {
+  start_sim --once --flash-in "$BIN" || return
+  flash --port "$PTY" --yes --file "$IHEX"
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " 224
+  expect_flash_is_image
+}
+
+# Fault options, expected status, expected message; then a second Write against the same simulator succeeds.
+fault_then_success() {
+  local status=$1 message=$2
+  shift 2
+  start_sim "$@" || return
+  flash --port "$PTY" --yes
+  expect_status "$status"
+  expect_err "$message"
+  [ "$(grep -c '^Error: ' "$WORK/flash.err")" -le 1 ] || fail "more than one error box: $ERR"
+  flash --port "$PTY" --yes
+  expect_status 0
+  stop_sim
+  expect_flash_is_image
+}
+
+case_nak_record() { fault_then_success 16 "$GENERIC" --nak-record 40; }
+case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 8 --flash-in "$BIN"; }
+case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" --silent-after 300 --flash-in "$BIN"; }
+case_bad_final_end() { fault_then_success 14 "$GENERIC" --bad-end 1 --flash-in "$BIN"; }
+case_short_identification() { fault_then_success 14 "$GENERIC" --short-id 1; }
+case_boot_id_silent() {
+  start_sim --once --boot-id silent --flash-in "$BIN" || return
+  flash --port "$PTY" --yes
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " 255
+  expect_flash_is_image
+}
+
+case_wrong_model() {
+  start_sim --model PZR7190D || return
+  flash --port "$PTY" --yes
+  expect_status 13
+  expect_err "Error: Check Model Name and Market Code."
+  stop_sim
+  expect_count "end" 0
+}
+
+case_cancel() {
+  start_sim || return
+  flash --port "$PTY"
+  expect_status 17
+  expect_err "Vortane Updater: Operation has been canceled"
+  grep -q "^Error:" "$WORK/flash.err" && fail "an error box after a cancel: $ERR"
+  stop_sim
+  expect_count " end -> ACK" 1
+  expect_count " erase " 0
+}
+
+case_plain_one_stop_bit() {
+  start_sim --once --flash-in "$BIN" || return
+  flash --port "$PTY" --yes --plain --stop-bits 1
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count "seed 0x00 key 0x00" 1
+  expect_flash_is_image
+}
+
+case_port_missing() {
+  flash --port /dev/hlx520-no-such-port --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err "no such device: /dev/hlx520-no-such-port"
+}
+
+case_port_busy() {
+  start_sim || return
+  flock -o "$PTY" sleep 60 &
+  HOLDER_PID=$!
+  sleep 0.3
+  flash --port "$PTY" --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err "is busy: held by"
+  kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null; HOLDER_PID=
+  flash --port "$PTY" --yes
+  expect_status 0
+  stop_sim
+}
+
+case_no_radio() {
+  start_sim --access-code 0x0001 || return
+  flash --port "$PTY" --yes
+  expect_status 12
+  expect_err "$GENERIC"
+  stop_sim
+}
+
+case_invalid_file() {
+  echo "not firmware" >"$WORK/bad.mot"
+  flash --port 1 --yes --file "$WORK/bad.mot"
+  expect_status 10
+  expect_err "Error: The firmware file selected is not valid for this model."
+}
+
+case_usage() {
+  flash --port 1 --stop-bits 3
+  expect_status 2
+}
+
+CASES=("$@")
+[ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
+  silence_mid_transfer bad_final_end short_identification boot_id_silent wrong_model cancel plain_one_stop_bit
+  port_missing port_busy no_radio invalid_file usage)
+for CASE in "${CASES[@]}"; do
+  before=$FAILURES
+  "case_$CASE"
+  [ -n "$SIM_PID" ] && stop_sim
+  [ "$FAILURES" -eq "$before" ] && echo "ok   $CASE"
+done
+[ "$FAILURES" -eq 0 ] || { echo "$FAILURES failure(s)"; exit 1; }
