@@ -1,0 +1,126 @@
+// hlx_wx_tour <folder>: runs the desktop updater under the wx backend through a fixed tour and takes a
+// PNG screenshot of the X screen at each stop: the main window, Special Settings, the splash, the
+// confirmation question and a Write in progress against the simulated radio. scripts/screenshots.sh
+// runs it under a virtual X server.
+#include <fcntl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/main_dialog.h"
+#include "app/splash_wnd.h"
+#include "build_settings.h"
+#include "resources/templates/resource_ids.h"
+#include "tests/sim/sim_process.h"
+#include "ui/wx/wx_session.h"
+#include "update/write_texts.h"
+
+namespace {
+using namespace std::chrono_literals;
+constexpr int kComNumber = 19;
+
+std::string g_folder;
+ui::wx::WxBackend* g_wx = nullptr;
+bool g_failed = false;
+
+CZR7081_UpdaterDlg* Main() { return dynamic_cast<CZR7081_UpdaterDlg*>(ui::AfxGetMainWnd()); }
+ui::HWND MainHwnd() { return Main() ? Main()->m_hWnd : ui::HWND{}; }
+ui::wx::WxBackend::NativeView View(ui::HWND h) { return g_wx->Inspect(h).value_or(ui::wx::WxBackend::NativeView{}); }
+ui::wx::WxBackend::NativeView View(ui::HWND d, int id) { return View(ui::GetDlgItem(d, id)); }
+bool MainReady() { return View(MainHwnd()).shown && View(MainHwnd()).enabled && View(MainHwnd(), ui::IDCANCEL).enabled; }
+
+// The screen as it is now, trimmed to what is drawn on it.
+void Shoot(const std::string& name) {
+  g_wx->ProcessNativeEvents();
+  const std::string path = g_folder + "/" + name + ".png";
+  const std::string command = "import -window root -trim +repage '" + path + "'";
+  if (std::system(command.c_str()) != 0) {
+    std::fprintf(stderr, "hlx_wx_tour: cannot take %s\n", path.c_str());
+    g_failed = true;
+  } else {
+    std::printf("%s\n", path.c_str());
+  }
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: hlx_wx_tour <folder>\n");
+    return 2;
+  }
+  g_folder = argv[1];
+  radio_sim::SimProcess sim;
+  std::string simPath;
+  if (sim.Start(HLX520_RADIO_SIM, {"--pace"})) simPath = sim.FirstLine();
+  if (simPath.empty()) {
+    std::fprintf(stderr, "hlx_wx_tour: the simulated radio did not start\n");
+    return 1;
+  }
+  ::setenv(("HLX520_COM" + std::to_string(kComNumber)).c_str(), simPath.c_str(), 1);
+
+  int wxArgc = 1;
+  ui::wx::WxSession session(wxArgc, argv);
+  if (!session.Ok()) {
+    std::fprintf(stderr, "hlx_wx_tour: no display\n");
+    return 1;
+  }
+  ui::wx::WxBackend& wx = session.Backend();
+  g_wx = &wx;
+  wx.SetFailureHandler([](const std::string& f) {
+    std::fprintf(stderr, "hlx_wx_tour: %s\n", f.c_str());
+    g_failed = true;
+  });
+  wx.SetBoxAnswerer([](const ui::wx::BoxRecord& box) {
+    if (box.caption == update::kConfirmCaption) Shoot("confirmation");
+    return ui::IDOK;
+  });
+
+  bool shotWrite = false;
+  wx.WaitUntil(MainReady, 60s, "the main window").Then([] { Shoot("main-window"); });
+  wx.Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_SPECIAL_SETTINGS); })
+      .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings")
+      .Then([] {
+        Shoot("special-settings");
+        g_wx->NativeKey(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), ui::VK_ESCAPE);
+      })
+      .WaitUntil(MainReady, 10s, "the main window again")
+      .Then([] {
+        CSplashWnd::EnableSplash(1);
+        CSplashWnd::SetSplashTexts(ui::GetWindowText(MainHwnd()), "Checking COM Port Connection.....", "", "", "", "",
+                                   "");
+        CSplashWnd::ShowSplash(Main());
+        Shoot("splash");
+        CSplashWnd::HideSplash();
+      })
+      .Then([] {
+        const auto items = View(MainHwnd(), res::IDC_COMBO_PORT).items;
+        for (std::size_t i = 0; i < items.size(); ++i)
+          if (items[i] == std::to_string(kComNumber)) g_wx->NativeSelect(MainHwnd(), res::IDC_COMBO_PORT, static_cast<int>(i));
+      })
+      .Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_WRITE); })
+      .WaitUntil(
+          [&] {
+            const auto bar = View(MainHwnd(), res::IDC_PROGRESS);
+            if (!shotWrite && bar.range > 0 && bar.value * 3 >= bar.range) {
+              shotWrite = true;
+              Shoot("write-in-progress");
+            }
+            for (const auto& box : g_wx->Boxes())
+              if (box.text == update::kCompletedText) return true;
+            return false;
+          },
+          600s, "the end of the Write")
+      .WaitUntil(MainReady, 10s, "the controls back")
+      .Then([] { g_wx->NativeClick(MainHwnd(), ui::IDCANCEL); });
+
+  CZR7081_UpdaterApp app;
+  const std::string keyword = hlx520::build::kDesignerKeyword;
+  const char* const args[] = {"hlx520-updater", keyword.c_str()};
+  ui::RunApplication(app, 2, args);
+  if (!shotWrite) {
+    std::fprintf(stderr, "hlx_wx_tour: the Write ended before its progress could be shot\n");
+    g_failed = true;
+  }
+  return g_failed ? 1 : 0;
+}
