@@ -1,8 +1,5 @@
 // Start-up of the main dialog: image check and title, designer keyword, area sums, the order of what the
 // operator sees, and the boot identity of an image that has none.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include <unistd.h>
 
@@ -12,6 +9,7 @@
 #include "build_settings.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/app/app_fixture.h"
+#include "tests/support/temp_file.h"
 
 namespace app_test {
 namespace {
@@ -164,13 +162,9 @@ TEST_F(Startup, InvalidImageLeavesTheSumsAtZero) {
 
 class OwnFileReload : public MainDialogTest {
  protected:
-  std::string Write(const std::string& text) {
-    std::ofstream(path_, std::ios::binary) << text;
-    return path_;
-  }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("hlx520_app_test_" + std::to_string(::getpid()) + ".mot")).string();
+  const std::string& Write(const std::string& text) { return file_.Write(text); }
+  test_support::TempFile file_{"hlx520_app_test"};
+  const std::string& path_ = file_.Path();
 };
 
 TEST_F(OwnFileReload, ImageWithoutBootIdentityDoesNotInheritThePreviousOne) {

@@ -2,15 +2,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include "build_settings.h"
 #include "firmware/image_check.h"
 #include "firmware/image_layout.h"
 #include "platform/resources.h"
 #include "tests/firmware/texts.h"
+#include "tests/support/temp_file.h"
 
 namespace firmware_test {
 namespace {
@@ -104,13 +102,9 @@ TEST(EmbeddedImage, MissingResourceFailsAndLeavesTheLists) {
 
 class OwnFile : public ::testing::Test {
  protected:
-  std::string Write(const std::string& text) {
-    std::ofstream(path_, std::ios::binary) << text;
-    return path_;
-  }
-  void TearDown() override { std::remove(path_.c_str()); }
-  std::string path_ = (std::filesystem::temp_directory_path() /
-                       ("hlx520_fw_test_" + std::to_string(::getpid()) + ".mot")).string();
+  const std::string& Write(const std::string& text) { return file_.Write(text); }
+  test_support::TempFile file_{"hlx520_fw_test"};
+  const std::string& path_ = file_.Path();
 };
 
 TEST_F(OwnFile, LoadsTheDesignersFile) {

@@ -11,27 +11,17 @@
 #include "link/radio_com.h"
 #include "link/result_codes.h"
 #include "platform/port_map.h"
-#include "tools/radio_sim/sim_config.h"
-#include "tools/radio_sim/sim_engine.h"
-#include "tools/radio_sim/sim_line.h"
-#include "tools/radio_sim/sim_server.h"
+#include "tests/sim/served_sim.h"
 
 namespace radio_sim {
 namespace {
 
 constexpr int kPort = 17;  // a COM number no machine of ours has
 
-class LinkAgainstSimTest : public ::testing::Test {
+class LinkAgainstSimTest : public ServedSimTest {
  protected:
   void Start() {
-    std::string error;
-    ASSERT_TRUE(line.Open(config.listenSpeed, error)) << error;
-    engine = std::make_unique<SimEngine>(config, flash);
-    options.log = [this](const std::string& text) {
-      std::lock_guard<std::mutex> lock(logMutex);
-      log.push_back(text);
-    };
-    served = std::async(std::launch::async, [this] { return Serve(line, *engine, options, stop); });
+    Serve();
     platform::PinPort(kPort, line.SlavePath());
     ASSERT_EQ(link.SelectPort(kPort), 1);
   }
@@ -39,16 +29,7 @@ class LinkAgainstSimTest : public ::testing::Test {
   void TearDown() override {
     link.SetOpen(0);
     platform::PinPort(kPort, "");
-    stop = true;
-    if (served.valid()) served.wait();
-  }
-
-  bool Logged(const std::string& text) {
-    std::lock_guard<std::mutex> lock(logMutex);
-    for (const auto& l : log) {
-      if (l.find(text) != std::string::npos) return true;
-    }
-    return false;
+    ServedSimTest::TearDown();
   }
 
   // The exchange every Write starts and ends with, checked step by step.
@@ -71,15 +52,6 @@ class LinkAgainstSimTest : public ::testing::Test {
     EXPECT_EQ(result, ERR_NONE);
   }
 
-  SimConfig config = DefaultConfig();
-  SimFlash flash;
-  PtyLine line;
-  std::unique_ptr<SimEngine> engine;
-  ServeOptions options;
-  std::atomic<bool> stop{false};
-  std::future<ServeEnd> served;
-  std::mutex logMutex;
-  std::vector<std::string> log;
   CRadioCom link;
 };
 

@@ -8,10 +8,7 @@
 #include <vector>
 
 #include "tests/sim/pty_client.h"
-#include "tools/radio_sim/sim_config.h"
-#include "tools/radio_sim/sim_engine.h"
-#include "tools/radio_sim/sim_line.h"
-#include "tools/radio_sim/sim_server.h"
+#include "tests/sim/served_sim.h"
 
 namespace radio_sim {
 namespace {
@@ -43,24 +40,12 @@ TEST(PtyLine, MasterSeesTheSettingsTheUpdaterAppliesToTheSlave) {
 }
 
 // A simulator served on its own thread, with the updater's end of the line in the test.
-class PtyServerTest : public ::testing::Test {
+class PtyServerTest : public ServedSimTest {
  protected:
   void Start() {
-    std::string error;
-    ASSERT_TRUE(line.Open(config.listenSpeed, error)) << error;
-    engine = std::make_unique<SimEngine>(config, flash);
-    options.log = [this](const std::string& text) {
-      std::lock_guard<std::mutex> lock(logMutex);
-      log.push_back(text);
-    };
-    served = std::async(std::launch::async, [this] { return Serve(line, *engine, options, stop); });
+    Serve();
     ASSERT_TRUE(client.Open(line.SlavePath()));
     ASSERT_TRUE(client.SetLine(9600));
-  }
-
-  void TearDown() override {
-    stop = true;
-    if (served.valid()) served.wait();
   }
 
   ServeEnd WaitServed() {
@@ -85,16 +70,7 @@ class PtyServerTest : public ::testing::Test {
             static_cast<std::uint8_t>(config.accessCode)};
   }
 
-  SimConfig config = DefaultConfig();
-  SimFlash flash;
-  PtyLine line;
-  std::unique_ptr<SimEngine> engine;
-  ServeOptions options;
-  std::atomic<bool> stop{false};
-  std::future<ServeEnd> served;
   PtyClient client;
-  std::mutex logMutex;
-  std::vector<std::string> log;
 };
 
 TEST_F(PtyServerTest, AckComesOnlyAfterTheUpdaterSwitchesTo19200) {

@@ -77,7 +77,16 @@ int main(int argc, char** argv) {
   });
 
   bool shotWrite = false;
-  wx.WaitUntil(MainReady, 60s, "the main window").Then([] { Shoot("main-window"); });
+  // A freshly shown window needs a moment before all of it is drawn.
+  std::chrono::steady_clock::time_point readyAt{};
+  wx.WaitUntil(MainReady, 60s, "the main window")
+      .Then([&] { readyAt = std::chrono::steady_clock::now(); })
+      .WaitUntil([&] { return std::chrono::steady_clock::now() - readyAt > 700ms; }, 5s, "the first drawing")
+      .Then([] {
+        Shoot("main-window");
+        g_wx->NativeClick(MainHwnd(), ui::IDCANCEL);  // the operator's window; the designer's comes next
+      })
+      .WaitUntil(MainReady, 60s, "the designer's main window");
   wx.Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_SPECIAL_SETTINGS); })
       .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings")
       .Then([] {
@@ -114,10 +123,12 @@ int main(int argc, char** argv) {
       .WaitUntil(MainReady, 10s, "the controls back")
       .Then([] { g_wx->NativeClick(MainHwnd(), ui::IDCANCEL); });
 
-  CZR7081_UpdaterApp app;
   const std::string keyword = hlx520::build::kDesignerKeyword;
   const char* const args[] = {"hlx520-updater", keyword.c_str()};
-  ui::RunApplication(app, 2, args);
+  for (int argCount : {1, 2}) {
+    CZR7081_UpdaterApp app;
+    ui::RunApplication(app, argCount, args);
+  }
   if (!shotWrite) {
     std::fprintf(stderr, "hlx_wx_tour: the Write ended before its progress could be shot\n");
     g_failed = true;

@@ -43,6 +43,7 @@ struct Options {
   std::string flashIn;
   std::string flashOut;
   std::string logPath;
+  std::string tallyPath;
 };
 
 bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::RecordSource& source,
@@ -123,6 +124,17 @@ struct FileCloser {
   }
 };
 
+// One "name value" pair a line, for scripts and benchmarks.
+bool SaveTally(const radio_sim::LineTally& tally, const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "w"));
+  if (!out) return false;
+  std::fprintf(out.get(), "bytes-in %llu\nbytes-out %llu\nbytes-at-unknown-speed %llu\nline-time-ns %lld\n",
+               static_cast<unsigned long long>(tally.bytesIn), static_cast<unsigned long long>(tally.bytesOut),
+               static_cast<unsigned long long>(tally.bytesAtUnknownSpeed),
+               static_cast<long long>(tally.lineTime.count()));
+  return std::fflush(out.get()) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -148,6 +160,8 @@ int main(int argc, char** argv) {
   app.add_option("--flash-in", o.flashIn, "Initial flash: a raw 128 KiB image (default: blank)");
   app.add_option("--flash-out", o.flashOut, "Write the flash as a raw 128 KiB image at exit");
   app.add_option("--log", o.logPath, "Log one line per command to this file (- for standard error)");
+  app.add_option("--tally", o.tallyPath,
+                 "At exit, write to this file the bytes exchanged in each direction and their time on a wire");
   app.add_option("--nak-record", f.nakRecord, "Fault: refuse the Nth data record with NAK");
   app.add_option("--silent-after", f.silentAfter, "Fault: answer nothing after N commands until the next wake-up");
   app.add_option("--bad-end", f.badEnd, "Fault: answer the Nth 0x45 with NAK");
@@ -206,6 +220,8 @@ int main(int argc, char** argv) {
     };
   }
   serve.once = o.once;
+  radio_sim::LineTally tally;
+  if (!o.tallyPath.empty()) serve.tally = &tally;
   const radio_sim::ServeEnd end = radio_sim::Serve(line, engine, serve, g_stop);
   if (serve.log) {
     static const char* const kEnds[] = {"stopped", "finished", "line dropped", "line error"};
@@ -215,6 +231,10 @@ int main(int argc, char** argv) {
   int status = end == radio_sim::ServeEnd::kLineError ? 1 : 0;
   if (!o.flashOut.empty() && !flash.SaveFile(o.flashOut, error)) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    status = 1;
+  }
+  if (!o.tallyPath.empty() && !SaveTally(tally, o.tallyPath)) {
+    std::fprintf(stderr, "hlx520-radio-sim: cannot write the tally %s\n", o.tallyPath.c_str());
     status = 1;
   }
   return status;

@@ -57,6 +57,7 @@ class Server {
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return true;
     const LineSettings settings = m_line.Settings();
+    Count(static_cast<std::size_t>(n), settings, true);
     if (m_options.pace) std::this_thread::sleep_for(LineTime(static_cast<std::size_t>(n), settings));
     m_engine.Receive(std::span(buffer, static_cast<std::size_t>(n)), settings.baud);
     return true;
@@ -80,8 +81,18 @@ class Server {
     }
     const std::vector<std::uint8_t> out = m_engine.TakeOutput();
     if (out.empty()) return true;
-    if (m_options.pace) std::this_thread::sleep_for(LineTime(out.size(), m_line.Settings()));
+    const LineSettings settings = m_line.Settings();
+    Count(out.size(), settings, false);
+    if (m_options.pace) std::this_thread::sleep_for(LineTime(out.size(), settings));
     return m_line.WriteAll(out);
+  }
+
+  void Count(std::size_t bytes, const LineSettings& settings, bool fromUpdater) {
+    LineTally* tally = m_options.tally;
+    if (tally == nullptr) return;
+    (fromUpdater ? tally->bytesIn : tally->bytesOut) += bytes;
+    if (settings.baud == 0) tally->bytesAtUnknownSpeed += bytes;
+    tally->lineTime += LineTime(bytes, settings);
   }
 
   // Leaving at once would hang the line up under an acknowledgement the updater has not read yet.

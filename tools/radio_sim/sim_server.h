@@ -3,6 +3,7 @@
 // sets, writes the radio's replies, optionally as slowly as a real line would carry them.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -11,10 +12,20 @@
 
 namespace radio_sim {
 
+// Every byte that crossed the line in either direction, and the time a wire takes to carry it at the
+// speed and frame set when it travelled (start, data, parity and stop bits), summed.
+struct LineTally {
+  std::uint64_t bytesIn = 0;              // from the updater
+  std::uint64_t bytesOut = 0;             // to the updater
+  std::uint64_t bytesAtUnknownSpeed = 0;  // travelled at a speed that is not a standard rate: no line time
+  std::chrono::nanoseconds lineTime{};
+};
+
 struct ServeOptions {
   bool once = false;  // return kFinished once the engine has finished; otherwise serve on
   bool pace = false;  // hold every byte for its time on a wire at the current speed and frame
   std::function<void(const std::string&)> log;  // one call per log line; may be empty
+  LineTally* tally = nullptr;  // counted into when set; nothing else changes
   // How long a SYN waits for the updater to move the line to the session speed.
   std::chrono::milliseconds switchTimeout{3000};
   // How long a finished run waits for the updater to close its end after the last acknowledgement.
