@@ -218,7 +218,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   return figures;
 }
 
-void Print(const char* title, const RunFigures& f) {
+void Print(const char* title, const RunFigures& f, bool paced) {
   std::printf("%s\n", title);
   std::printf("  closing box            : %s\n", f.closingBox.empty() ? "(none)" : f.closingBox.c_str());
   std::printf("  update                 : %s\n", f.mainUpdate ? "main (boot identity equal)" : "full (NOT a main update)");
@@ -228,7 +228,7 @@ void Print(const char* title, const RunFigures& f) {
     std::printf("  bytes to / from radio  : %llu / %llu", f.tally.bytesIn, f.tally.bytesOut);
     if (f.tally.bytesAtUnknownSpeed != 0) std::printf(" (%llu at a non-standard speed)", f.tally.bytesAtUnknownSpeed);
     std::printf("\n  line time of all bytes : %.3f s\n", f.tally.lineSeconds);
-    if (f.tally.lineSeconds > 0) {
+    if (paced && f.tally.lineSeconds > 0) {
       std::printf("  wall / line time       : %.4f (%.3f s beyond the line time)\n", f.wallSeconds / f.tally.lineSeconds,
                   f.wallSeconds - f.tally.lineSeconds);
     }
@@ -275,12 +275,12 @@ int main(int argc, char** argv) {
   bool ok = true;
   if (settings.paced) {
     const RunFigures paced = RunOnce(settings, true);
-    Print("Main update, simulator paced like a real line:", paced);
+    Print("Main update, simulator paced like a real line:", paced, true);
     ok = ok && paced.ok;
   }
   if (settings.unpaced) {
     const RunFigures unpaced = RunOnce(settings, false);
-    Print("Main update, unpaced (software only):", unpaced);
+    Print("Main update, unpaced (software only):", unpaced, false);
     ok = ok && unpaced.ok;
   }
   return ok ? 0 : 1;
