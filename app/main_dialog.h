@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/link_settings.h"
-#include "app/special_settings.h"
+#include "app/settings_dialog.h"
 #include "firmware/file_extractor.h"
 #include "firmware/firmware_record.h"
 #include "ui/ui.h"

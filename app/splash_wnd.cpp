@@ -108,19 +108,7 @@ void CSplashWnd::OnPaint() {
 void CSplashWnd::OnTimer(ui::UINT_PTR) { DestroySplash(this); }
 
 void CSplashWnd::PostNcDestroy() {
-  if (g_creating) return;
-  if (m_handlerDepth > 0) {
-    m_deletePending = true;
-    return;
-  }
-  delete this;
-}
-
-ui::LRESULT CSplashWnd::WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
-  ++m_handlerDepth;
-  const ui::LRESULT result = CWnd::WindowProc(message, wParam, lParam);
-  if (--m_handlerDepth == 0 && m_deletePending) delete this;
-  return result;
+  if (!g_creating) delete this;
 }
 
 const ui::MessageMap* CSplashWnd::GetMessageMap() const {

@@ -25,14 +25,10 @@ class CSplashWnd : public ui::CWnd {
   void OnTimer(ui::UINT_PTR id);
   void PostNcDestroy() override;
   const ui::MessageMap* GetMessageMap() const override;
-  // Holds the self-deletion back until the handler that destroyed the window has returned.
-  ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
  private:
   ui::CBitmap m_bitmap;
   ui::CFont m_fontTitle;
   ui::CFont m_fontStatus;
   ui::CFont m_fontSmall;
-  int m_handlerDepth = 0;
-  bool m_deletePending = false;
 };

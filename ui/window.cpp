@@ -187,6 +187,12 @@ HWND CWnd::Detach() {
 void CWnd::OnNcDestroyInternal() {
   m_hWnd = HWND{};
   owns_ = false;
+  // A window destroyed by one of its own handlers finishes in WindowProc, after the handler returned, so
+  // that an object deleting itself in PostNcDestroy is never touched once it is gone.
+  if (dispatchDepth_ > 0) {
+    ncDestroyPending_ = true;
+    return;
+  }
   PostNcDestroy();
 }
 
@@ -303,12 +309,17 @@ const MessageMap* CWnd::GetMessageMap() const { return nullptr; }
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const Current saved = current_;
   current_ = Current{message, wParam, lParam};
+  ++dispatchDepth_;
   LRESULT result = 0;
   bool handled = false;
   for (const MessageMap* map = GetMessageMap(); map && !handled; map = map->Base())
     handled = map->Dispatch(*this, message, wParam, lParam, result);
   if (!handled) result = DefWindowProc(message, wParam, lParam);
   current_ = saved;
+  if (--dispatchDepth_ == 0 && ncDestroyPending_) {
+    ncDestroyPending_ = false;
+    PostNcDestroy();  // may delete this object: nothing of it is touched afterwards
+  }
   return result;
 }
 

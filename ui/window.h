@@ -212,6 +212,8 @@ class CWnd {
     LPARAM lParam = 0;
   };
   Current current_;
+  int dispatchDepth_ = 0;          // handlers of this window now running
+  bool ncDestroyPending_ = false;  // destroyed inside a handler; PostNcDestroy runs when it returns
   CMenu systemMenu_{HWND{}};
   bool owns_ = false;       // this object created the window and destroys it with itself
   bool temporary_ = false;  // made by GetDlgItem for a child that had no object; gives way to Attach

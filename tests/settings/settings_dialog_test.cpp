@@ -2,7 +2,7 @@
 // dialog's fields, the file choice and the refusal of "Set" without a file.
 #include <gtest/gtest.h>
 
-#include "app/special_settings.h"
+#include "app/settings_dialog.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/ui/fixture.h"
 

@@ -1,6 +1,6 @@
 // The designer's Special Settings dialog. The controls are set from the fields once at opening; from then
 // on the fields follow the clicks, so nothing is read back from the controls when the dialog ends.
-#include "app/special_settings.h"
+#include "app/settings_dialog.h"
 
 #include "resources/templates/resource_ids.h"
 
