@@ -61,6 +61,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   ui::LRESULT OnTransferDone(ui::WPARAM, ui::LPARAM);
   void OnRButtonUp(ui::UINT flags, ui::CPoint point);
   void OnSpecialSettings();  // app/ (Special Settings flow)
+  // Takes confirmed settings over and loads and checks the image again; returns whether it is valid.
+  bool TakeSettings(const LinkSettings& settings);
 
   // The Write command (update/).
   void OnWrite();

@@ -14,11 +14,12 @@ void CZR7081_UpdaterDlg::OnSpecialSettings() {
   dialog.ownFilePath = m_settings.ownFilePath;
   if (dialog.DoModal() != ui::IDOK) return;
 
-  m_settings.baudSelector = dialog.baudSelector;
-  m_settings.stopBits = dialog.stopBits;
-  m_settings.plainLink = dialog.plainLink;
-  m_settings.useOwnFile = dialog.useOwnFile;
-  m_settings.ownFilePath = dialog.ownFilePath;
+  TakeSettings(LinkSettings{dialog.baudSelector, dialog.stopBits, dialog.plainLink, dialog.useOwnFile,
+                            dialog.ownFilePath});
+}
+
+bool CZR7081_UpdaterDlg::TakeSettings(const LinkSettings& settings) {
+  m_settings = settings;
 
   ui::CWnd* write = GetDlgItem(res::IDC_WRITE);
   ui::CWnd* exit = GetDlgItem(ui::IDCANCEL);
@@ -33,4 +34,5 @@ void CZR7081_UpdaterDlg::OnSpecialSettings() {
   write->EnableWindow(valid);
   exit->EnableWindow(true);
   if (valid) firmware::ComputeAreaSums(extractor, m_midArea, m_highArea, m_lowArea, m_midSum, m_lowSum, m_highSum);
+  return valid;
 }

@@ -16,8 +16,6 @@
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
-#include "firmware/image_check.h"
-#include "firmware/image_title.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
 #include "resources/templates/resource_ids.h"
@@ -142,22 +140,10 @@ void ReportOpenCause() {
 
 // Loads the designer's own file the way the Special Settings flow does after "Set".
 bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path) {
-  dlg.m_settings.useOwnFile = 1;
-  dlg.m_settings.ownFilePath = path;
-  ui::CWnd* write = dlg.GetDlgItem(res::IDC_WRITE);
-  ui::CWnd* exit = dlg.GetDlgItem(ui::IDCANCEL);
-  write->EnableWindow(false);
-  exit->EnableWindow(false);
-  firmware::CFileExtractor extractor;
-  const bool valid = dlg.LoadAndCheckImage(extractor, path, true);
-  dlg.SetWindowText(firmware::SettingsTitle(valid, dlg.m_imageVersion));
-  write->EnableWindow(valid);
-  exit->EnableWindow(true);
-  if (valid) {
-    firmware::ComputeAreaSums(extractor, dlg.m_midArea, dlg.m_highArea, dlg.m_lowArea, dlg.m_midSum, dlg.m_lowSum,
-                              dlg.m_highSum);
-  }
-  return valid;
+  LinkSettings settings = dlg.m_settings;
+  settings.useOwnFile = 1;
+  settings.ownFilePath = path;
+  return dlg.TakeSettings(settings);
 }
 
 // Picks the port in the list; a port the search did not list (busy, refused, absent) is handed to the
