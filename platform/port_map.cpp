@@ -85,6 +85,14 @@ Candidate Describe(const fs::path& entry) {
   return c;
 }
 
+// Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
+// name counts as one device.
+std::string SameDeviceKey(const std::string& path) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
 // A tty with no device behind it is virtual (consoles, ptys); an on-board UART of type 0 is absent.
 bool IsSerialDevice(const fs::path& entry) {
   std::error_code ec;
@@ -102,7 +110,7 @@ PortMap::PortMap(std::string sysfsTtyRoot, std::string devRoot)
 std::vector<PortInfo> PortMap::List(int maxNumber) const {
   const std::map<int, std::string> pins = Pins(kMaxPort);
   std::set<std::string> pinnedPaths;
-  for (const auto& [n, path] : pins) pinnedPaths.insert(path);
+  for (const auto& [n, path] : pins) pinnedPaths.insert(SameDeviceKey(path));
 
   std::vector<Candidate> found;
   std::error_code ec;
@@ -121,9 +129,10 @@ std::vector<PortInfo> PortMap::List(int maxNumber) const {
   int next = 1;
   for (const Candidate& c : found) {
     const std::string path = (fs::path(devRoot_) / c.name).string();
-    if (pinnedPaths.count(path) != 0) {
+    const std::string key = SameDeviceKey(path);
+    if (pinnedPaths.count(key) != 0) {
       for (PortInfo& p : ports) {
-        if (p.path == path) p.description = c.description;
+        if (SameDeviceKey(p.path) == key) p.description = c.description;
       }
       continue;
     }
@@ -145,8 +154,9 @@ std::string PortMap::PathOf(int number) const {
 }
 
 int PortMap::NumberOf(const std::string& path) const {
+  const std::string key = SameDeviceKey(path);
   for (const PortInfo& p : List()) {
-    if (p.path == path) return p.number;
+    if (SameDeviceKey(p.path) == key) return p.number;
   }
   return 0;
 }

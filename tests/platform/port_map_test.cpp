@@ -79,6 +79,21 @@ TEST_F(PortMapTest, PinnedNumbersAreSkippedAndPinnedDevicesNotNumberedTwice) {
   EXPECT_EQ(map.PathOf(0), "");
 }
 
+TEST_F(PortMapTest, DevicePinnedThroughASymlinkIsNotNumberedTwice) {
+  const fs::path dev = root_ / "dev";
+  Write(dev / "ttyUSB2", "");
+  fs::create_directories(dev / "serial/by-id");
+  fs::create_symlink("../../ttyUSB2", dev / "serial/by-id/usb-Acme_USB_Serial-if00");
+  const std::string byId = (dev / "serial/by-id/usb-Acme_USB_Serial-if00").string();
+  platform::PinPort(9, byId);
+  const platform::PortMap map((root_ / "class/tty").string(), dev.string());
+  EXPECT_EQ(Numbers(map.List()), (std::vector<std::pair<int, std::string>>{{1, (dev / "ttyACM0").string()},
+                                                                            {2, (dev / "ttyUSB10").string()},
+                                                                            {3, (dev / "ttyS1").string()},
+                                                                            {9, byId}}));
+  EXPECT_EQ(map.NumberOf((dev / "ttyUSB2").string()), 9) << "the device's own name finds its pinned number";
+}
+
 TEST_F(PortMapTest, InProcessPinWinsOverTheEnvironment) {
   ::setenv("HLX520_COM2", "/dev/pts/42", 1);
   platform::PinPort(2, "/dev/pts/43");
