@@ -171,8 +171,10 @@ int RunWrite(const WriteOptions& options) {
   CZR7081_UpdaterDlg dlg;
   bool imageValid = true;
   console.QueueAction([&](ui::HWND) {
-    imageValid = ui::IsWindowEnabled(ui::GetDlgItem(dlg.m_hWnd, res::IDC_WRITE));
-    if (imageValid && options.useOwnFile) imageValid = LoadOwnFile(dlg, options.file);
+    // The designer's own file replaces the embedded image, so an updater built without a valid embedded
+    // image can still write it, as Special Settings would.
+    imageValid = options.useOwnFile ? LoadOwnFile(dlg, options.file)
+                                    : ui::IsWindowEnabled(ui::GetDlgItem(dlg.m_hWnd, res::IDC_WRITE));
     if (!imageValid) {
       dlg.EndDialog(ui::IDCANCEL);
       return;
