@@ -70,23 +70,27 @@ expect_flash_is_image() {
 
 GENERIC="Error: Ensure that all connections between the transceiver and the PC as well as the COM port settings are in place."
 
+# A Write that succeeds against a --once simulator, which ends with it; then the erase commands it sent.
+write_to_end() {
+  local erases=$1
+  shift
+  flash --port "$PTY" --yes "$@"
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_count " erase " "$erases"
+}
+
 case_full_embedded() {
   start_sim --once || return
-  flash --port "$PTY" --yes
-  expect_status 0
+  write_to_end $((1 + 30 + 224))
   expect_err "Updater for HLX-520: Writing completed."
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " $((1 + 30 + 224))
   expect_count " wake " 3
   expect_flash_is_image
 }
 
 case_main_embedded() {
   start_sim --once --flash-in "$BIN" || return
-  flash --port "$PTY" --yes
-  expect_status 0
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " 224
+  write_to_end 224
   expect_count " wake " 1
   expect_count "erase 0x003E00" 0
   expect_flash_is_image
@@ -94,19 +98,13 @@ case_main_embedded() {
 
 case_full_srec() {
   start_sim --once || return
-  flash --port "$PTY" --yes --file "$SREC"
-  expect_status 0
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " 255
+  write_to_end 255 --file "$SREC"
   expect_flash_is_image
 }
 
 case_main_ihex() {
   start_sim --once --flash-in "$BIN" || return
-  flash --port "$PTY" --yes --file "$IHEX"
-  expect_status 0
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " 224
+  write_to_end 224 --file "$IHEX"
   expect_flash_is_image
 }
 
