@@ -96,7 +96,6 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
  private:
   // Runs one area's transfer on a worker thread and waits for it, pumping messages.
   int SendArea(const firmware::RecordList& area);
-  bool m_imageValid = false;
 };
 
 // Removes, without dispatching, the calling thread's pending messages with ids in [first, last].
