@@ -96,10 +96,10 @@ bool CZR7081_UpdaterDlg::LoadAndCheckImage(firmware::CFileExtractor& extractor, 
   // An image without a boot identity record must not keep the identity of the image loaded before it:
   // the Write would then take the radio's low area for up to date and skip it.
   std::fill(std::begin(m_imageBootId), std::end(m_imageBootId), std::uint8_t{0xFF});
-  const bool valid = firmware::LoadAndCheckImage(extractor, m_midArea, m_highArea, m_lowArea, m_imageVersion,
-                                                 m_imageBootId, path, useOwnFile, this);
-  if (!valid) RadioClosePort(TheLink(), nullptr);
-  return valid;
+  m_imageValid = firmware::LoadAndCheckImage(extractor, m_midArea, m_highArea, m_lowArea, m_imageVersion,
+                                             m_imageBootId, path, useOwnFile, this);
+  if (!m_imageValid) RadioClosePort(TheLink(), nullptr);
+  return m_imageValid;
 }
 
 void CZR7081_UpdaterDlg::CheckDesignerSwitch() {

@@ -9,6 +9,8 @@
 #include "firmware/file_extractor.h"
 #include "firmware/firmware_record.h"
 #include "ui/ui.h"
+#include "update/write_observer.h"
+#include "update/write_outcome.h"
 
 // Sent by a transfer worker to the main dialog once it has stored its result.
 inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
@@ -41,12 +43,6 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   std::uint8_t m_radioId[48] = {};
   bool m_designerMode = false;
 
-  // How the last Write ended, for front ends that report it (hlx520-flash): the number of Writes run, the
-  // result code that chose the closing message, and whether it ended with "Writing completed.".
-  int m_writesDone = 0;
-  int m_lastWriteResult = 0;
-  bool m_lastWriteSucceeded = false;
-
   // Start-up and window handling (app/).
   bool OnInitDialog() override;
   void OnCancel() override;
@@ -64,8 +60,15 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // Takes confirmed settings over and loads and checks the image again; returns whether it is valid.
   bool TakeSettings(const LinkSettings& settings);
 
-  // The Write command (update/).
+  // Whether the image in memory passed its checks ("&Write" is offered only then).
+  bool ImageValid() const { return m_imageValid; }
+
+  // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
+  // OnWrite is the button's handler around it.
+  update::WriteOutcome Write();
   void OnWrite();
+  // Front ends that show a Write as it runs hand it an observer; null for none.
+  void SetObserver(update::WriteObserver* observer) { m_observer = observer; }
   void LockControls();
   void UnlockControls();
   int ShowWriteError(int result);
@@ -96,6 +99,9 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
  private:
   // Runs one area's transfer on a worker thread and waits for it, pumping messages.
   int SendArea(const firmware::RecordList& area);
+
+  bool m_imageValid = false;
+  update::WriteObserver* m_observer = nullptr;
 };
 
 // Removes, without dispatching, the calling thread's pending messages with ids in [first, last].

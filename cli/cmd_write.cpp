@@ -12,13 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
-#include "resources/templates/resource_ids.h"
 #include "ui/console/console_backend.h"
 
 namespace cli {
@@ -42,9 +42,9 @@ struct WriteOptions {
   bool useOwnFile = false;
 };
 
-int ExitStatusOf(const CZR7081_UpdaterDlg& dlg) {
-  if (dlg.m_lastWriteSucceeded) return kExitOk;
-  switch (dlg.m_lastWriteResult) {
+int ExitStatusOf(const update::WriteOutcome& outcome) {
+  if (outcome.succeeded) return kExitOk;
+  switch (outcome.result) {
     case ERR_PORT_OPEN: return kExitPortOpen;
     case ERR_SYNC: return kExitSync;
     case ERR_MODEL: return kExitModel;
@@ -146,18 +146,6 @@ bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path) {
   return dlg.TakeSettings(settings);
 }
 
-// Picks the port in the list; a port the search did not list (busy, refused, absent) is handed to the
-// link directly, so that the Write reports why it cannot be opened.
-void ChoosePort(CZR7081_UpdaterDlg& dlg, int number) {
-  for (int i = 0; i < dlg.m_comboPort.GetCount(); ++i) {
-    if (dlg.m_comboPort.GetItemData(i) == static_cast<ui::DWORD_PTR>(number)) {
-      ui::SelectComboItem(dlg.m_hWnd, res::IDC_COMBO_PORT, i);
-      return;
-    }
-  }
-  TheLink().SelectPort(number);
-}
-
 int RunWrite(const WriteOptions& options) {
   const int port = ResolvePort(options.port);
   if (port == 0) {
@@ -170,19 +158,21 @@ int RunWrite(const WriteOptions& options) {
 
   CZR7081_UpdaterDlg dlg;
   bool imageValid = true;
+  std::optional<update::WriteOutcome> outcome;
   console.QueueAction([&](ui::HWND) {
     // The designer's own file replaces the embedded image, so an updater built without a valid embedded
     // image can still write it, as Special Settings would.
-    imageValid = options.useOwnFile ? LoadOwnFile(dlg, options.file)
-                                    : ui::IsWindowEnabled(ui::GetDlgItem(dlg.m_hWnd, res::IDC_WRITE));
+    imageValid = options.useOwnFile ? LoadOwnFile(dlg, options.file) : dlg.ImageValid();
     if (!imageValid) {
       dlg.EndDialog(ui::IDCANCEL);
       return;
     }
     dlg.m_settings.plainLink = options.plain ? 1 : 0;
     dlg.m_settings.stopBits = options.stopBits;
-    ChoosePort(dlg, port);
-    ui::ClickButton(dlg.m_hWnd, res::IDC_WRITE);
+    // The port the operator would pick in the list, or one the search did not list (busy, refused,
+    // absent), so that the Write reports why it cannot be opened.
+    TheLink().SelectPort(port);
+    outcome = dlg.Write();
   });
   console.QueueAction([&](ui::HWND) { dlg.EndDialog(ui::IDOK); });
   dlg.DoModal();
@@ -190,9 +180,9 @@ int RunWrite(const WriteOptions& options) {
   TheLink().SetOpen(0);
 
   if (!imageValid) return kExitInvalidImage;
-  if (dlg.m_writesDone == 0) return kExitFailedWithoutCode;
-  if (!dlg.m_lastWriteSucceeded && dlg.m_lastWriteResult == ERR_PORT_OPEN) ReportOpenCause();
-  return ExitStatusOf(dlg);
+  if (!outcome) return kExitFailedWithoutCode;
+  if (!outcome->succeeded && outcome->result == ERR_PORT_OPEN) ReportOpenCause();
+  return ExitStatusOf(*outcome);
 }
 
 }  // namespace

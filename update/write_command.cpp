@@ -46,7 +46,9 @@ int RecordCount(const firmware::RecordList& list) { return static_cast<int>(list
 
 }  // namespace
 
-void CZR7081_UpdaterDlg::OnWrite() {
+void CZR7081_UpdaterDlg::OnWrite() { Write(); }
+
+update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   m_progressPos = 0;
   int result = ERR_NONE;
   LockControls();
@@ -58,9 +60,7 @@ void CZR7081_UpdaterDlg::OnWrite() {
   int succeeded = RunSteps(*this, kMainList, &result);
   if (succeeded != 0) succeeded = m_bootIdSame != 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
 
-  ++m_writesDone;
-  m_lastWriteResult = result;
-  m_lastWriteSucceeded = succeeded != 0;
+  const update::WriteOutcome outcome{result, succeeded != 0, {}};
   if (result == ERR_CANCELED) {
     RadioEnd(link, &result);
     RadioClosePort(link, nullptr);
@@ -76,6 +76,7 @@ void CZR7081_UpdaterDlg::OnWrite() {
   // The bar clamps -1 to the bottom of its range, so it shows empty.
   m_progress.SetPos(-1);
   UnlockControls();
+  return outcome;
 }
 
 int CZR7081_UpdaterDlg::ShowWriteError(int result) {

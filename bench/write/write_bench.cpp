@@ -190,13 +190,14 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   console.AnswerConfirmations(ui::IDOK);
 
   CZR7081_UpdaterDlg dlg;
+  update::WriteOutcome outcome;
   const double simCpuBefore = CpuSeconds(RUSAGE_CHILDREN);
   console.QueueAction([&](ui::HWND) {
     platform::PinPort(kBenchPort, sim.TerminalPath());
     TheLink().SelectPort(kBenchPort);
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
-    dlg.OnWrite();  // what a click on "&Write" runs; it returns after the closing box
+    outcome = dlg.Write();  // what a click on "&Write" runs; it returns after the closing box
     figures.wallSeconds = std::chrono::duration<double>(Clock::now() - start).count();
     figures.cpuSeconds = CpuSeconds(RUSAGE_SELF) - cpuBefore;
   });
@@ -208,7 +209,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   sim.Finish(std::chrono::seconds(10));
   figures.simCpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - simCpuBefore;
   figures.tally = ReadTally(tallyPath);
-  figures.ok = dlg.m_writesDone == 1 && dlg.m_lastWriteSucceeded;
+  figures.ok = outcome.succeeded;
   figures.mainUpdate = dlg.m_bootIdSame != 0;
   figures.records = RecordsSent(dlg);
   if (!console.Boxes().empty()) {

@@ -36,7 +36,7 @@ TEST_F(WriteTest, TheBarRunsOverTheLowAreaThenStartsAgainForTheMainAreas) {
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
   RunWrites([&](CZR7081_UpdaterDlg&) { backend_.ClearLog(); },
-            {[&](CZR7081_UpdaterDlg& dlg) { EXPECT_TRUE(dlg.m_lastWriteSucceeded); }});
+            {[&](CZR7081_UpdaterDlg&) { EXPECT_TRUE(last_.succeeded); }});
   const int L = static_cast<int>(dlg_.m_lowArea.size());
   const int M = static_cast<int>(dlg_.m_midArea.size());
   const int H = static_cast<int>(dlg_.m_highArea.size());
@@ -94,7 +94,7 @@ TEST_F(WriteTest, ExactBytesOfTheFlashCommandsOnAPlainLink) {
         PreloadLowArea();
         dlg.m_settings.plainLink = 1;
       },
-      {[&](CZR7081_UpdaterDlg& dlg) { EXPECT_TRUE(dlg.m_lastWriteSucceeded); }});
+      {[&](CZR7081_UpdaterDlg&) { EXPECT_TRUE(last_.succeeded); }});
   const auto writes = dev_->Writes();
   using Bytes = std::vector<std::uint8_t>;
   const auto firstErase = std::find(writes.begin(), writes.end(), Bytes{0x52, 0x01, 0xFE});

@@ -36,7 +36,7 @@ TEST_F(WriteTest, EqualBootIdentityRunsTheMainUpdateOnly) {
   backend_.AnswerBox(ui::IDOK);  // "Writing completed."
   RunWrites([&](CZR7081_UpdaterDlg&) { PreloadLowArea(); },
             {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_TRUE(dlg.m_lastWriteSucceeded);
+              EXPECT_TRUE(last_.succeeded);
               EXPECT_EQ(dlg.m_bootIdSame, 1);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
@@ -71,7 +71,7 @@ TEST_F(WriteTest, DifferentBootIdentityRunsTheFullUpdateWithTwoRestarts) {
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
   RunWrites(nullptr, {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_TRUE(dlg.m_lastWriteSucceeded);
+              EXPECT_TRUE(last_.succeeded);
               EXPECT_EQ(dlg.m_bootIdSame, 0);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
@@ -94,8 +94,8 @@ TEST_F(WriteTest, CancelAtTheConfirmationEndsTheLoaderAndShowsNoErrorBox) {
   backend_.AnswerBox(ui::IDCANCEL);  // the question
   backend_.AnswerBox(ui::IDOK);      // "Operation has been canceled"
   RunWrites(nullptr, {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_EQ(dlg.m_lastWriteResult, ERR_CANCELED);
-              EXPECT_FALSE(dlg.m_lastWriteSucceeded);
+              EXPECT_EQ(last_.result, ERR_CANCELED);
+              EXPECT_FALSE(last_.succeeded);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
   const auto boxes = Boxes();
@@ -146,8 +146,8 @@ TEST_P(WriteFailureTest, EndsInOneBoxAndASecondWriteSucceeds) {
   std::size_t endsBefore = 0;
   RunWrites([&](CZR7081_UpdaterDlg&) { if (c.preloadLowArea) PreloadLowArea(); },
             {[&](CZR7081_UpdaterDlg& dlg) {
-               EXPECT_FALSE(dlg.m_lastWriteSucceeded);
-               EXPECT_EQ(dlg.m_lastWriteResult, c.result);
+               EXPECT_FALSE(last_.succeeded);
+               EXPECT_EQ(last_.result, c.result);
                ExpectIdleAfterWrite(dlg, *dev_);
                const auto boxes = Boxes();
                ASSERT_FALSE(boxes.empty());
@@ -159,7 +159,7 @@ TEST_P(WriteFailureTest, EndsInOneBoxAndASecondWriteSucceeds) {
                if (c.between) c.between(dlg);
              },
              [&](CZR7081_UpdaterDlg& dlg) {
-               EXPECT_TRUE(dlg.m_lastWriteSucceeded) << radio.LogText();
+               EXPECT_TRUE(last_.succeeded) << radio.LogText();
                ExpectIdleAfterWrite(dlg, *dev_);
              }});
   EXPECT_GT(radio.Log().size(), endsBefore);
@@ -194,7 +194,7 @@ TEST_F(WriteTest, NoRadioFailsTheSynchronisationWithTheGenericText) {
   radio.SetConnected(false);
   backend_.AnswerBox(ui::IDOK);
   RunWrites(nullptr, {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_EQ(dlg.m_lastWriteResult, ERR_SYNC);
+              EXPECT_EQ(last_.result, ERR_SYNC);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
   EXPECT_EQ(Boxes(), std::vector<std::string>{kGenericBox});
@@ -209,7 +209,7 @@ TEST_F(WriteTest, APortThatCannotBeOpenedSendsNothing) {
         dev_->FailOpen(EBUSY);
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_EQ(dlg.m_lastWriteResult, ERR_PORT_OPEN);
+        EXPECT_EQ(last_.result, ERR_PORT_OPEN);
         ExpectIdleAfterWrite(dlg, *dev_);
       }});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"box Error: The COM port cannot be opened. [OK,STOP] -> OK"});
@@ -226,8 +226,8 @@ TEST_F(WriteTest, AWorkerThatCannotStartFailsItsStepWithoutACode) {
         ui::FailNextThreadStarts(1);
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_EQ(dlg.m_lastWriteResult, ERR_NONE);
-        EXPECT_FALSE(dlg.m_lastWriteSucceeded);
+        EXPECT_EQ(last_.result, ERR_NONE);
+        EXPECT_FALSE(last_.succeeded);
         ExpectIdleAfterWrite(dlg, *dev_);
       }});
   EXPECT_EQ(Boxes().back(), kGenericBox);
@@ -242,7 +242,7 @@ TEST_F(WriteTest, ARadioIgnoringTheBootIdentityQueryGetsTheFullUpdate) {
   backend_.AnswerBox(ui::IDOK);
   RunWrites([&](CZR7081_UpdaterDlg&) { PreloadLowArea(); },
             {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_TRUE(dlg.m_lastWriteSucceeded);
+              EXPECT_TRUE(last_.succeeded);
               EXPECT_EQ(dlg.m_bootIdSame, 0);
             }});
   EXPECT_EQ(radio.Count("erase"), 1 + 30 + 224);
@@ -259,7 +259,7 @@ TEST_F(WriteTest, PlainLinkAndOneStopBitReachTheLinkAtTheWrite) {
         dlg.m_settings.plainLink = 1;
         dlg.m_settings.stopBits = 1;
       },
-      {[&](CZR7081_UpdaterDlg& dlg) { EXPECT_TRUE(dlg.m_lastWriteSucceeded); }});
+      {[&](CZR7081_UpdaterDlg&) { EXPECT_TRUE(last_.succeeded); }});
   EXPECT_EQ(radio.Count("seed 0x00 key 0x00"), 1);
   const auto history = dev_->SettingsHistory();
   ASSERT_FALSE(history.empty());
@@ -272,8 +272,19 @@ TEST_F(WriteTest, TheScrambledLinkTakesItsSeedFromTheClock) {
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
   RunWrites([&](CZR7081_UpdaterDlg&) { PreloadLowArea(); },
-            {[&](CZR7081_UpdaterDlg& dlg) { EXPECT_TRUE(dlg.m_lastWriteSucceeded); }});
+            {[&](CZR7081_UpdaterDlg&) { EXPECT_TRUE(last_.succeeded); }});
   EXPECT_EQ(radio.Count("seed 0x00"), 0) << "minute plus second of the clock, never 0 here";
   EXPECT_EQ(radio.Count("seed "), 1) << radio.LogText();
   EXPECT_EQ(dev_->SettingsHistory().back().StopBits(), 2);
+}
+
+TEST_F(WriteTest, ThePressOfWriteRunsTheWholeWrite) {
+  MakeRadio();
+  backend_.AnswerBox(ui::IDOK);
+  backend_.AnswerBox(ui::IDOK);
+  backend_.Call([&] { PreloadLowArea(); }).Click(res::IDC_WRITE).Call([&] { ExpectIdleAfterWrite(dlg_, *dev_); });
+  EXPECT_EQ(dlg_.DoModal(), ui::kModalFailed);
+  ui::WaitForThreads();
+  EXPECT_TRUE(backend_.Logged(kCompletedBox));
+  EXPECT_EQ(FirstFlashDifference(), -1);
 }

@@ -44,13 +44,13 @@ class WriteTest : public ::testing::Test {
     return *radio_;
   }
 
-  // Runs the dialog: `before` once it is up, then one press of "&Write" per entry of `afterEach`, which
-  // looks at the dialog after that Write.
+  // Runs the dialog: `before` once it is up, then one Write per entry of `afterEach`, which looks at the
+  // dialog after that Write; last_ holds how the Write ended.
   void RunWrites(std::function<void(CZR7081_UpdaterDlg&)> before,
                  std::vector<std::function<void(CZR7081_UpdaterDlg&)>> afterEach) {
     backend_.Call([&] { if (before) before(dlg_); });
     for (auto& after : afterEach) {
-      backend_.Click(res::IDC_WRITE).Call([&] { after(dlg_); });
+      backend_.Call([&] { last_ = dlg_.Write(); }).Call([&] { after(dlg_); });
     }
     EXPECT_EQ(dlg_.DoModal(), ui::kModalFailed);
     ui::WaitForThreads();
@@ -95,4 +95,5 @@ class WriteTest : public ::testing::Test {
   ui::ScriptedBackend backend_;
   ui::ScopedBackend useBackend_{backend_};
   CZR7081_UpdaterDlg dlg_;
+  update::WriteOutcome last_;
 };

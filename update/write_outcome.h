@@ -1,0 +1,16 @@
+// How one Write ended, as the dialog's Write returns it. Front ends report from this value alone, never from
+// the state of the window's controls, so a change to the window cannot change what a script is told.
+#pragma once
+#include <string>
+
+#include "link/result_codes.h"
+
+namespace update {
+
+struct WriteOutcome {
+  int result = ERR_NONE;   // the result code that chose the closing message
+  bool succeeded = false;  // ended with "Writing completed."
+  std::string cause;       // why it failed, in one line for an operator; empty on success
+};
+
+}  // namespace update
