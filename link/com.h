@@ -61,8 +61,8 @@ class CCom {
   int ApplyTimeouts();
   int SetInQueueSize(std::uint16_t size);
   int SetOutQueueSize(std::uint16_t size);
-  // The provider subtype the port reports: kProviderSubTypeRs232 for a serial port, -1 when the device
-  // cannot tell.
+  // The provider subtype the port reports: kProviderSubTypeRs232 for a serial port,
+  // kProviderSubTypeUnspecified for anything else, -1 when the device cannot tell.
   static constexpr int kProviderSubTypeRs232 = 1;
   static constexpr int kProviderSubTypeUnspecified = 0;
   int GetProviderSubType();
