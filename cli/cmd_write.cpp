@@ -2,15 +2,7 @@
 // port search, the port chosen, "&Write" pressed, the question answered, the dialog ended. Every box goes
 // to standard error as "<caption>: <text>"; the exit status tells scripts how the Write ended. Keep both
 // exact: scripts rely on them.
-#include <dirent.h>
-#include <grp.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +10,10 @@
 #include "app/main_dialog.h"
 #include "cli/commands.h"
 #include "link/radio_com.h"
+#include "platform/device_holders.h"
+#include "platform/owning_group.h"
 #include "platform/port_map.h"
+#include "platform/serial_error.h"
 #include "ui/console/console_backend.h"
 
 namespace cli {
@@ -74,40 +69,13 @@ int ResolvePort(const std::string& port) {
   return n;
 }
 
-// Programs that have `path` open, as "name (pid N)", found through /proc/*/fd.
+// Programs that have `path` open, as "name (pid N)".
 std::string Holders(const std::string& path) {
-  char real[PATH_MAX];
-  const std::string target = ::realpath(path.c_str(), real) != nullptr ? std::string(real) : path;
   std::string holders;
-  std::unique_ptr<DIR, int (*)(DIR*)> proc(::opendir("/proc"), ::closedir);
-  if (!proc) return holders;
-  const std::string self = std::to_string(::getpid());
-  while (const dirent* entry = ::readdir(proc.get())) {
-    const std::string pid = entry->d_name;
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
-    const std::string fdDir = "/proc/" + pid + "/fd";
-    std::unique_ptr<DIR, int (*)(DIR*)> fds(::opendir(fdDir.c_str()), ::closedir);
-    if (!fds) continue;
-    bool holds = false;
-    while (const dirent* fd = ::readdir(fds.get())) {
-      char link[PATH_MAX];
-      const ssize_t n = ::readlink((fdDir + "/" + fd->d_name).c_str(), link, sizeof link - 1);
-      if (n > 0 && target == std::string(link, static_cast<std::size_t>(n))) holds = true;
-    }
-    if (!holds) continue;
-    std::string name;
-    std::ifstream comm("/proc/" + pid + "/comm");
-    std::getline(comm, name);
-    holders += (holders.empty() ? "" : ", ") + name + " (pid " + pid + ")";
+  for (const platform::Holder& h : platform::FindHolders(path)) {
+    holders += (holders.empty() ? "" : ", ") + h.name + " (pid " + std::to_string(h.pid) + ")";
   }
   return holders;
-}
-
-std::string OwningGroup(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "dialout";
-  const group* g = ::getgrgid(st.st_gid);
-  return g != nullptr ? g->gr_name : std::to_string(st.st_gid);
 }
 
 // The operating system's cause of a port that could not be opened, on one more line.
@@ -115,22 +83,19 @@ void ReportOpenCause() {
   const CRadioCom& link = TheLink();
   const std::string& path = link.LastPath();
   switch (link.LastOpenError()) {
-    case EBUSY: {
+    case platform::SerialError::kBusy: {
       const std::string holders = Holders(path);
       std::fprintf(stderr, "hlx520-flash: %s is busy: held by %s\n", path.c_str(),
                    holders.empty() ? "another program" : holders.c_str());
       break;
     }
-    case EACCES:
-    case EPERM: {
-      const std::string group = OwningGroup(path);
+    case platform::SerialError::kDenied: {
+      const std::string group = platform::OwningGroup(path).value_or("dialout");
       std::fprintf(stderr, "hlx520-flash: permission denied on %s: join the group %s (usermod -aG %s $USER) and log in again\n",
                    path.c_str(), group.c_str(), group.c_str());
       break;
     }
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
+    case platform::SerialError::kNotFound:
       std::fprintf(stderr, "hlx520-flash: no such device: %s\n", path.empty() ? "(no device has this COM number)" : path.c_str());
       break;
     default:

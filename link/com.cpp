@@ -4,13 +4,20 @@
 
 #include "platform/port_map.h"
 
+namespace {
+
+// The device's answer as the port's 1/0.
+int Succeeded(platform::SerialError error) { return error == platform::SerialError::kNone ? 1 : 0; }
+
+}  // namespace
+
 CCom::CCom() : m_hCom(platform::MakeTermiosDevice(platform::RealClock())), m_clock(&platform::RealClock()) {}
 
 // The device is an owned object here, so it is closed with the link; the process end would release it anyway.
 CCom::~CCom() = default;
 
 void CCom::UseDevice(std::unique_ptr<platform::SerialDevice> device) {
-  if (m_hCom && m_hCom->IsOpen()) m_hCom->Close();
+  if (m_hCom && m_hCom->IsOpen()) (void)m_hCom->Close();
   m_hCom = std::move(device);
   m_bOpen = 0;
 }
@@ -20,18 +27,18 @@ void CCom::UseClock(platform::Clock& clock) { m_clock = &clock; }
 int CCom::Open() {
   m_lastPath = platform::PortPath(m_nPort);
   m_lastOpenError = m_hCom->Open(m_lastPath);
-  if (m_lastOpenError != 0) return 0;
+  if (m_lastOpenError != platform::SerialError::kNone) return 0;
   m_bOpen = 1;
   // From here on a failure leaves the device open; the caller's closing step releases it.
   if (!SetInQueueSize(m_nInQueue) || !SetOutQueueSize(m_nOutQueue)) return 0;
   if (!SetSettings(m_strSettings)) return 0;
   if (!ApplyTimeouts()) return 0;
-  return m_hCom->SetModemLines(true, false) ? 1 : 0;
+  return Succeeded(m_hCom->SetModemLines(true, false));
 }
 
 int CCom::Close() {
   m_bOpen = 0;
-  return m_hCom->Close() ? 1 : 0;
+  return Succeeded(m_hCom->Close());
 }
 
 int CCom::SetOpen(int open) {
@@ -61,9 +68,9 @@ void CCom::SetReadTimeout(int ms) {
 int CCom::ApplySettings() {
   const auto settings = platform::ParseModeText(m_strSettings);
   if (!settings) return 0;
-  if (!m_hCom->Configure(*settings)) return 0;
+  if (!Succeeded(m_hCom->Configure(*settings))) return 0;
   // DTR asserted powers the cable's level converter; RTS stays inactive.
-  return m_hCom->SetModemLines(true, false) ? 1 : 0;
+  return Succeeded(m_hCom->SetModemLines(true, false));
 }
 
 // The device takes the total timeout with every read, so there is nothing to hand over in advance.
@@ -82,38 +89,40 @@ int CCom::SetOutQueueSize(std::uint16_t size) {
 
 int CCom::Read(std::uint8_t* buf, std::uint16_t n) {
   if (!m_bOpen || (buf == nullptr && n != 0)) return 0;
-  const long got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(std::max(m_nReadTimeout, 0)));
-  if (got < static_cast<long>(n)) return 0;  // what did arrive stays in buf as it came off the line
+  const platform::ReadResult got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(std::max(m_nReadTimeout, 0)));
+  if (got.count < n) return 0;  // what did arrive stays in buf as it came off the line
   for (std::uint16_t i = 0; i < n; ++i) buf[i] ^= m_nKey;
   return 1;
 }
 
 int CCom::WriteByte(std::uint8_t b) {
   if (!m_bOpen) return 0;
-  m_hCom->FlushInput();
+  (void)m_hCom->FlushInput();
   m_txBuf[0] = static_cast<std::uint8_t>(b ^ m_nKey);
-  return m_hCom->Write(m_txBuf.data(), 1) ? 1 : 0;
+  return Succeeded(m_hCom->Write(m_txBuf.data(), 1));
 }
 
 int CCom::Write(const std::uint8_t* buf, std::uint16_t n) {
   if (!m_bOpen || n > kTxBufferSize || (buf == nullptr && n != 0)) return 0;
   for (std::uint16_t i = 0; i < n; ++i) m_txBuf[i] = static_cast<std::uint8_t>(buf[i] ^ m_nKey);
-  m_hCom->FlushInput();
-  return m_hCom->Write(m_txBuf.data(), n) ? 1 : 0;
+  (void)m_hCom->FlushInput();
+  return Succeeded(m_hCom->Write(m_txBuf.data(), n));
 }
 
+// The port is asked twice, as the properties query is made once for its size and once for its contents.
 int CCom::GetProviderSubType() {
   Delay(10);
-  const int first = m_hCom->ProviderSubType();
+  const platform::SerialCheck first = m_hCom->IsSerialPort();
   Delay(10);
-  const int second = m_hCom->ProviderSubType();
+  const platform::SerialCheck second = m_hCom->IsSerialPort();
   Delay(10);
-  return (first < 0 || second < 0) ? -1 : second;
+  if (first == platform::SerialCheck::kCannotTell || second == platform::SerialCheck::kCannotTell) return -1;
+  return second == platform::SerialCheck::kYes ? kProviderSubTypeRs232 : kProviderSubTypeUnspecified;
 }
 
 int CCom::IsRs232() {
   Delay(10);
-  const int answer = GetProviderSubType() == platform::kSubtypeRs232 ? 1 : 0;
+  const int answer = GetProviderSubType() == kProviderSubTypeRs232 ? 1 : 0;
   Delay(10);
   return answer;
 }

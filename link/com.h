@@ -41,9 +41,9 @@ class CCom {
   platform::Clock& GetClock() { return *m_clock; }
   platform::SerialDevice& Device() { return *m_hCom; }
 
-  // Diagnostics of the last Open: the path tried and the operating system's cause (errno), 0 if none.
+  // Diagnostics of the last Open: the path tried and why the device refused it, kNone if it opened.
   const std::string& LastPath() const { return m_lastPath; }
-  int LastOpenError() const { return m_lastOpenError; }
+  platform::SerialError LastOpenError() const { return m_lastOpenError; }
 
   // State, named as the rest of the updater knows it.
   int m_bOpen = 0;
@@ -61,6 +61,10 @@ class CCom {
   int ApplyTimeouts();
   int SetInQueueSize(std::uint16_t size);
   int SetOutQueueSize(std::uint16_t size);
+  // The provider subtype the port reports: kProviderSubTypeRs232 for a serial port,
+  // kProviderSubTypeUnspecified for anything else, -1 when the device cannot tell.
+  static constexpr int kProviderSubTypeRs232 = 1;
+  static constexpr int kProviderSubTypeUnspecified = 0;
   int GetProviderSubType();
 
  private:
@@ -68,5 +72,5 @@ class CCom {
   platform::Clock* m_clock;
   std::array<std::uint8_t, kTxBufferSize> m_txBuf{};
   std::string m_lastPath;
-  int m_lastOpenError = 0;
+  platform::SerialError m_lastOpenError = platform::SerialError::kNone;
 };

@@ -1,6 +1,7 @@
 // The narrow interface through which the serial port class reaches a device: open, configure, modem lines,
-// read with a deadline, write, flush input, is-RS-232, close. The termios device is the real one; the fake
-// device (fake_serial_device.h) carries a scripted peer for protocol tests.
+// read with a deadline, write, flush input, is-RS-232, close; every failure is one SerialError. The termios
+// device is the real one; the fake device (testing/serial/fake_serial_device.h) carries a scripted peer for
+// protocol tests.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/serial_error.h"
 
 namespace platform {
 
@@ -32,38 +35,46 @@ struct LineSettings {
 // (96 = 9600, 19 = 19200). Returns nothing for text it cannot read.
 std::optional<LineSettings> ParseModeText(std::string_view text);
 
-// Provider subtype answers of SerialDevice::ProviderSubType().
-inline constexpr int kSubtypeRs232 = 1;
-inline constexpr int kSubtypeUnknown = 0;
+// What a read delivered: the bytes that arrived (kept in the caller's buffer) and why it stopped short,
+// if it did. error is kNone exactly when every byte asked for arrived.
+struct [[nodiscard]] ReadResult {
+  std::size_t count = 0;
+  SerialError error = SerialError::kNone;
+
+  bool operator==(const ReadResult&) const = default;
+};
+
+// Whether a device is a serial port (an RS-232 line) or something else behind a terminal interface.
+enum class SerialCheck { kYes, kNo, kCannotTell };
 
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
 
-  // Opens the device exclusively. Returns 0 or the errno-style cause of the failure.
-  virtual int Open(const std::string& path) = 0;
-  // Closes the device; false when the close itself failed. The device counts as closed afterwards.
-  virtual bool Close() = 0;
+  // Opens the device exclusively.
+  virtual SerialError Open(const std::string& path) = 0;
+  // Closes the device. The device counts as closed afterwards, even when the close itself failed.
+  virtual SerialError Close() = 0;
   virtual bool IsOpen() const = 0;
 
   // Raw mode, no flow control, the given speed and frame.
-  virtual bool Configure(const LineSettings& settings) = 0;
+  virtual SerialError Configure(const LineSettings& settings) = 0;
   // Drives DTR and RTS; devices without modem lines accept the call.
-  virtual bool SetModemLines(bool dtr, bool rts) = 0;
+  virtual SerialError SetModemLines(bool dtr, bool rts) = 0;
 
   // Reads up to n bytes, returning once n arrived or timeoutMs passed (a total timeout, not per byte).
-  // Returns the count received, or -1 on a device error (bytes received before it stay in buf).
-  virtual long Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) = 0;
-  // Sends all n bytes; false when they could not all be sent.
-  virtual bool Write(const std::uint8_t* buf, std::size_t n) = 0;
+  // A short read ends with kTimeout, or with the device failure that ended it.
+  virtual ReadResult Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) = 0;
+  // Sends all n bytes.
+  virtual SerialError Write(const std::uint8_t* buf, std::size_t n) = 0;
   // Drops everything received and not yet read.
-  virtual bool FlushInput() = 0;
+  virtual SerialError FlushInput() = 0;
 
-  // kSubtypeRs232 for a serial port, kSubtypeUnknown for anything else, -1 when the device cannot tell.
-  virtual int ProviderSubType() = 0;
+  // kCannotTell when the device is not open or does not answer.
+  virtual SerialCheck IsSerialPort() = 0;
 
-  // errno of the last failed operation, 0 if none (for diagnostics only).
-  virtual int LastError() const = 0;
+  // errno of the last failed operation, 0 if none or if the failure had no operating-system cause.
+  virtual int LastErrno() const = 0;
 };
 
 // A serial device on POSIX termios whose reads wait on the given clock's deadlines.

@@ -13,10 +13,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "platform/clock.h"
 #include "platform/serial_device.h"
+#include "platform/serial_speed.h"
+#include "platform/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -25,63 +26,12 @@ namespace {
 // a dead line stalls it).
 constexpr int kWriteStallMs = 5000;
 
-std::optional<speed_t> SpeedOf(std::uint32_t baud) {
-  switch (baud) {
-    case 50: return B50;
-    case 75: return B75;
-    case 110: return B110;
-    case 134: return B134;
-    case 150: return B150;
-    case 200: return B200;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    case 230400: return B230400;
-    case 460800: return B460800;
-    case 921600: return B921600;
-    default: return std::nullopt;
-  }
-}
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& o) noexcept {
-    if (this != &o) {
-      Reset();
-      fd_ = std::exchange(o.fd_, -1);
-    }
-    return *this;
-  }
-  ~UniqueFd() { Reset(); }
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  int Reset() {
-    int rc = 0;
-    if (fd_ >= 0) rc = ::close(std::exchange(fd_, -1));
-    return rc;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 class TermiosDevice final : public SerialDevice {
  public:
   explicit TermiosDevice(Clock& clock) : clock_(clock) {}
 
-  int Open(const std::string& path) override {
-    if (fd_.Valid()) Close();
+  SerialError Open(const std::string& path) override {
+    if (fd_.Valid()) (void)Close();
     if (path.empty()) return Fail(ENOENT);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) return Fail(errno);
@@ -91,27 +41,23 @@ class TermiosDevice final : public SerialDevice {
     if (::ioctl(fd.Get(), TIOCEXCL) != 0) return Fail(errno);
     RequestLowLatency(fd.Get());
     fd_ = std::move(fd);
-    lastError_ = 0;
-    return 0;
+    lastErrno_ = 0;
+    return SerialError::kNone;
   }
 
-  bool Close() override {
-    if (!fd_.Valid()) return true;
+  SerialError Close() override {
+    if (!fd_.Valid()) return SerialError::kNone;
     ::ioctl(fd_.Get(), TIOCNXCL);
-    if (fd_.Reset() != 0) {
-      lastError_ = errno;
-      return false;
-    }
-    return true;
+    return fd_.Reset() != 0 ? Fail(errno) : SerialError::kNone;
   }
 
   bool IsOpen() const override { return fd_.Valid(); }
 
-  bool Configure(const LineSettings& s) override {
-    const auto speed = SpeedOf(s.baud);
-    if (!speed || s.stopHalfBits == 3) return Failed(EINVAL);
+  SerialError Configure(const LineSettings& s) override {
+    const auto speed = SpeedOfBaud(s.baud);
+    if (!speed || s.stopHalfBits == 3) return Fail(EINVAL);
     termios tio{};
-    if (::tcgetattr(fd_.Get(), &tio) != 0) return Failed(errno);
+    if (::tcgetattr(fd_.Get(), &tio) != 0) return Fail(errno);
     ::cfmakeraw(&tio);
     tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK);
     tio.c_cflag |= CLOCAL | CREAD;
@@ -132,24 +78,21 @@ class TermiosDevice final : public SerialDevice {
     if (s.stopHalfBits == 4) tio.c_cflag |= CSTOPB;
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
-    if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Failed(errno);
-    if (::tcsetattr(fd_.Get(), TCSANOW, &tio) != 0) return Failed(errno);
-    return true;
+    if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Fail(errno);
+    if (::tcsetattr(fd_.Get(), TCSANOW, &tio) != 0) return Fail(errno);
+    return SerialError::kNone;
   }
 
-  bool SetModemLines(bool dtr, bool rts) override {
+  SerialError SetModemLines(bool dtr, bool rts) override {
     int bits = TIOCM_DTR;
-    if (::ioctl(fd_.Get(), dtr ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Failed(errno);
+    if (::ioctl(fd_.Get(), dtr ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Fail(errno);
     bits = TIOCM_RTS;
-    if (::ioctl(fd_.Get(), rts ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Failed(errno);
-    return true;
+    if (::ioctl(fd_.Get(), rts ? TIOCMBIS : TIOCMBIC, &bits) != 0 && !NoModemLines(errno)) return Fail(errno);
+    return SerialError::kNone;
   }
 
-  long Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) override {
-    if (!fd_.Valid()) {
-      Fail(EBADF);
-      return -1;
-    }
+  ReadResult Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) override {
+    if (!fd_.Valid()) return {0, Fail(EBADF)};
     std::size_t got = 0;
     bool hungUp = false;
     const std::uint64_t deadline = clock_.MonotonicMs() + timeoutMs;
@@ -160,30 +103,21 @@ class TermiosDevice final : public SerialDevice {
         continue;
       }
       if (r < 0 && errno == EINTR) continue;
-      if (r < 0 && errno != EAGAIN) {
-        Fail(errno);
-        return got > 0 ? static_cast<long>(got) : -1;
-      }
+      if (r < 0 && errno != EAGAIN) return {got, Fail(errno)};
       // Nothing to read after a hang-up: the far end is gone and waiting longer brings nothing.
-      if (hungUp) {
-        Fail(EIO);
-        break;
-      }
+      if (hungUp) return {got, Fail(SerialError::kHungUp, EIO)};
       const std::uint64_t now = clock_.MonotonicMs();
-      if (now >= deadline) break;
+      if (now >= deadline) return {got, Fail(ETIMEDOUT)};
       pollfd p{fd_.Get(), POLLIN, 0};
       const int pr = ::poll(&p, 1, static_cast<int>(deadline - now));
-      if (pr < 0 && errno != EINTR) {
-        Fail(errno);
-        break;
-      }
+      if (pr < 0 && errno != EINTR) return {got, Fail(errno)};
       hungUp = pr > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
     }
-    return static_cast<long>(got);
+    return {got, SerialError::kNone};
   }
 
-  bool Write(const std::uint8_t* buf, std::size_t n) override {
-    if (!fd_.Valid()) return Failed(EBADF);
+  SerialError Write(const std::uint8_t* buf, std::size_t n) override {
+    if (!fd_.Valid()) return Fail(EBADF);
     std::size_t sent = 0;
     while (sent < n) {
       const ssize_t w = ::write(fd_.Get(), buf + sent, n - sent);
@@ -192,31 +126,30 @@ class TermiosDevice final : public SerialDevice {
         continue;
       }
       if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && errno != EAGAIN) return Failed(errno);
+      if (w < 0 && errno != EAGAIN) return Fail(errno);
       pollfd p{fd_.Get(), POLLOUT, 0};
       const int pr = ::poll(&p, 1, kWriteStallMs);
-      if (pr == 0) return Failed(ETIMEDOUT);
-      if (pr < 0 && errno != EINTR) return Failed(errno);
-      if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) return Failed(EIO);
+      if (pr == 0) return Fail(ETIMEDOUT);
+      if (pr < 0 && errno != EINTR) return Fail(errno);
+      if (pr > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) return Fail(SerialError::kHungUp, EIO);
     }
-    return true;
+    return SerialError::kNone;
   }
 
-  bool FlushInput() override {
-    if (::tcflush(fd_.Get(), TCIFLUSH) != 0) return Failed(errno);
-    return true;
+  SerialError FlushInput() override {
+    return ::tcflush(fd_.Get(), TCIFLUSH) != 0 ? Fail(errno) : SerialError::kNone;
   }
 
-  int ProviderSubType() override {
-    if (!fd_.Valid() || !::isatty(fd_.Get())) return -1;
+  SerialCheck IsSerialPort() override {
+    if (!fd_.Valid() || !::isatty(fd_.Get())) return SerialCheck::kCannotTell;
     // An on-board UART that the kernel probed and found absent reports type 0; everything else that is a
     // terminal (USB adapters, real UARTs, pseudo-terminals standing in for a radio) counts as RS-232.
     serial_struct ss{};
-    if (::ioctl(fd_.Get(), TIOCGSERIAL, &ss) == 0 && ss.type == PORT_UNKNOWN) return kSubtypeUnknown;
-    return kSubtypeRs232;
+    if (::ioctl(fd_.Get(), TIOCGSERIAL, &ss) == 0 && ss.type == PORT_UNKNOWN) return SerialCheck::kNo;
+    return SerialCheck::kYes;
   }
 
-  int LastError() const override { return lastError_; }
+  int LastErrno() const override { return lastErrno_; }
 
  private:
   // Pseudo-terminals and some adapters have no modem lines; that is no reason to refuse the port.
@@ -229,18 +162,15 @@ class TermiosDevice final : public SerialDevice {
     (void)::ioctl(fd, TIOCSSERIAL, &ss);  // not every driver has it; the line works either way
   }
 
-  int Fail(int err) {
-    lastError_ = err;
-    return err;
-  }
-  bool Failed(int err) {
-    lastError_ = err;
-    return false;
+  SerialError Fail(int err) { return Fail(SerialErrorOfErrno(err), err); }
+  SerialError Fail(SerialError error, int err) {
+    lastErrno_ = err;
+    return error;
   }
 
   Clock& clock_;
   UniqueFd fd_;
-  int lastError_ = 0;
+  int lastErrno_ = 0;
 };
 
 }  // namespace

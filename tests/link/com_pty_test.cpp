@@ -80,7 +80,7 @@ TEST_F(PtyComTest, PortHeldByAnotherProcessDoesNotOpen) {
   ASSERT_EQ(ok, '1');
   EXPECT_EQ(com_.Open(), 0);
   EXPECT_EQ(com_.m_bOpen, 0);
-  EXPECT_NE(com_.LastOpenError(), 0);
+  EXPECT_EQ(com_.LastOpenError(), platform::SerialError::kBusy);
   (void)!write(release[1], "x", 1);
   int status = 0;
   waitpid(child, &status, 0);

@@ -1,6 +1,5 @@
 // CCom on the fake device: the key both ways, exact reads under a total timeout, input dropped before
 // writes, settings text, and the open/close/select semantics the window and the Write steps rely on.
-#include <cerrno>
 #include <vector>
 
 #include "tests/link/link_fixture.h"
@@ -132,10 +131,13 @@ TEST_F(ComTest, SelectPortReopensAnOpenPortAndOnlyStoresOnAClosedOne) {
 }
 
 TEST_F(ComTest, OpenFailureLeavesThePortClosedAndKeepsTheCause) {
-  dev_->FailOpen(EBUSY);
+  dev_->FailOpen(platform::SerialError::kBusy);
   EXPECT_EQ(link_.Open(), 0);
   EXPECT_EQ(link_.m_bOpen, 0);
-  EXPECT_EQ(link_.LastOpenError(), EBUSY);
+  EXPECT_EQ(link_.LastOpenError(), platform::SerialError::kBusy);
+  dev_->FailOpen(platform::SerialError::kNone);
+  EXPECT_EQ(link_.Open(), 1);
+  EXPECT_EQ(link_.LastOpenError(), platform::SerialError::kNone) << "a later open clears the cause";
 }
 
 TEST_F(ComTest, ConfigurationFailureAfterOpenLeavesThePortOpenForTheClosingStep) {
@@ -154,13 +156,16 @@ TEST_F(ComTest, CloseFailureStillClearsTheOpenFlag) {
   EXPECT_EQ(link_.m_bOpen, 0);
 }
 
-TEST_F(ComTest, IsRs232FollowsTheProviderSubtype) {
+TEST_F(ComTest, IsRs232FollowsTheDevicesAnswer) {
   OpenLink();
   const auto busy = clock_.BusyWaitedMs();
   EXPECT_EQ(link_.IsRs232(), 1);
   EXPECT_EQ(clock_.BusyWaitedMs() - busy, 50u);
-  dev_->SetSubType(platform::kSubtypeUnknown);
+  dev_->SetSerialPort(platform::SerialCheck::kNo);
   EXPECT_EQ(link_.IsRs232(), 0);
+  dev_->SetSerialPort(platform::SerialCheck::kCannotTell);
+  EXPECT_EQ(link_.IsRs232(), 0);
+  dev_->SetSerialPort(platform::SerialCheck::kYes);
   link_.SetOpen(0);
   EXPECT_EQ(link_.IsRs232(), 0);
 }

@@ -6,7 +6,7 @@
 
 #include "link/radio_com.h"
 #include "platform/clock.h"
-#include "platform/fake_serial_device.h"
+#include "testing/serial/fake_serial_device.h"
 
 class FakeLinkTest : public ::testing::Test {
  protected:

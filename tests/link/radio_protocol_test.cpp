@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/link/fake_radio.h"
+#include "testing/serial/fake_radio.h"
 #include "tests/link/link_fixture.h"
 
 using fake_radio::FakeRadio;
@@ -340,7 +340,7 @@ TEST_F(RadioProtocolTest, OpenPortOpensOnceAndAlwaysSettles) {
 }
 
 TEST_F(RadioProtocolTest, OpenAndCloseFailuresGiveTheirCodes) {
-  dev_->FailOpen(ENOENT);
+  dev_->FailOpen(platform::SerialError::kNotFound);
   int rc = kUntouched;
   EXPECT_EQ(RadioOpenPort(link_, &rc), 0);
   EXPECT_EQ(rc, ERR_PORT_OPEN);
@@ -351,7 +351,7 @@ TEST_F(RadioProtocolTest, OpenAndCloseFailuresGiveTheirCodes) {
   EXPECT_EQ(RadioClosePort(link_, &rc), 1) << "closing a closed port succeeds";
   EXPECT_EQ(rc, kUntouched);
 
-  dev_->FailOpen(0);
+  dev_->FailOpen(platform::SerialError::kNone);
   ASSERT_EQ(RadioOpenPort(link_, &rc), 1);
   dev_->FailClose(true);
   EXPECT_EQ(RadioClosePort(link_, &rc), 0);

@@ -8,32 +8,35 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/radio_sim/sim_line.h"
+#include "platform/serial_speed.h"
+#include "platform/unique_fd.h"
 
 namespace radio_sim {
 
 class PtyClient {
  public:
   bool Open(const std::string& path) {
-    m_fd = UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
-    return static_cast<bool>(m_fd);
+    m_fd = platform::UniqueFd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
+    return m_fd.Valid();
   }
 
   void Close() { m_fd.Reset(); }
 
   bool SetLine(unsigned baud, bool twoStopBits = true, bool sevenEven = false) {
+    const std::optional<speed_t> speed = platform::SpeedOfBaud(baud);
     termios tio{};
-    if (::tcgetattr(m_fd.Get(), &tio) != 0) return false;
+    if (!speed || ::tcgetattr(m_fd.Get(), &tio) != 0) return false;
     ::cfmakeraw(&tio);
     tio.c_cflag |= CLOCAL | CREAD;
     tio.c_cflag &= ~static_cast<tcflag_t>(CSTOPB | PARENB | CSIZE);
     tio.c_cflag |= sevenEven ? (CS7 | PARENB) : CS8;
     if (twoStopBits) tio.c_cflag |= CSTOPB;
-    ::cfsetispeed(&tio, SpeedOfBaud(baud));
-    ::cfsetospeed(&tio, SpeedOfBaud(baud));
+    ::cfsetispeed(&tio, *speed);
+    ::cfsetospeed(&tio, *speed);
     return ::tcsetattr(m_fd.Get(), TCSANOW, &tio) == 0;
   }
 
@@ -64,7 +67,7 @@ class PtyClient {
   }
 
  private:
-  UniqueFd m_fd;
+  platform::UniqueFd m_fd;
 };
 
 }  // namespace radio_sim

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tools/radio_sim/sim_line.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -32,8 +32,8 @@ class SimProcess {
   bool Start(const std::string& program, std::vector<std::string> args) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
-    UniqueFd readEnd(out[0]);
-    UniqueFd writeEnd(out[1]);
+    platform::UniqueFd readEnd(out[0]);
+    platform::UniqueFd writeEnd(out[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
@@ -86,7 +86,7 @@ class SimProcess {
 
  private:
   pid_t m_pid = -1;
-  UniqueFd m_stdout;
+  platform::UniqueFd m_stdout;
 };
 
 }  // namespace radio_sim

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_serial_device.h"
+#include "testing/serial/fake_serial_device.h"
 #include "tools/radio_sim/sim_engine.h"
 
 class SimRadio {

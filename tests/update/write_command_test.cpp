@@ -206,7 +206,7 @@ TEST_F(WriteTest, APortThatCannotBeOpenedSendsNothing) {
   RunWrites(
       [&](CZR7081_UpdaterDlg&) {
         TheLink().SetOpen(0);
-        dev_->FailOpen(EBUSY);
+        dev_->FailOpen(platform::SerialError::kBusy);
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
         EXPECT_EQ(last_.result, ERR_PORT_OPEN);

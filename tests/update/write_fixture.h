@@ -12,7 +12,7 @@
 #include "firmware/firmware_record.h"
 #include "link/radio_com.h"
 #include "platform/clock.h"
-#include "platform/fake_serial_device.h"
+#include "testing/serial/fake_serial_device.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/update/sim_radio.h"
 #include "ui/scripted/scripted_backend.h"

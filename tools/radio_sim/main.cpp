@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/serial_speed.h"
 #include "tools/radio_sim/sim_config.h"
 #include "tools/radio_sim/sim_engine.h"
 #include "tools/radio_sim/sim_flash.h"
@@ -66,7 +67,7 @@ bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::Re
 
 // Turns the options into the loader's configuration; false with a message for a value that cannot be.
 bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& error) {
-  if (radio_sim::SpeedOfBaud(o.speed) == 0) {
+  if (!platform::SpeedOfBaud(o.speed)) {
     error = "--speed " + std::to_string(o.speed) + " is not a standard line speed";
     return false;
   }

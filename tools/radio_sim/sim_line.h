@@ -6,27 +6,9 @@
 #include <span>
 #include <string>
 
+#include "platform/unique_fd.h"
+
 namespace radio_sim {
-
-// Owns one descriptor; closes it when replaced or destroyed.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : m_fd(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.Release()) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept;
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  ~UniqueFd() { Reset(); }
-
-  int Get() const { return m_fd; }
-  int Release();
-  void Reset();
-  explicit operator bool() const { return m_fd >= 0; }
-
- private:
-  int m_fd = -1;
-};
 
 // How the updater has set the line up, read from the terminal it configured.
 struct LineSettings {
@@ -39,7 +21,7 @@ class PtyLine {
   // Opens a pseudo-terminal in raw mode at initialBaud. The simulator keeps one slave descriptor of
   // its own, so the terminal and its settings outlive every open and close by the updater.
   bool Open(unsigned initialBaud, std::string& error);
-  bool IsOpen() const { return static_cast<bool>(m_master); }
+  bool IsOpen() const { return m_master.Valid(); }
   const std::string& SlavePath() const { return m_slavePath; }
   int MasterFd() const { return m_master.Get(); }
 
@@ -53,13 +35,9 @@ class PtyLine {
   void Drop();
 
  private:
-  UniqueFd m_master;
-  UniqueFd m_slave;
+  platform::UniqueFd m_master;
+  platform::UniqueFd m_slave;
   std::string m_slavePath;
 };
-
-// Standard termios speeds as bits per second, and back (0 when not a standard rate).
-unsigned BaudOfSpeed(unsigned speed);
-unsigned SpeedOfBaud(unsigned baud);
 
 }  // namespace radio_sim

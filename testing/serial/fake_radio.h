@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/fake_serial_device.h"
+#include "testing/serial/fake_serial_device.h"
 
 namespace fake_radio {
 

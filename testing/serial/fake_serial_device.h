@@ -22,16 +22,16 @@ class FakeSerialDevice final : public SerialDevice {
   explicit FakeSerialDevice(Clock& clock) : clock_(clock) {}
 
   // SerialDevice
-  int Open(const std::string& path) override;
-  bool Close() override;
+  SerialError Open(const std::string& path) override;
+  SerialError Close() override;
   bool IsOpen() const override;
-  bool Configure(const LineSettings& settings) override;
-  bool SetModemLines(bool dtr, bool rts) override;
-  long Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) override;
-  bool Write(const std::uint8_t* buf, std::size_t n) override;
-  bool FlushInput() override;
-  int ProviderSubType() override;
-  int LastError() const override;
+  SerialError Configure(const LineSettings& settings) override;
+  SerialError SetModemLines(bool dtr, bool rts) override;
+  ReadResult Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) override;
+  SerialError Write(const std::uint8_t* buf, std::size_t n) override;
+  SerialError FlushInput() override;
+  SerialCheck IsSerialPort() override;
+  int LastErrno() const override;
 
   using LineHook = std::function<void(FakeSerialDevice& device, const LineSettings& settings)>;
 
@@ -57,11 +57,11 @@ class FakeSerialDevice final : public SerialDevice {
   int ConfigureCount() const;
 
   // Faults.
-  void FailOpen(int error);        // 0 = opens again
+  void FailOpen(SerialError error);  // kNone = opens again
   void FailWrites(bool fail);
   void FailClose(bool fail);
   void FailConfigure(bool fail);
-  void SetSubType(int subtype);    // what ProviderSubType() answers, kSubtypeRs232 by default
+  void SetSerialPort(SerialCheck answer);  // what IsSerialPort() answers while open, kYes by default
 
  private:
   Clock& clock_;
@@ -80,12 +80,11 @@ class FakeSerialDevice final : public SerialDevice {
   bool rts_ = false;
   int opens_ = 0;
   int configures_ = 0;
-  int failOpen_ = 0;
+  SerialError failOpen_ = SerialError::kNone;
   bool failWrites_ = false;
   bool failClose_ = false;
   bool failConfigure_ = false;
-  int subtype_ = kSubtypeRs232;
-  int lastError_ = 0;
+  SerialCheck serialPort_ = SerialCheck::kYes;
 };
 
 }  // namespace platform

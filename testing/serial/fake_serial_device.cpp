@@ -1,27 +1,22 @@
-#include "platform/fake_serial_device.h"
+#include "testing/serial/fake_serial_device.h"
 
 #include <algorithm>
-#include <cerrno>
 
 namespace platform {
 
-int FakeSerialDevice::Open(const std::string& path) {
+SerialError FakeSerialDevice::Open(const std::string& path) {
   std::lock_guard lock(mutex_);
   path_ = path;
-  if (failOpen_ != 0) return lastError_ = failOpen_;
+  if (failOpen_ != SerialError::kNone) return failOpen_;
   open_ = true;
   ++opens_;
-  return 0;
+  return SerialError::kNone;
 }
 
-bool FakeSerialDevice::Close() {
+SerialError FakeSerialDevice::Close() {
   std::lock_guard lock(mutex_);
   open_ = false;
-  if (failClose_) {
-    lastError_ = EIO;
-    return false;
-  }
-  return true;
+  return failClose_ ? SerialError::kIo : SerialError::kNone;
 }
 
 bool FakeSerialDevice::IsOpen() const {
@@ -29,69 +24,62 @@ bool FakeSerialDevice::IsOpen() const {
   return open_;
 }
 
-bool FakeSerialDevice::Configure(const LineSettings& settings) {
+SerialError FakeSerialDevice::Configure(const LineSettings& settings) {
   std::lock_guard lock(mutex_);
-  if (!open_ || failConfigure_) {
-    lastError_ = EIO;
-    return false;
-  }
+  if (!open_ || failConfigure_) return SerialError::kIo;
   settings_ = settings;
   history_.push_back(settings);
   ++configures_;
   if (lineHook_) lineHook_(*this, settings);
-  return true;
+  return SerialError::kNone;
 }
 
-bool FakeSerialDevice::SetModemLines(bool dtr, bool rts) {
+SerialError FakeSerialDevice::SetModemLines(bool dtr, bool rts) {
   std::lock_guard lock(mutex_);
   dtr_ = dtr;
   rts_ = rts;
-  return open_;
+  return open_ ? SerialError::kNone : SerialError::kIo;
 }
 
-long FakeSerialDevice::Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) {
+ReadResult FakeSerialDevice::Read(std::uint8_t* buf, std::size_t n, std::uint32_t timeoutMs) {
   std::size_t got = 0;
   {
     std::lock_guard lock(mutex_);
-    if (!open_) return -1;
+    if (!open_) return {0, SerialError::kIo};
     got = std::min(n, input_.size());
     std::copy_n(input_.begin(), got, buf);
     input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(got));
   }
   // Nothing more will arrive while this thread waits, so a short read lasts its whole timeout.
-  if (got < n) clock_.Sleep(timeoutMs);
-  return static_cast<long>(got);
+  if (got == n) return {got, SerialError::kNone};
+  clock_.Sleep(timeoutMs);
+  return {got, SerialError::kTimeout};
 }
 
-bool FakeSerialDevice::Write(const std::uint8_t* buf, std::size_t n) {
+SerialError FakeSerialDevice::Write(const std::uint8_t* buf, std::size_t n) {
   std::lock_guard lock(mutex_);
-  if (!open_ || failWrites_) {
-    lastError_ = EIO;
-    return false;
-  }
+  if (!open_ || failWrites_) return SerialError::kIo;
   std::vector<std::uint8_t> bytes(buf, buf + n);
   wire_.insert(wire_.end(), bytes.begin(), bytes.end());
   writes_.push_back(bytes);
   if (peer_) peer_(*this, bytes);
-  return true;
+  return SerialError::kNone;
 }
 
-bool FakeSerialDevice::FlushInput() {
+SerialError FakeSerialDevice::FlushInput() {
   std::lock_guard lock(mutex_);
   dropped_ += input_.size();
   input_.clear();
-  return open_;
+  return open_ ? SerialError::kNone : SerialError::kIo;
 }
 
-int FakeSerialDevice::ProviderSubType() {
+SerialCheck FakeSerialDevice::IsSerialPort() {
   std::lock_guard lock(mutex_);
-  return open_ ? subtype_ : -1;
+  return open_ ? serialPort_ : SerialCheck::kCannotTell;
 }
 
-int FakeSerialDevice::LastError() const {
-  std::lock_guard lock(mutex_);
-  return lastError_;
-}
+// No operating system stands behind the fake, so no failure has an errno.
+int FakeSerialDevice::LastErrno() const { return 0; }
 
 void FakeSerialDevice::SetPeer(Peer peer) {
   std::lock_guard lock(mutex_);
@@ -163,7 +151,7 @@ int FakeSerialDevice::ConfigureCount() const {
   return configures_;
 }
 
-void FakeSerialDevice::FailOpen(int error) {
+void FakeSerialDevice::FailOpen(SerialError error) {
   std::lock_guard lock(mutex_);
   failOpen_ = error;
 }
@@ -183,9 +171,9 @@ void FakeSerialDevice::FailConfigure(bool fail) {
   failConfigure_ = fail;
 }
 
-void FakeSerialDevice::SetSubType(int subtype) {
+void FakeSerialDevice::SetSerialPort(SerialCheck answer) {
   std::lock_guard lock(mutex_);
-  subtype_ = subtype;
+  serialPort_ = answer;
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "tests/link/fake_radio.h"
+#include "testing/serial/fake_radio.h"
 
 #include <build_settings.h>
 
