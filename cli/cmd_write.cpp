@@ -10,23 +10,11 @@
 #include "app/main_dialog.h"
 #include "cli/commands.h"
 #include "link/radio_com.h"
-#include "platform/device_holders.h"
-#include "platform/owning_group.h"
-#include "platform/port_map.h"
-#include "platform/serial_error.h"
+#include "cli/port_option.h"
 #include "ui/console/console_backend.h"
 
 namespace cli {
 namespace {
-
-constexpr int kExitPortOpen = 11;
-constexpr int kExitSync = 12;
-constexpr int kExitModel = 13;
-constexpr int kExitResponse = 14;
-constexpr int kExitPortClose = 15;
-constexpr int kExitFailedWithoutCode = 16;
-constexpr int kExitCanceled = 17;
-constexpr int kMaxPortNumber = 255;
 
 struct WriteOptions {
   std::string port;
@@ -47,59 +35,6 @@ int ExitStatusOf(const update::WriteOutcome& outcome) {
     case ERR_PORT_CLOSE: return kExitPortClose;
     case ERR_CANCELED: return kExitCanceled;
     default: return kExitFailedWithoutCode;
-  }
-}
-
-bool AllDigits(const std::string& s) {
-  return !s.empty() && s.size() <= 3 && s.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The COM number for --port: a number as the window lists it, or a device path pinned to its own number
-// (or to the first free one, so that the port search can find it).
-int ResolvePort(const std::string& port) {
-  if (AllDigits(port)) {
-    const int n = std::stoi(port);
-    return n >= 1 && n <= kMaxPortNumber ? n : 0;
-  }
-  int n = platform::PortMap().NumberOf(port);
-  for (int k = 1; n == 0 && k <= kMaxPortNumber; ++k) {
-    if (platform::PortPath(k).empty()) n = k;
-  }
-  if (n != 0) platform::PinPort(n, port);
-  return n;
-}
-
-// Programs that have `path` open, as "name (pid N)".
-std::string Holders(const std::string& path) {
-  std::string holders;
-  for (const platform::Holder& h : platform::FindHolders(path)) {
-    holders += (holders.empty() ? "" : ", ") + h.name + " (pid " + std::to_string(h.pid) + ")";
-  }
-  return holders;
-}
-
-// The operating system's cause of a port that could not be opened, on one more line.
-void ReportOpenCause() {
-  const CRadioCom& link = TheLink();
-  const std::string& path = link.LastPath();
-  switch (link.LastOpenError()) {
-    case platform::SerialError::kBusy: {
-      const std::string holders = Holders(path);
-      std::fprintf(stderr, "hlx520-flash: %s is busy: held by %s\n", path.c_str(),
-                   holders.empty() ? "another program" : holders.c_str());
-      break;
-    }
-    case platform::SerialError::kDenied: {
-      const std::string group = platform::OwningGroup(path).value_or("dialout");
-      std::fprintf(stderr, "hlx520-flash: permission denied on %s: join the group %s (usermod -aG %s $USER) and log in again\n",
-                   path.c_str(), group.c_str(), group.c_str());
-      break;
-    }
-    case platform::SerialError::kNotFound:
-      std::fprintf(stderr, "hlx520-flash: no such device: %s\n", path.empty() ? "(no device has this COM number)" : path.c_str());
-      break;
-    default:
-      break;
   }
 }
 

@@ -8,6 +8,14 @@ namespace cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInvalidImage = 10;
+// How a write ended; scripts rely on these numbers.
+inline constexpr int kExitPortOpen = 11;
+inline constexpr int kExitSync = 12;
+inline constexpr int kExitModel = 13;
+inline constexpr int kExitResponse = 14;
+inline constexpr int kExitPortClose = 15;
+inline constexpr int kExitFailedWithoutCode = 16;
+inline constexpr int kExitCanceled = 17;
 
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
