@@ -15,8 +15,6 @@
 // Sent by a transfer worker to the main dialog once it has stored its result.
 inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
 
-struct TransferJob;
-
 class CZR7081_UpdaterDlg : public ui::CDialog {
  public:
   explicit CZR7081_UpdaterDlg(ui::CWnd* parent = nullptr);

@@ -21,7 +21,7 @@ void CZR7081_UpdaterDlg::ProbePorts() {
   const ui::HCURSOR previous = ui::SetCursor(ui::LoadCursor(ui::IDC_WAIT));
 
   // The search busy-waits without pumping; the list is filled once it is over.
-  for (const int n : SearchPorts(TheLink(), kFirstPort, kLastPort)) {
+  for (const int n : radio_link::SearchPorts(radio_link::TheLink(), kFirstPort, kLastPort)) {
     const int index = m_comboPort.AddString(std::to_string(n));
     m_comboPort.SetItemData(index, static_cast<ui::DWORD_PTR>(n));
     if (m_firstPort == 0) {
@@ -42,5 +42,5 @@ void CZR7081_UpdaterDlg::OnPortSelChange() {
   const int selection = m_comboPort.GetCurSel();
   // With no item selected there is no port number to hand over; the link keeps the one it has.
   if (selection < 0) return;
-  TheLink().SelectPort(static_cast<int>(m_comboPort.GetItemData(selection)));
+  radio_link::TheLink().SelectPort(static_cast<int>(m_comboPort.GetItemData(selection)));
 }

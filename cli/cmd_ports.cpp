@@ -12,8 +12,8 @@ namespace cli {
 void RegisterPorts(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("ports", "List the COM ports the updater can use (numbers 1 to 20)");
   cmd->callback([&status] {
-    CRadioCom& link = TheLink();
-    const std::vector<int> numbers = SearchPorts(link, 1, 20);
+    radio_link::CRadioCom& link = radio_link::TheLink();
+    const std::vector<int> numbers = radio_link::SearchPorts(link, 1, 20);
     link.SetOpen(0);
     const std::vector<platform::PortInfo> map = platform::PortMap().List(20);
     for (const int n : numbers) {

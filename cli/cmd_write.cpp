@@ -28,12 +28,12 @@ struct WriteOptions {
 int ExitStatusOf(const update::WriteOutcome& outcome) {
   if (outcome.succeeded) return kExitOk;
   switch (outcome.result) {
-    case ERR_PORT_OPEN: return kExitPortOpen;
-    case ERR_SYNC: return kExitSync;
-    case ERR_MODEL: return kExitModel;
-    case ERR_RESPONSE: return kExitResponse;
-    case ERR_PORT_CLOSE: return kExitPortClose;
-    case ERR_CANCELED: return kExitCanceled;
+    case radio_link::ERR_PORT_OPEN: return kExitPortOpen;
+    case radio_link::ERR_SYNC: return kExitSync;
+    case radio_link::ERR_MODEL: return kExitModel;
+    case radio_link::ERR_RESPONSE: return kExitResponse;
+    case radio_link::ERR_PORT_CLOSE: return kExitPortClose;
+    case radio_link::ERR_CANCELED: return kExitCanceled;
     default: return kExitFailedWithoutCode;
   }
 }
@@ -71,17 +71,17 @@ int RunWrite(const WriteOptions& options) {
     dlg.m_settings.stopBits = options.stopBits;
     // The port the operator would pick in the list, or one the search did not list (busy, refused,
     // absent), so that the Write reports why it cannot be opened.
-    TheLink().SelectPort(port);
+    radio_link::TheLink().SelectPort(port);
     outcome = dlg.Write();
   });
   console.QueueAction([&](ui::HWND) { dlg.EndDialog(ui::IDOK); });
   dlg.DoModal();
   ui::WaitForThreads();
-  TheLink().SetOpen(0);
+  radio_link::TheLink().SetOpen(0);
 
   if (!imageValid) return kExitInvalidImage;
   if (!outcome) return kExitFailedWithoutCode;
-  if (!outcome->succeeded && outcome->result == ERR_PORT_OPEN) ReportOpenCause();
+  if (!outcome->succeeded && outcome->result == radio_link::ERR_PORT_OPEN) ReportOpenCause();
   return ExitStatusOf(*outcome);
 }
 

@@ -42,7 +42,7 @@ int ResolvePort(const std::string& port) {
 }
 
 void ReportOpenCause() {
-  const CRadioCom& link = TheLink();
+  const radio_link::CRadioCom& link = radio_link::TheLink();
   const std::string& path = link.LastPath();
   switch (link.LastOpenError()) {
     case platform::SerialError::kBusy: {

@@ -4,6 +4,8 @@
 
 #include "platform/port_map.h"
 
+namespace radio_link {
+
 namespace {
 
 // The device's answer as the port's 1/0.
@@ -128,3 +130,5 @@ int CCom::IsRs232() {
 }
 
 void CCom::Delay(unsigned ms) { m_clock->BusyWait(ms); }
+
+}  // namespace radio_link

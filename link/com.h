@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 
+namespace radio_link {
+
 class CCom {
  public:
   static constexpr std::uint16_t kTxBufferSize = 2000;
@@ -74,3 +76,5 @@ class CCom {
   std::string m_lastPath;
   platform::SerialError m_lastOpenError = platform::SerialError::kNone;
 };
+
+}  // namespace radio_link

@@ -2,6 +2,8 @@
 
 #include "link/com.h"
 
+namespace radio_link {
+
 std::vector<int> SearchPorts(CCom& com, int first, int last) {
   std::vector<int> found;
   for (int n = first; n <= last; ++n) {
@@ -13,3 +15,5 @@ std::vector<int> SearchPorts(CCom& com, int first, int last) {
   }
   return found;
 }
+
+}  // namespace radio_link

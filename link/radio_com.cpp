@@ -4,6 +4,8 @@
 
 #include "common/pump_one_message.h"
 
+namespace radio_link {
+
 namespace {
 
 // The speeds the loader may listen on, in the order they are tried.
@@ -191,3 +193,5 @@ CRadioCom& TheLink() {
   static CRadioCom link;
   return link;
 }
+
+}  // namespace radio_link

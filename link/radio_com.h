@@ -8,6 +8,8 @@
 #include "link/com.h"
 #include "link/result_codes.h"
 
+namespace radio_link {
+
 // Bytes with a fixed meaning on the line.
 inline constexpr std::uint8_t kAck = 0x06;
 inline constexpr std::uint8_t kSyn = 0x16;
@@ -52,3 +54,5 @@ int RadioEnd(CRadioCom& link, int* result);
 
 // The one link object of the process, used by the port search, the Write steps and the transfer worker.
 CRadioCom& TheLink();
+
+}  // namespace radio_link

@@ -2,6 +2,8 @@
 // that fails; success itself is the return value.
 #pragma once
 
+namespace radio_link {
+
 inline constexpr int ERR_NONE = 0;
 inline constexpr int ERR_PORT_OPEN = -65535;
 inline constexpr int ERR_PORT_CLOSE = -65534;
@@ -9,3 +11,5 @@ inline constexpr int ERR_SYNC = -65531;
 inline constexpr int ERR_MODEL = -65530;
 inline constexpr int ERR_RESPONSE = -65529;
 inline constexpr int ERR_CANCELED = -65520;
+
+}  // namespace radio_link

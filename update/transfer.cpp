@@ -9,6 +9,7 @@
 #include "link/radio_com.h"
 #include "update/flash_commands.h"
 
+namespace update {
 namespace {
 
 // Stores the outcome and reports it; after this the job belongs to the launching step again.
@@ -20,20 +21,20 @@ ui::UINT Report(TransferJob& job, std::int32_t result) {
 }
 
 // One record written and acknowledged; a skipped record counts as sent.
-bool SendRecord(CRadioCom& link, const firmware::FirmwareRecord& record) {
+bool SendRecord(radio_link::CRadioCom& link, const firmware::FirmwareRecord& record) {
   std::array<std::uint8_t, update::kMaxDataRecordSize> packet{};
   const std::size_t length = update::BuildDataRecord(record, packet);
   if (length == 0) return true;
   std::uint8_t answer = 0;
   if (!link.Write(packet.data(), static_cast<std::uint16_t>(length))) return false;
-  return link.Read(&answer, 1) != 0 && answer == kAck;
+  return link.Read(&answer, 1) != 0 && answer == radio_link::kAck;
 }
 
 }  // namespace
 
 ui::UINT TransferThreadProc(void* param) {
   auto& job = *static_cast<TransferJob*>(param);
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   const auto count = static_cast<std::int32_t>(job.records.size());
   const std::int32_t base = job.progress;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -45,15 +46,17 @@ ui::UINT TransferThreadProc(void* param) {
   return Report(job, 1);
 }
 
+}  // namespace update
+
 int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area) {
   m_transferDone = 0;
-  auto job = std::make_unique<TransferJob>();
+  auto job = std::make_unique<update::TransferJob>();
   job->owner = this;
   job->dialogWindow = m_hWnd;
   job->progress = m_progressPos;
   job->result = 1;
   job->records = area;
-  if (!ui::BeginThread(&TransferThreadProc, job.get())) return 0;
+  if (!ui::BeginThread(&update::TransferThreadProc, job.get())) return 0;
   // The worker's messages arrive in this thread's queue: handle one at a time and sleep on the queue in
   // between, so the wait costs no processor time.
   while (m_transferDone != 1) {

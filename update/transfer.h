@@ -7,6 +7,8 @@
 #include "firmware/firmware_record.h"
 #include "ui/types.h"
 
+namespace update {
+
 // The block handed to one worker. The launching step owns it; the worker writes only progress and
 // result, and only before it sends WM_TRANSFER_DONE.
 struct TransferJob {
@@ -19,3 +21,5 @@ struct TransferJob {
 
 // The worker's procedure; param is the TransferJob.
 ui::UINT TransferThreadProc(void* param);
+
+}  // namespace update

@@ -10,31 +10,31 @@
 
 int CZR7081_UpdaterDlg::StepCheckModel(int* result) {
   if (update::ModelAccepted(m_radioId, m_imageVersion[0], m_hiddenLevel)) return 1;
-  if (result != nullptr) *result = ERR_MODEL;
+  if (result != nullptr) *result = radio_link::ERR_MODEL;
   return 0;
 }
 
 // A radio that ignores the query, or answers short, is written with the full update; only a complete
 // answer whose acknowledgement exchange fails ends the command.
 int CZR7081_UpdaterDlg::StepCheckBootId(int* result) {
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   std::array<std::uint8_t, 16> answer;
   answer.fill(0xFF);
   const bool complete = link.WriteByte(update::kCmdBootId) != 0 &&
                         link.Read(answer.data(), static_cast<std::uint16_t>(answer.size())) != 0;
-  if (complete && RadioAckExchange(link, result) == 0) return 0;
+  if (complete && radio_link::RadioAckExchange(link, result) == 0) return 0;
   m_bootIdSame = complete && update::BootIdEqual(answer.data(), m_imageBootId) ? 1 : 0;
   return 1;
 }
 
 int CZR7081_UpdaterDlg::StepConfirmVersion(int* result) {
-  std::array<std::uint8_t, kVersionSize> version;
+  std::array<std::uint8_t, radio_link::kVersionSize> version;
   version.fill(0xFF);
-  if (RadioReadVersion(TheLink(), version.data(), result) == 0) return 0;
+  if (radio_link::RadioReadVersion(radio_link::TheLink(), version.data(), result) == 0) return 0;
   const std::string question = update::VersionQuestion(version.data(), m_imageVersion);
   // Esc and the close button answer Cancel too: anything but OK stops the command.
   if (MessageBox(question, update::kConfirmCaption, ui::MB_OKCANCEL | ui::MB_ICONWARNING) == ui::IDOK) return 1;
   MessageBox(update::kCanceledText, update::kConfirmCaption, ui::MB_OK | ui::MB_ICONWARNING);
-  if (result != nullptr) *result = ERR_CANCELED;
+  if (result != nullptr) *result = radio_link::ERR_CANCELED;
   return 0;
 }

@@ -50,10 +50,10 @@ void CZR7081_UpdaterDlg::OnWrite() { Write(); }
 
 update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   m_progressPos = 0;
-  int result = ERR_NONE;
+  int result = radio_link::ERR_NONE;
   LockControls();
 
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
   link.m_nStopBits = m_settings.stopBits;
 
@@ -61,11 +61,11 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   if (succeeded != 0) succeeded = m_bootIdSame != 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
 
   const update::WriteOutcome outcome{result, succeeded != 0, {}};
-  if (result == ERR_CANCELED) {
-    RadioEnd(link, &result);
-    RadioClosePort(link, nullptr);
+  if (result == radio_link::ERR_CANCELED) {
+    radio_link::RadioEnd(link, &result);
+    radio_link::RadioClosePort(link, nullptr);
   } else {
-    RadioClosePort(link, nullptr);
+    radio_link::RadioClosePort(link, nullptr);
     if (succeeded != 0) {
       MessageBox(update::kCompletedText, update::kCompletedCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
     } else {
@@ -89,12 +89,12 @@ int CZR7081_UpdaterDlg::RunFullUpdate(int* result) {
   m_progress.SetRange32(0, RecordCount(m_lowArea) + RecordCount(m_midArea) + RecordCount(m_highArea));
   if (StepEraseFirstLowBlock(result) == 0) return 0;
 
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   link.GetClock().Sleep(kRestartPauseMs);
   if (RunSteps(*this, kLowAreaList, result) == 0) return 0;
 
   link.GetClock().Sleep(kRestartPauseMs);
-  if (RadioSync(link, result) == 0) return 0;
+  if (radio_link::RadioSync(link, result) == 0) return 0;
   if (StepReadModel(result) == 0) return 0;
   return RunMainUpdate(result);
 }

@@ -8,7 +8,7 @@
 namespace update {
 
 struct WriteOutcome {
-  int result = ERR_NONE;   // the result code that chose the closing message
+  int result = radio_link::ERR_NONE;   // the result code that chose the closing message
   bool succeeded = false;  // ended with "Writing completed."
   std::string cause;       // why it failed, in one line for an operator; empty on success
 };

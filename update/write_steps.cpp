@@ -10,7 +10,7 @@
 namespace {
 
 // Sends the erase commands of a run, highest block first, each acknowledged before the next.
-int EraseBlocks(CRadioCom& link, update::EraseRun run) {
+int EraseBlocks(radio_link::CRadioCom& link, update::EraseRun run) {
   for (std::int32_t block = run.top; block >= run.bottom; block -= update::kEraseBlockSize) {
     const auto command = update::EraseBlockCommand(block);
     if (link.Write(command.data(), static_cast<std::uint16_t>(command.size())) == 0) return 0;
@@ -20,7 +20,7 @@ int EraseBlocks(CRadioCom& link, update::EraseRun run) {
 }
 
 // The area check goes out in four writes of 1, 3, 3 and 2 bytes, as the loader reads it.
-int CheckArea(CRadioCom& link, std::int32_t first, std::int32_t last, std::uint16_t sum) {
+int CheckArea(radio_link::CRadioCom& link, std::int32_t first, std::int32_t last, std::uint16_t sum) {
   const auto command = update::AreaCheckCommand(first, last, sum);
   if (link.WriteByte(command[0]) == 0) return 0;
   if (link.Write(&command[1], 3) == 0) return 0;
@@ -31,39 +31,39 @@ int CheckArea(CRadioCom& link, std::int32_t first, std::int32_t last, std::uint1
 
 }  // namespace
 
-int CZR7081_UpdaterDlg::StepOpenPort(int* result) { return RadioOpenPort(TheLink(), result); }
+int CZR7081_UpdaterDlg::StepOpenPort(int* result) { return radio_link::RadioOpenPort(radio_link::TheLink(), result); }
 
-int CZR7081_UpdaterDlg::StepSync(int* result) { return RadioSync(TheLink(), result); }
+int CZR7081_UpdaterDlg::StepSync(int* result) { return radio_link::RadioSync(radio_link::TheLink(), result); }
 
-int CZR7081_UpdaterDlg::StepReadModel(int* result) { return RadioIdentify(TheLink(), m_radioId, result); }
+int CZR7081_UpdaterDlg::StepReadModel(int* result) { return radio_link::RadioIdentify(radio_link::TheLink(), m_radioId, result); }
 
-int CZR7081_UpdaterDlg::StepEnd(int* result) { return RadioEnd(TheLink(), result); }
+int CZR7081_UpdaterDlg::StepEnd(int* result) { return radio_link::RadioEnd(radio_link::TheLink(), result); }
 
-int CZR7081_UpdaterDlg::StepClosePort(int* result) { return RadioClosePort(TheLink(), result); }
+int CZR7081_UpdaterDlg::StepClosePort(int* result) { return radio_link::RadioClosePort(radio_link::TheLink(), result); }
 
 // The radio restarts after this erase; the ACK is awaited even when the write failed, to keep the line in step.
 int CZR7081_UpdaterDlg::StepEraseFirstLowBlock(int*) {
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   const auto command = update::EraseBlockCommand(update::kFirstLowBlock.top);
   const int written = link.Write(command.data(), static_cast<std::uint16_t>(command.size()));
   const int acknowledged = link.WaitAck();
   return written != 0 && acknowledged != 0 ? 1 : 0;
 }
 
-int CZR7081_UpdaterDlg::StepEraseLowArea(int*) { return EraseBlocks(TheLink(), update::kLowBlocks); }
+int CZR7081_UpdaterDlg::StepEraseLowArea(int*) { return EraseBlocks(radio_link::TheLink(), update::kLowBlocks); }
 
-int CZR7081_UpdaterDlg::StepEraseMainAreas(int*) { return EraseBlocks(TheLink(), update::kMainBlocks); }
+int CZR7081_UpdaterDlg::StepEraseMainAreas(int*) { return EraseBlocks(radio_link::TheLink(), update::kMainBlocks); }
 
 int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
-  return CheckArea(TheLink(), firmware::kLowStart, firmware::kLowEnd, m_lowSum);
+  return CheckArea(radio_link::TheLink(), firmware::kLowStart, firmware::kLowEnd, m_lowSum);
 }
 
 int CZR7081_UpdaterDlg::StepCheckMidArea(int*) {
-  return CheckArea(TheLink(), firmware::kMidStart, firmware::kMidEnd, m_midSum);
+  return CheckArea(radio_link::TheLink(), firmware::kMidStart, firmware::kMidEnd, m_midSum);
 }
 
 int CZR7081_UpdaterDlg::StepCheckHighArea(int*) {
-  return CheckArea(TheLink(), firmware::kHighStart, firmware::kHighEnd, m_highSum);
+  return CheckArea(radio_link::TheLink(), firmware::kHighStart, firmware::kHighEnd, m_highSum);
 }
 
 int CZR7081_UpdaterDlg::StepSendLowArea(int*) { return SendArea(m_lowArea); }

@@ -5,13 +5,13 @@
 namespace update {
 namespace {
 constexpr ResultCodeInfo kResultCodes[] = {
-    {ERR_NONE, "ERR_NONE", nullptr},
-    {ERR_PORT_OPEN, "ERR_PORT_OPEN", kPortOpenErrorText},
-    {ERR_PORT_CLOSE, "ERR_PORT_CLOSE", nullptr},
-    {ERR_SYNC, "ERR_SYNC", nullptr},
-    {ERR_MODEL, "ERR_MODEL", kModelErrorText},
-    {ERR_RESPONSE, "ERR_RESPONSE", nullptr},
-    {ERR_CANCELED, "ERR_CANCELED", nullptr},
+    {radio_link::ERR_NONE, "radio_link::ERR_NONE", nullptr},
+    {radio_link::ERR_PORT_OPEN, "radio_link::ERR_PORT_OPEN", kPortOpenErrorText},
+    {radio_link::ERR_PORT_CLOSE, "radio_link::ERR_PORT_CLOSE", nullptr},
+    {radio_link::ERR_SYNC, "radio_link::ERR_SYNC", nullptr},
+    {radio_link::ERR_MODEL, "radio_link::ERR_MODEL", kModelErrorText},
+    {radio_link::ERR_RESPONSE, "radio_link::ERR_RESPONSE", nullptr},
+    {radio_link::ERR_CANCELED, "radio_link::ERR_CANCELED", nullptr},
 };
 }  // namespace
 

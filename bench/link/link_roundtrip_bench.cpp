@@ -85,12 +85,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   platform::PinPort(kBenchPort, sim.path);
-  CRadioCom& link = TheLink();
+  radio_link::CRadioCom& link = radio_link::TheLink();
   link.SelectPort(kBenchPort);
-  int rc = ERR_NONE;
+  int rc = radio_link::ERR_NONE;
   std::array<std::uint8_t, 48> id{};
   const std::array<std::uint8_t, 3> erase{'R', 0x00, 0x80};  // the high area's first block
-  bool ok = RadioOpenPort(link, &rc) && RadioSync(link, &rc) && RadioIdentify(link, id.data(), &rc) &&
+  bool ok = radio_link::RadioOpenPort(link, &rc) && radio_link::RadioSync(link, &rc) && radio_link::RadioIdentify(link, id.data(), &rc) &&
             link.Write(erase.data(), 3) && link.WaitAck();
   if (!ok) {
     std::fprintf(stderr, "the simulator did not answer the start of a session (code %d)\n", rc);
@@ -103,13 +103,13 @@ int main(int argc, char** argv) {
   int done = 0;
   for (; ok && done < records; ++done) {
     std::uint8_t reply = 0;
-    ok = link.Write(record.data(), static_cast<std::uint16_t>(record.size())) && link.Read(&reply, 1) && reply == kAck;
+    ok = link.Write(record.data(), static_cast<std::uint16_t>(record.size())) && link.Read(&reply, 1) && reply == radio_link::kAck;
     if (!ok) std::fprintf(stderr, "record %d not acknowledged\n", done + 1);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds(RUSAGE_SELF) - cpuBefore;
-  RadioEnd(link, nullptr);
-  RadioClosePort(link, nullptr);
+  radio_link::RadioEnd(link, nullptr);
+  radio_link::RadioClosePort(link, nullptr);
 
   kill(sim.pid, SIGTERM);
   int status = 0;

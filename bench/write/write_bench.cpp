@@ -194,7 +194,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   const double simCpuBefore = CpuSeconds(RUSAGE_CHILDREN);
   console.QueueAction([&](ui::HWND) {
     platform::PinPort(kBenchPort, sim.TerminalPath());
-    TheLink().SelectPort(kBenchPort);
+    radio_link::TheLink().SelectPort(kBenchPort);
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
     outcome = dlg.Write();  // what a click on "&Write" runs; it returns after the closing box
@@ -204,7 +204,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   console.QueueAction([&](ui::HWND) { dlg.EndDialog(ui::IDOK); });
   dlg.DoModal();
   ui::WaitForThreads();
-  TheLink().SetOpen(0);
+  radio_link::TheLink().SetOpen(0);
 
   sim.Finish(std::chrono::seconds(10));
   figures.simCpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - simCpuBefore;

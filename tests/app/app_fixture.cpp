@@ -79,8 +79,8 @@ int IndexOfPrefix(const std::vector<std::string>& log, const std::string& prefix
 
 MainDialogTest::MainDialogTest() {
   backend_.SetFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
-  TheLink().SetOpen(0);
-  TheLink().UseClock(clock_);
+  radio_link::TheLink().SetOpen(0);
+  radio_link::TheLink().UseClock(clock_);
   for (int n = 1; n <= kPortCount; ++n) {
     platform::PinPort(n, "/nonexistent/hlx520-app-test-com" + std::to_string(n));
     ::unsetenv(("HLX520_COM" + std::to_string(n)).c_str());
@@ -91,8 +91,8 @@ MainDialogTest::MainDialogTest() {
 
 MainDialogTest::~MainDialogTest() {
   dlg_.reset();
-  TheLink().SetOpen(0);
-  TheLink().UseClock(platform::RealClock());
+  radio_link::TheLink().SetOpen(0);
+  radio_link::TheLink().UseClock(platform::RealClock());
   for (int n = 1; n <= kPortCount; ++n) {
     platform::PinPort(n, "");
     ::unsetenv(("HLX520_COM" + std::to_string(n)).c_str());

@@ -17,8 +17,8 @@ TEST_F(PortSearch, ListsThePortsInOrderAndSelectsTheFirst) {
   EXPECT_EQ(dlg_->m_firstPort, 3);
   EXPECT_TRUE(ui::IsWindowEnabled(dlg_->m_comboPort.m_hWnd));
   // The search ended on 20, which did not open; the choice moved the closed link to 3.
-  EXPECT_EQ(TheLink().m_nPort, 3);
-  EXPECT_EQ(TheLink().m_bOpen, 0);
+  EXPECT_EQ(radio_link::TheLink().m_nPort, 3);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
   // The wait cursor covers the search and the arrow comes back after it.
   EXPECT_EQ(backend_.LogStartingWith("cursor "), (std::vector<std::string>{"cursor wait", "cursor arrow"}));
 }
@@ -28,9 +28,9 @@ TEST_F(PortSearch, ALinkLeftOpenOnTheLastPortIsReopenedOnTheChosenOne) {
   AddPort(20);
   Start();
   EXPECT_TRUE(backend_.Logged("items 1007 [\"3\"=3,\"20\"=20]")) << backend_.LogText();
-  EXPECT_EQ(TheLink().m_nPort, 3);
-  EXPECT_EQ(TheLink().m_bOpen, 1);
-  EXPECT_EQ(TheLink().LastPath(), com3.Path());
+  EXPECT_EQ(radio_link::TheLink().m_nPort, 3);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 1);
+  EXPECT_EQ(radio_link::TheLink().LastPath(), com3.Path());
 }
 
 TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
@@ -41,8 +41,8 @@ TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
   EXPECT_TRUE(backend_.LogStartingWith("box ").empty());
   // "&Write" follows the image alone; the link stays on the last number tried.
   EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(dlg_->m_hWnd, res::IDC_WRITE)));
-  EXPECT_EQ(TheLink().m_nPort, 20);
-  EXPECT_EQ(TheLink().m_bOpen, 0);
+  EXPECT_EQ(radio_link::TheLink().m_nPort, 20);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
 }
 
 TEST_F(PortSearch, ChoosingAnotherPortMovesTheLink) {
@@ -52,9 +52,9 @@ TEST_F(PortSearch, ChoosingAnotherPortMovesTheLink) {
   Start();
   backend_.Select(res::IDC_COMBO_PORT, 1);
   Run();
-  EXPECT_EQ(TheLink().m_nPort, 7);
-  EXPECT_EQ(TheLink().m_bOpen, 1);
-  EXPECT_EQ(TheLink().LastPath(), com7.Path());
+  EXPECT_EQ(radio_link::TheLink().m_nPort, 7);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 1);
+  EXPECT_EQ(radio_link::TheLink().LastPath(), com7.Path());
 }
 
 TEST_F(PortSearch, KeysAndClicksPendingAtTheEndOfTheSearchAreDropped) {

@@ -190,13 +190,13 @@ TEST_F(OwnFileReload, ImageWithBootIdentityReplacesThePreviousOne) {
 TEST_F(OwnFileReload, InvalidFileShowsOneBoxAndReleasesThePort) {
   AddPort(20);
   Start();
-  ASSERT_EQ(TheLink().m_bOpen, 1);
+  ASSERT_EQ(radio_link::TheLink().m_bOpen, 1);
   backend_.AnswerBox(ui::IDOK);
   backend_.ClearLog();
   firmware::CFileExtractor extractor;
   EXPECT_FALSE(dlg_->LoadAndCheckImage(extractor, path_ + ".missing", true));
   EXPECT_EQ(backend_.LogStartingWith("box "), std::vector<std::string>{kInvalidBox + " -> OK"});
-  EXPECT_EQ(TheLink().m_bOpen, 0);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ class PtyComTest : public ::testing::Test {
 
   test_pty::Pty a_;
   test_pty::Pty b_;
-  CRadioCom com_;
+  radio_link::CRadioCom com_;
 };
 
 TEST_F(PtyComTest, OpensThePinnedDeviceWithTheDefaultLine) {
@@ -67,7 +67,7 @@ TEST_F(PtyComTest, PortHeldByAnotherProcessDoesNotOpen) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    CCom holder;
+    radio_link::CCom holder;
     holder.SelectPort(3);
     const char ok = holder.Open() ? '1' : '0';
     (void)!write(ready[1], &ok, 1);
@@ -143,7 +143,7 @@ TEST_F(PtyComTest, NumberWithoutADeviceFailsToOpen) {
 }
 
 TEST_F(PtyComTest, PortSearchFindsThePinnedNumbersInOrder) {
-  const std::vector<int> found = SearchPorts(com_, 1, 20);
+  const std::vector<int> found = radio_link::SearchPorts(com_, 1, 20);
   std::vector<int> pinned;
   std::copy_if(found.begin(), found.end(), std::back_inserter(pinned), [](int n) { return n == 3 || n == 7; });
   EXPECT_EQ(pinned, (std::vector<int>{3, 7}));

@@ -20,10 +20,10 @@ class FakeLinkTest : public ::testing::Test {
 
   void OpenLink() {
     int rc = 0;
-    ASSERT_EQ(RadioOpenPort(link_, &rc), 1);
+    ASSERT_EQ(radio_link::RadioOpenPort(link_, &rc), 1);
   }
 
   platform::VirtualClock clock_;
   platform::FakeSerialDevice* dev_ = nullptr;  // owned by link_
-  CRadioCom link_;
+  radio_link::CRadioCom link_;
 };

@@ -27,7 +27,7 @@ std::uint8_t IdKeySum(const std::array<std::uint8_t, 48>& id) {
 }
 
 int CountWakeUps(const FakeSerialDevice& dev) {
-  const auto wake = WakeUpCommand();
+  const auto wake = radio_link::WakeUpCommand();
   int n = 0;
   for (const auto& w : dev.Writes()) n += std::equal(w.begin(), w.end(), wake.begin(), wake.end()) ? 1 : 0;
   return n;
@@ -45,8 +45,8 @@ class RadioProtocolTest : public FakeLinkTest {
 
   void SyncAndIdentify() {
     int rc = kUntouched;
-    ASSERT_EQ(RadioSync(link_, &rc), 1);
-    ASSERT_EQ(RadioIdentify(link_, id_.data(), &rc), 1);
+    ASSERT_EQ(radio_link::RadioSync(link_, &rc), 1);
+    ASSERT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 1);
     EXPECT_EQ(rc, kUntouched) << "success leaves the code alone";
   }
 
@@ -55,7 +55,7 @@ class RadioProtocolTest : public FakeLinkTest {
 };
 
 TEST_F(RadioProtocolTest, WakeUpCommandIsFlashvAndTheAccessCodeHighByteFirst) {
-  const auto cmd = WakeUpCommand();
+  const auto cmd = radio_link::WakeUpCommand();
   EXPECT_EQ(std::string(cmd.begin(), cmd.begin() + 6), "FLASHV");
   EXPECT_EQ(cmd[6], hlx520::build::kBootAccessCode >> 8);
   EXPECT_EQ(cmd[7], hlx520::build::kBootAccessCode & 0xFF);
@@ -97,8 +97,8 @@ TEST_F(RadioProtocolTest, NoRadioFailsAfterNineteenSecondsOfVirtualTime) {
   OpenLink();
   const auto start = clock_.MonotonicMs();
   int rc = kUntouched;
-  EXPECT_EQ(RadioSync(link_, &rc), 0);
-  EXPECT_EQ(rc, ERR_SYNC);
+  EXPECT_EQ(radio_link::RadioSync(link_, &rc), 0);
+  EXPECT_EQ(rc, radio_link::ERR_SYNC);
   // Seven speeds, each 100 ms settling and five 500 ms reads with 20 ms sleeps.
   EXPECT_EQ(clock_.MonotonicMs() - start, 7u * (100 + 5 * (500 + 20)));
   EXPECT_EQ(CountWakeUps(*dev_), 7);
@@ -169,12 +169,12 @@ TEST_F(RadioProtocolTest, ScrambledLinkAgreesTheKeyFromIdentificationAndClockSee
 
   std::array<std::uint8_t, 16> version{};
   int rc = kUntouched;
-  ASSERT_EQ(RadioReadVersion(link_, version.data(), &rc), 1);
+  ASSERT_EQ(radio_link::RadioReadVersion(link_, version.data(), &rc), 1);
   EXPECT_EQ(std::string(version.begin(), version.begin() + 8), "E1.00.10");
   const auto writes = dev_->Writes();
   EXPECT_EQ(writes[writes.size() - 2], (std::vector<std::uint8_t>{static_cast<std::uint8_t>(0x50 ^ link_.m_nKey)}));
-  EXPECT_EQ(RadioAckExchange(link_, &rc), 1);
-  EXPECT_EQ(RadioEnd(link_, &rc), 1);
+  EXPECT_EQ(radio_link::RadioAckExchange(link_, &rc), 1);
+  EXPECT_EQ(radio_link::RadioEnd(link_, &rc), 1);
   EXPECT_EQ(rc, kUntouched);
   EXPECT_EQ(radio.GetState(), FakeRadio::State::kIdle);
 }
@@ -187,7 +187,7 @@ TEST_F(RadioProtocolTest, PlainLinkSendsSeedZeroAndKeepsKeyZero) {
   EXPECT_EQ(radio.SeedReceived(), 0);
   EXPECT_EQ(link_.m_nKey, 0);
   std::array<std::uint8_t, 16> version{};
-  ASSERT_EQ(RadioReadVersion(link_, version.data(), nullptr), 1);
+  ASSERT_EQ(radio_link::RadioReadVersion(link_, version.data(), nullptr), 1);
   EXPECT_EQ(dev_->Writes()[dev_->Writes().size() - 2], (std::vector<std::uint8_t>{0x50}));
 }
 
@@ -200,7 +200,7 @@ TEST_F(RadioProtocolTest, ClockSeedOfZeroGivesKeyZeroOnAScrambledLink) {
   EXPECT_EQ(link_.m_nKey, 0);
   EXPECT_EQ(radio.Key(), 0);
   std::array<std::uint8_t, 16> version{};
-  EXPECT_EQ(RadioReadVersion(link_, version.data(), nullptr), 1);
+  EXPECT_EQ(radio_link::RadioReadVersion(link_, version.data(), nullptr), 1);
 }
 
 TEST_F(RadioProtocolTest, SecondSynchronisationTakesAFreshSeedAndClearsTheKey) {
@@ -208,25 +208,25 @@ TEST_F(RadioProtocolTest, SecondSynchronisationTakesAFreshSeedAndClearsTheKey) {
   OpenLink();
   SyncAndIdentify();
   const std::uint8_t firstKey = link_.m_nKey;
-  ASSERT_EQ(RadioEnd(link_, nullptr), 1);
+  ASSERT_EQ(radio_link::RadioEnd(link_, nullptr), 1);
   clock_.Advance(1500);
   clock_.SetLocalTime({2024, 5, 1, 10, 20, 31});
   int rc = kUntouched;
-  ASSERT_EQ(RadioSync(link_, &rc), 1);
+  ASSERT_EQ(radio_link::RadioSync(link_, &rc), 1);
   EXPECT_EQ(link_.m_nKey, 0);
-  ASSERT_EQ(RadioIdentify(link_, id_.data(), &rc), 1);
+  ASSERT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 1);
   EXPECT_EQ(link_.GetSeed(), 51);
   EXPECT_EQ(radio.SeedReceived(), 51);
   EXPECT_NE(link_.m_nKey, firstKey);
   EXPECT_EQ(radio.Key(), link_.m_nKey);
-  EXPECT_EQ(RadioAckExchange(link_, &rc), 1);
+  EXPECT_EQ(radio_link::RadioAckExchange(link_, &rc), 1);
 }
 
 // One-byte-command exchanges against a peer that answers each command with fixed bytes.
 struct ExchangeCase {
   const char* name;
   std::vector<std::uint8_t> answer;
-  int (*run)(CRadioCom& link, int* rc);
+  int (*run)(radio_link::CRadioCom& link, int* rc);
   int ok;
 };
 
@@ -237,18 +237,18 @@ TEST_P(ExchangeTest, ReportsResponseErrorsAndLeavesTheKey) {
   OpenLink();
   int rc = kUntouched;
   EXPECT_EQ(GetParam().run(link_, &rc), GetParam().ok);
-  EXPECT_EQ(rc, GetParam().ok ? kUntouched : ERR_RESPONSE);
+  EXPECT_EQ(rc, GetParam().ok ? kUntouched : radio_link::ERR_RESPONSE);
   EXPECT_EQ(link_.m_nKey, 0);
   EXPECT_EQ(GetParam().run(link_, nullptr), GetParam().ok) << "a null result pointer changes only the reporting";
 }
 
-int Identify(CRadioCom& l, int* rc) {
+int Identify(radio_link::CRadioCom& l, int* rc) {
   std::array<std::uint8_t, 48> id{};
-  return RadioIdentify(l, id.data(), rc);
+  return radio_link::RadioIdentify(l, id.data(), rc);
 }
-int Version(CRadioCom& l, int* rc) {
+int Version(radio_link::CRadioCom& l, int* rc) {
   std::array<std::uint8_t, 16> v{};
-  return RadioReadVersion(l, v.data(), rc);
+  return radio_link::RadioReadVersion(l, v.data(), rc);
 }
 
 std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t last = 0x06) {
@@ -259,13 +259,13 @@ std::vector<std::uint8_t> Bytes(std::size_t n, std::uint8_t last = 0x06) {
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, ExchangeTest,
-    ::testing::Values(ExchangeCase{"AckExchangeOk", {0x06}, RadioAckExchange, 1},
-                      ExchangeCase{"AckExchangeNak", {0x15}, RadioAckExchange, 0},
-                      ExchangeCase{"AckExchangeSilent", {}, RadioAckExchange, 0},
-                      ExchangeCase{"EndOk", {0x06}, RadioEnd, 1},
-                      ExchangeCase{"EndBadAnswer", {0x45}, RadioEnd, 0},
-                      ExchangeCase{"SendSeedOk", {0x06}, RadioSendSeed, 1},
-                      ExchangeCase{"SendSeedNak", {0x15}, RadioSendSeed, 0},
+    ::testing::Values(ExchangeCase{"AckExchangeOk", {0x06}, radio_link::RadioAckExchange, 1},
+                      ExchangeCase{"AckExchangeNak", {0x15}, radio_link::RadioAckExchange, 0},
+                      ExchangeCase{"AckExchangeSilent", {}, radio_link::RadioAckExchange, 0},
+                      ExchangeCase{"EndOk", {0x06}, radio_link::RadioEnd, 1},
+                      ExchangeCase{"EndBadAnswer", {0x45}, radio_link::RadioEnd, 0},
+                      ExchangeCase{"SendSeedOk", {0x06}, radio_link::RadioSendSeed, 1},
+                      ExchangeCase{"SendSeedNak", {0x15}, radio_link::RadioSendSeed, 0},
                       // Every write gets the same answer: the block and the seed's ACK come from one packet each.
                       ExchangeCase{"IdentifyShortBlock", Bytes(40), Identify, 0},
                       ExchangeCase{"IdentifySingleByte", Bytes(1, 0x99), Identify, 0},
@@ -282,8 +282,8 @@ TEST_F(RadioProtocolTest, IdentifyWithoutSeedAckKeepsKeyZero) {
   OpenLink();
   link_.NewSeed();
   int rc = kUntouched;
-  EXPECT_EQ(RadioIdentify(link_, id_.data(), &rc), 0);
-  EXPECT_EQ(rc, ERR_RESPONSE);
+  EXPECT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 0);
+  EXPECT_EQ(rc, radio_link::ERR_RESPONSE);
   EXPECT_EQ(link_.m_nKey, 0);
 }
 
@@ -294,17 +294,17 @@ TEST_F(RadioProtocolTest, StrayByteBeforeTheSeedAckFailsTheIdentification) {
   MakeRadio(options);
   OpenLink();
   int rc = kUntouched;
-  ASSERT_EQ(RadioSync(link_, &rc), 1);
-  EXPECT_EQ(RadioIdentify(link_, id_.data(), &rc), 0);
-  EXPECT_EQ(rc, ERR_RESPONSE);
+  ASSERT_EQ(radio_link::RadioSync(link_, &rc), 1);
+  EXPECT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 0);
+  EXPECT_EQ(rc, radio_link::ERR_RESPONSE);
   EXPECT_EQ(link_.m_nKey, 0);
 }
 
 TEST_F(RadioProtocolTest, NullBuffersFailWithoutACodeOrALineExchange) {
   OpenLink();
   int rc = kUntouched;
-  EXPECT_EQ(RadioIdentify(link_, nullptr, &rc), 0);
-  EXPECT_EQ(RadioReadVersion(link_, nullptr, &rc), 0);
+  EXPECT_EQ(radio_link::RadioIdentify(link_, nullptr, &rc), 0);
+  EXPECT_EQ(radio_link::RadioReadVersion(link_, nullptr, &rc), 0);
   EXPECT_EQ(rc, kUntouched);
   EXPECT_TRUE(dev_->Wire().empty());
 }
@@ -331,8 +331,8 @@ TEST_F(RadioProtocolTest, WaitAckUnscramblesWithTheKey) {
 
 TEST_F(RadioProtocolTest, OpenPortOpensOnceAndAlwaysSettles) {
   int rc = kUntouched;
-  ASSERT_EQ(RadioOpenPort(link_, &rc), 1);
-  ASSERT_EQ(RadioOpenPort(link_, &rc), 1);
+  ASSERT_EQ(radio_link::RadioOpenPort(link_, &rc), 1);
+  ASSERT_EQ(radio_link::RadioOpenPort(link_, &rc), 1);
   EXPECT_EQ(dev_->OpenCount(), 1);
   EXPECT_EQ(dev_->ConfigureCount(), 1) << "an open port is not configured again";
   EXPECT_EQ(clock_.BusyWaitedMs(), 100u);
@@ -342,27 +342,27 @@ TEST_F(RadioProtocolTest, OpenPortOpensOnceAndAlwaysSettles) {
 TEST_F(RadioProtocolTest, OpenAndCloseFailuresGiveTheirCodes) {
   dev_->FailOpen(platform::SerialError::kNotFound);
   int rc = kUntouched;
-  EXPECT_EQ(RadioOpenPort(link_, &rc), 0);
-  EXPECT_EQ(rc, ERR_PORT_OPEN);
+  EXPECT_EQ(radio_link::RadioOpenPort(link_, &rc), 0);
+  EXPECT_EQ(rc, radio_link::ERR_PORT_OPEN);
   EXPECT_EQ(clock_.BusyWaitedMs(), 0u);
-  EXPECT_EQ(RadioOpenPort(link_, nullptr), 0);
+  EXPECT_EQ(radio_link::RadioOpenPort(link_, nullptr), 0);
 
   rc = kUntouched;
-  EXPECT_EQ(RadioClosePort(link_, &rc), 1) << "closing a closed port succeeds";
+  EXPECT_EQ(radio_link::RadioClosePort(link_, &rc), 1) << "closing a closed port succeeds";
   EXPECT_EQ(rc, kUntouched);
 
   dev_->FailOpen(platform::SerialError::kNone);
-  ASSERT_EQ(RadioOpenPort(link_, &rc), 1);
+  ASSERT_EQ(radio_link::RadioOpenPort(link_, &rc), 1);
   dev_->FailClose(true);
-  EXPECT_EQ(RadioClosePort(link_, &rc), 0);
-  EXPECT_EQ(rc, ERR_PORT_CLOSE);
+  EXPECT_EQ(radio_link::RadioClosePort(link_, &rc), 0);
+  EXPECT_EQ(rc, radio_link::ERR_PORT_CLOSE);
   EXPECT_EQ(link_.m_bOpen, 0);
 }
 
 TEST(RadioComFrameText, FromTheFirstCommaAfterTheSpeed) {
   const std::pair<const char*, const char*> cases[] = {
       {"9600,N,8,2", ",N,8,2"}, {"19200,E,7,1", ",E,7,1"}, {",9600,N", ",N"}, {"9600", ",N,8,2"}, {"", ",N,8,2"}};
-  CRadioCom link;
+  radio_link::CRadioCom link;
   for (const auto& [settings, frame] : cases) {
     link.m_strSettings = settings;
     EXPECT_EQ(link.GetFrameText(), frame) << settings;
@@ -371,7 +371,7 @@ TEST(RadioComFrameText, FromTheFirstCommaAfterTheSpeed) {
 
 TEST(RadioComSeed, MinutePlusSecondAndZeroOnAPlainLink) {
   platform::VirtualClock clock({2024, 1, 1, 23, 59, 59});
-  CRadioCom link;
+  radio_link::CRadioCom link;
   link.UseClock(clock);
   link.m_nKey = 0x77;
   EXPECT_EQ(link.NewSeed(), 118);
@@ -385,7 +385,7 @@ TEST(RadioComKey, DerivedFromBytes32To43AndSeed) {
   auto id = SampleId();
   id[31] = 0xFF;  // outside the key bytes
   id[44] = 0xFF;
-  CRadioCom link;
+  radio_link::CRadioCom link;
   link.m_nSeed = 0x10;
   link.DeriveKey(id.data());
   EXPECT_EQ(link.m_nKey, static_cast<std::uint8_t>(IdKeySum(id) ^ 0x10));

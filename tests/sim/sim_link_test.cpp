@@ -34,25 +34,25 @@ class LinkAgainstSimTest : public ServedSimTest {
 
   // The exchange every Write starts and ends with, checked step by step.
   void RunExchange() {
-    int result = ERR_NONE;
-    ASSERT_EQ(RadioOpenPort(link, &result), 1);
-    ASSERT_EQ(RadioSync(link, &result), 1);
+    int result = radio_link::ERR_NONE;
+    ASSERT_EQ(radio_link::RadioOpenPort(link, &result), 1);
+    ASSERT_EQ(radio_link::RadioSync(link, &result), 1);
     std::uint8_t id[48] = {};
-    ASSERT_EQ(RadioIdentify(link, id, &result), 1);
+    ASSERT_EQ(radio_link::RadioIdentify(link, id, &result), 1);
     EXPECT_TRUE(std::equal(std::begin(id), std::end(id), config.identity.begin()));
     EXPECT_EQ(link.m_nKey, DeriveKey(config.identity, link.GetSeed()));
     char expected[40];
     std::snprintf(expected, sizeof expected, "seed 0x%02X key 0x%02X -> ACK", link.GetSeed(), link.m_nKey);
     EXPECT_TRUE(Logged(expected)) << expected;
     std::uint8_t version[16] = {};
-    ASSERT_EQ(RadioReadVersion(link, version, &result), 1);
+    ASSERT_EQ(radio_link::RadioReadVersion(link, version, &result), 1);
     EXPECT_TRUE(std::equal(std::begin(version), std::end(version), config.version.begin()));
-    ASSERT_EQ(RadioEnd(link, &result), 1);
-    ASSERT_EQ(RadioClosePort(link, &result), 1);
-    EXPECT_EQ(result, ERR_NONE);
+    ASSERT_EQ(radio_link::RadioEnd(link, &result), 1);
+    ASSERT_EQ(radio_link::RadioClosePort(link, &result), 1);
+    EXPECT_EQ(result, radio_link::ERR_NONE);
   }
 
-  CRadioCom link;
+  radio_link::CRadioCom link;
 };
 
 TEST_F(LinkAgainstSimTest, ScrambledExchangeTwiceInARow) {

@@ -57,7 +57,7 @@ TEST_F(WriteTest, SkippedRecordsAdvanceTheBarAndAnEmptyAreaSucceedsAtOnce) {
   MakeRadio();
   RunWrites(
       [&](CZR7081_UpdaterDlg& dlg) {
-        ASSERT_EQ(TheLink().SetOpen(1), 1);
+        ASSERT_EQ(radio_link::TheLink().SetOpen(1), 1);
         AnswerEveryWrite(*dev_, 0x06);
         dlg.m_progress.SetRange32(0, 20);
         dlg.m_progressPos = 3;
@@ -80,7 +80,7 @@ TEST_F(WriteTest, SkippedRecordsAdvanceTheBarAndAnEmptyAreaSucceedsAtOnce) {
         EXPECT_EQ(dlg.StepSendMidArea(&rc), 0);
         EXPECT_EQ(dlg.m_progressPos, 7) << "a failed transfer leaves the base as it was";
         EXPECT_EQ(rc, 777);
-        TheLink().SetOpen(0);
+        radio_link::TheLink().SetOpen(0);
       },
       {});
 }

@@ -94,17 +94,17 @@ TEST(VersionQuestion, RadioWithAndWithoutVersion) {
 }
 
 TEST(ResultCodes, TextsOfTheErrorBox) {
-  EXPECT_STREQ(update::WriteErrorText(ERR_PORT_OPEN), "The COM port cannot be opened.");
-  EXPECT_STREQ(update::WriteErrorText(ERR_MODEL), "Check Model Name and Market Code.");
+  EXPECT_STREQ(update::WriteErrorText(radio_link::ERR_PORT_OPEN), "The COM port cannot be opened.");
+  EXPECT_STREQ(update::WriteErrorText(radio_link::ERR_MODEL), "Check Model Name and Market Code.");
   const std::string generic =
       "Ensure that all connections between the transceiver and the PC as well as the COM port settings are in "
       "place.\nPlease try again.";
-  for (int code : {ERR_NONE, ERR_PORT_CLOSE, ERR_SYNC, ERR_RESPONSE, 12345}) {
+  for (int code : {radio_link::ERR_NONE, radio_link::ERR_PORT_CLOSE, radio_link::ERR_SYNC, radio_link::ERR_RESPONSE, 12345}) {
     EXPECT_EQ(update::WriteErrorText(code), generic) << code;
   }
-  EXPECT_EQ(update::FindResultCode(ERR_CANCELED)->code, static_cast<int>(0xFFFF0010u));
-  EXPECT_EQ(static_cast<unsigned>(ERR_PORT_OPEN), 0xFFFF0001u);
-  EXPECT_EQ(static_cast<unsigned>(ERR_RESPONSE), 0xFFFF0007u);
+  EXPECT_EQ(update::FindResultCode(radio_link::ERR_CANCELED)->code, static_cast<int>(0xFFFF0010u));
+  EXPECT_EQ(static_cast<unsigned>(radio_link::ERR_PORT_OPEN), 0xFFFF0001u);
+  EXPECT_EQ(static_cast<unsigned>(radio_link::ERR_RESPONSE), 0xFFFF0007u);
 }
 
 }  // namespace

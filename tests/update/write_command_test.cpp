@@ -20,7 +20,7 @@ int CountOf(const std::vector<std::string>& names, const std::string& name) {
 // What every Write leaves behind, whatever its outcome.
 void ExpectIdleAfterWrite(CZR7081_UpdaterDlg& dlg, platform::FakeSerialDevice& dev) {
   EXPECT_FALSE(dev.IsOpen()) << "the port is closed at the end of every Write";
-  EXPECT_EQ(TheLink().m_bOpen, 0);
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
   for (int id : {res::IDC_WRITE, ui::IDCANCEL, res::IDC_COMBO_PORT}) {
     EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(dlg.m_hWnd, id))) << "control " << id;
   }
@@ -94,7 +94,7 @@ TEST_F(WriteTest, CancelAtTheConfirmationEndsTheLoaderAndShowsNoErrorBox) {
   backend_.AnswerBox(ui::IDCANCEL);  // the question
   backend_.AnswerBox(ui::IDOK);      // "Operation has been canceled"
   RunWrites(nullptr, {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_EQ(last_.result, ERR_CANCELED);
+              EXPECT_EQ(last_.result, radio_link::ERR_CANCELED);
               EXPECT_FALSE(last_.succeeded);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
@@ -175,17 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
         // The second Write passes because the hidden level then accepts the other family.
         FailureCase{"WrongModel",
                     [](radio_sim::SimConfig& c) { c.identity = radio_sim::MakeIdentity("PZR7190D", "520000123456"); },
-                    ERR_MODEL, kModelBox, false, false, false, [](CZR7081_UpdaterDlg& d) { d.m_hiddenLevel = 2; }},
-        FailureCase{"NakOfARecord", [](radio_sim::SimConfig& c) { c.faults.nakRecord = 7; }, ERR_NONE, kGenericBox,
+                    radio_link::ERR_MODEL, kModelBox, false, false, false, [](CZR7081_UpdaterDlg& d) { d.m_hiddenLevel = 2; }},
+        FailureCase{"NakOfARecord", [](radio_sim::SimConfig& c) { c.faults.nakRecord = 7; }, radio_link::ERR_NONE, kGenericBox,
                     false, true, false},
         // Commands 1-8 are wake, sync, identify, seed, bootid, ack, version, ack: the first erase goes unanswered.
-        FailureCase{"UnacknowledgedErase", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8; }, ERR_NONE,
+        FailureCase{"UnacknowledgedErase", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8; }, radio_link::ERR_NONE,
                     kGenericBox, true, true, false},
         FailureCase{"SilenceMidTransfer", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8 + 224 + 20; },
-                    ERR_NONE, kGenericBox, true, true, false},
-        FailureCase{"BadAnswerToTheFinalEnd", [](radio_sim::SimConfig& c) { c.faults.badEnd = 1; }, ERR_RESPONSE,
+                    radio_link::ERR_NONE, kGenericBox, true, true, false},
+        FailureCase{"BadAnswerToTheFinalEnd", [](radio_sim::SimConfig& c) { c.faults.badEnd = 1; }, radio_link::ERR_RESPONSE,
                     kGenericBox, true, true, true},
-        FailureCase{"ShortIdentification", [](radio_sim::SimConfig& c) { c.faults.shortId = 1; }, ERR_RESPONSE,
+        FailureCase{"ShortIdentification", [](radio_sim::SimConfig& c) { c.faults.shortId = 1; }, radio_link::ERR_RESPONSE,
                     kGenericBox, false, false, false}),
     [](const ::testing::TestParamInfo<FailureCase>& p) { return std::string(p.param.name); });
 
@@ -194,7 +194,7 @@ TEST_F(WriteTest, NoRadioFailsTheSynchronisationWithTheGenericText) {
   radio.SetConnected(false);
   backend_.AnswerBox(ui::IDOK);
   RunWrites(nullptr, {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_EQ(last_.result, ERR_SYNC);
+              EXPECT_EQ(last_.result, radio_link::ERR_SYNC);
               ExpectIdleAfterWrite(dlg, *dev_);
             }});
   EXPECT_EQ(Boxes(), std::vector<std::string>{kGenericBox});
@@ -205,11 +205,11 @@ TEST_F(WriteTest, APortThatCannotBeOpenedSendsNothing) {
   backend_.AnswerBox(ui::IDOK);
   RunWrites(
       [&](CZR7081_UpdaterDlg&) {
-        TheLink().SetOpen(0);
+        radio_link::TheLink().SetOpen(0);
         dev_->FailOpen(platform::SerialError::kBusy);
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_EQ(last_.result, ERR_PORT_OPEN);
+        EXPECT_EQ(last_.result, radio_link::ERR_PORT_OPEN);
         ExpectIdleAfterWrite(dlg, *dev_);
       }});
   EXPECT_EQ(Boxes(), std::vector<std::string>{"box Error: The COM port cannot be opened. [OK,STOP] -> OK"});
@@ -226,7 +226,7 @@ TEST_F(WriteTest, AWorkerThatCannotStartFailsItsStepWithoutACode) {
         ui::FailNextThreadStarts(1);
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_EQ(last_.result, ERR_NONE);
+        EXPECT_EQ(last_.result, radio_link::ERR_NONE);
         EXPECT_FALSE(last_.succeeded);
         ExpectIdleAfterWrite(dlg, *dev_);
       }});

@@ -23,7 +23,7 @@ class WriteTest : public ::testing::Test {
   WriteTest() : clock_(platform::LocalTime{2024, 5, 1, 10, 17, 25}) {
     auto device = std::make_unique<platform::FakeSerialDevice>(clock_);
     dev_ = device.get();
-    CRadioCom& link = TheLink();
+    radio_link::CRadioCom& link = radio_link::TheLink();
     link.UseClock(clock_);
     link.UseDevice(std::move(device));
     link.m_nKey = 0;
@@ -34,7 +34,7 @@ class WriteTest : public ::testing::Test {
 
   ~WriteTest() override {
     ui::WaitForThreads();
-    CRadioCom& link = TheLink();
+    radio_link::CRadioCom& link = radio_link::TheLink();
     link.UseDevice(std::make_unique<platform::FakeSerialDevice>(platform::RealClock()));
     link.UseClock(platform::RealClock());
   }
