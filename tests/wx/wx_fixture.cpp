@@ -5,10 +5,10 @@
 #include "ui/wx/wx_session.h"
 
 namespace {
-ui::wx::WxBackend* g_backend = nullptr;
+ui::wx::WxDriver* g_driver = nullptr;
 }
 
-ui::wx::WxBackend& Wx() { return *g_backend; }
+ui::wx::WxDriver& Wx() { return *g_driver; }
 
 void WxUpdaterTest::SetUp() {
   answer = [](const ui::wx::BoxRecord&) { return ui::IDOK; };
@@ -48,14 +48,14 @@ bool WxUpdaterTest::MainReady() {
   return v && v->shown && v->enabled && View(MainHwnd(), ui::IDCANCEL).enabled;
 }
 
-ui::wx::WxBackend::NativeView WxUpdaterTest::View(ui::HWND dialog, int id) {
+ui::wx::WxDriver::NativeView WxUpdaterTest::View(ui::HWND dialog, int id) {
   auto v = Wx().Inspect(ui::GetDlgItem(dialog, id));
-  return v ? *v : ui::wx::WxBackend::NativeView{};
+  return v ? *v : ui::wx::WxDriver::NativeView{};
 }
 
-ui::wx::WxBackend::NativeView WxUpdaterTest::View(ui::HWND window) {
+ui::wx::WxDriver::NativeView WxUpdaterTest::View(ui::HWND window) {
   auto v = Wx().Inspect(window);
-  return v ? *v : ui::wx::WxBackend::NativeView{};
+  return v ? *v : ui::wx::WxDriver::NativeView{};
 }
 
 bool WxUpdaterTest::BoxShown(const std::string& caption, const std::string& text) const {
@@ -72,6 +72,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no display: run these tests under xvfb-run\n");
     return 1;
   }
-  g_backend = &session.Backend();
+  ui::wx::WxDriver driver(session.Backend());
+  g_driver = &driver;
   return RUN_ALL_TESTS();
 }

@@ -8,10 +8,10 @@
 
 #include "app/main_dialog.h"
 #include "resources/templates/resource_ids.h"
-#include "ui/wx/wx_backend.h"
+#include "testing/wx/wx_driver.h"
 
-// The backend of the program's toolkit session (set up by main).
-ui::wx::WxBackend& Wx();
+// The driver of the program's toolkit session (set up by main).
+ui::wx::WxDriver& Wx();
 
 class WxUpdaterTest : public ::testing::Test {
  protected:
@@ -26,8 +26,8 @@ class WxUpdaterTest : public ::testing::Test {
   // The main dialog is on screen and ready for the operator.
   static bool MainReady();
   // What the native control `id` of a dialog (or a window) shows; all false and empty when it has none.
-  static ui::wx::WxBackend::NativeView View(ui::HWND dialog, int id);
-  static ui::wx::WxBackend::NativeView View(ui::HWND window);
+  static ui::wx::WxDriver::NativeView View(ui::HWND dialog, int id);
+  static ui::wx::WxDriver::NativeView View(ui::HWND window);
 
   // Boxes are answered by this (default: OK); every box is in Wx().Boxes().
   std::function<int(const ui::wx::BoxRecord&)> answer;

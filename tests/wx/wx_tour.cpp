@@ -12,6 +12,7 @@
 #include "app/splash_wnd.h"
 #include "build_settings.h"
 #include "resources/templates/resource_ids.h"
+#include "testing/wx/wx_driver.h"
 #include "tests/sim/sim_process.h"
 #include "ui/wx/wx_session.h"
 #include "update/write_texts.h"
@@ -21,13 +22,13 @@ using namespace std::chrono_literals;
 constexpr int kComNumber = 19;
 
 std::string g_folder;
-ui::wx::WxBackend* g_wx = nullptr;
+ui::wx::WxDriver* g_wx = nullptr;
 bool g_failed = false;
 
 CZR7081_UpdaterDlg* Main() { return dynamic_cast<CZR7081_UpdaterDlg*>(ui::AfxGetMainWnd()); }
 ui::HWND MainHwnd() { return Main() ? Main()->m_hWnd : ui::HWND{}; }
-ui::wx::WxBackend::NativeView View(ui::HWND h) { return g_wx->Inspect(h).value_or(ui::wx::WxBackend::NativeView{}); }
-ui::wx::WxBackend::NativeView View(ui::HWND d, int id) { return View(ui::GetDlgItem(d, id)); }
+ui::wx::WxDriver::NativeView View(ui::HWND h) { return g_wx->Inspect(h).value_or(ui::wx::WxDriver::NativeView{}); }
+ui::wx::WxDriver::NativeView View(ui::HWND d, int id) { return View(ui::GetDlgItem(d, id)); }
 bool MainReady() { return View(MainHwnd()).shown && View(MainHwnd()).enabled && View(MainHwnd(), ui::IDCANCEL).enabled; }
 
 // The screen as it is now, trimmed to what is drawn on it.
@@ -65,7 +66,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hlx_wx_tour: no display\n");
     return 1;
   }
-  ui::wx::WxBackend& wx = session.Backend();
+  ui::wx::WxDriver wx(session.Backend());
   g_wx = &wx;
   wx.SetFailureHandler([](const std::string& f) {
     std::fprintf(stderr, "hlx_wx_tour: %s\n", f.c_str());

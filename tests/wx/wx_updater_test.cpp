@@ -21,7 +21,7 @@ std::string Keyword(bool lower) {
 
 // The pixel rectangle of a template rectangle under the backend's base units for that template.
 ui::CRect Pixels(int templateId, ui::CRect du) {
-  const ui::CSize base = Wx().DialogBaseUnits(*ui::FindDialogTemplate(templateId));
+  const ui::CSize base = Wx().Backend().DialogBaseUnits(*ui::FindDialogTemplate(templateId));
   return ui::CRect{du.left * base.cx / 4, du.top * base.cy / 8, du.right * base.cx / 4, du.bottom * base.cy / 8};
 }
 
@@ -93,7 +93,7 @@ TEST_F(WxStartup, ShowsTheSplashCentredDuringThePortSearchAndRemovesIt) {
   EXPECT_TRUE(splash.painted);
   EXPECT_EQ(splash.rect.Width(), 438);
   EXPECT_EQ(splash.rect.Height(), 270);
-  const ui::CSize screen = Wx().ScreenSize();
+  const ui::CSize screen = Wx().Backend().ScreenSize();
   EXPECT_NEAR(splash.rect.left, (screen.cx - 438) / 2, 1);
   EXPECT_NEAR(splash.rect.top, (screen.cy - 270) / 2, 1);
 }

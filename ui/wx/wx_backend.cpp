@@ -3,7 +3,6 @@
 #include "ui/wx/wx_impl.h"
 
 #include <wx/evtloop.h>
-#include <wx/gauge.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
@@ -57,8 +56,9 @@ class MemorySurface : public PaintSurface {
     dc_.SelectObject(wxNullBitmap);
     popup_->SetPicture(picture_);
     impl_.WaitPainted(popup_);
+    if (!impl_.hooks) return;
     const wxRect r(popup_->GetPosition(), popup_->GetClientSize());
-    impl_.popups.push_back({CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, popup_->Painted()});
+    impl_.hooks->PopupPainted({CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1}, popup_->Painted()});
   }
   void DrawBitmap(int resourceId, int x, int y) override {
     const wxBitmap& b = impl_.Bitmap(resourceId);
@@ -113,62 +113,21 @@ WxBackend::~WxBackend() {
     if (native.top.value == value) native.window->Destroy();
 }
 
-void WxBackend::SetBoxAnswerer(BoxAnswerer answerer) { impl_->boxAnswerer = std::move(answerer); }
-void WxBackend::SetFileAnswerer(FileAnswerer answerer) { impl_->fileAnswerer = std::move(answerer); }
-const std::vector<BoxRecord>& WxBackend::Boxes() const { return impl_->boxes; }
-void WxBackend::SetAbort(bool abort) {
-  impl_->abort = abort;
-  Wake();
-}
-void WxBackend::OverrideKey(int virtualKey, std::optional<bool> down) {
-  if (down)
-    impl_->keyOverrides[virtualKey] = *down;
-  else
-    impl_->keyOverrides.erase(virtualKey);
-}
-wxWindow* WxBackend::NativeWindow(HWND hwnd) const {
-  Impl::Native* n = impl_->Find(hwnd);
+void WxBackend::SetTestHooks(WxTestHooks* hooks) { impl_->hooks = hooks; }
+
+wxWindow* WxInternals::NativeWindow(const WxBackend& backend, HWND hwnd) {
+  WxBackend::Impl::Native* n = backend.impl_->Find(hwnd);
   return n ? n->window : nullptr;
 }
-std::optional<WxBackend::NativeView> WxBackend::Inspect(HWND hwnd) const {
-  wxWindow* w = NativeWindow(hwnd);
-  if (!w) return std::nullopt;
-  NativeView v;
-  v.shown = w->IsShown();
-  v.enabled = w->IsEnabled();
-  const wxRect r = w->IsTopLevel() ? w->GetScreenRect() : w->GetRect();
-  v.rect = CRect{r.GetLeft(), r.GetTop(), r.GetRight() + 1, r.GetBottom() + 1};
-  if (auto* top = dynamic_cast<wxTopLevelWindow*>(w)) {
-    v.text = FromWx(top->GetTitle());
-    v.hasIcon = !top->GetIcons().IsEmpty();
-  } else if (auto* edit = dynamic_cast<wxTextCtrl*>(w)) {
-    v.text = FromWx(edit->GetValue());
-  } else {
-    v.text = FromWx(w->GetLabel());
-  }
-  if (auto* c = dynamic_cast<wxCheckBox*>(w)) v.checked = c->GetValue();
-  if (auto* rb = dynamic_cast<wxRadioButton*>(w)) v.checked = rb->GetValue();
-  if (auto* g = dynamic_cast<wxGauge*>(w)) {
-    v.value = g->GetValue();
-    v.range = g->GetRange();
-  }
-  if (auto* choice = dynamic_cast<wxChoice*>(w)) {
-    v.selection = choice->GetSelection();
-    for (const wxString& item : choice->GetStrings()) v.items.push_back(FromWx(item));
-  }
-  return v;
+
+std::vector<HWND> WxInternals::Dialogs(const WxBackend& backend) {
+  std::vector<HWND> dialogs;
+  for (const auto& [value, native] : backend.impl_->natives)
+    if (native.kind == WindowKind::kDialog) dialogs.push_back(HWND{value});
+  return dialogs;
 }
 
-HWND WxBackend::FindDialog(int templateId) const {
-  for (const auto& [value, native] : impl_->natives) {
-    if (native.kind != WindowKind::kDialog) continue;
-    auto s = GetWindowState(HWND{value});
-    if (s && s->id == templateId) return HWND{value};
-  }
-  return {};
-}
-const std::vector<WxBackend::PopupRecord>& WxBackend::Popups() const { return impl_->popups; }
-void WxBackend::ProcessNativeEvents() { impl_->KeepAlive(true); }
+void WxInternals::ProcessNativeEvents(WxBackend& backend) { backend.impl_->KeepAlive(true); }
 
 void WxBackend::WindowCreated(HWND h) {
   auto s = GetWindowState(h);
@@ -199,16 +158,16 @@ void WxBackend::WindowDestroyed(HWND h) {
 void WxBackend::WindowChanged(HWND h, Change change) { impl_->Apply(h, change); }
 
 void WxBackend::ModalBegin(HWND h) {
-  if (wxWindow* w = NativeWindow(h)) w->Raise();
+  if (Impl::Native* n = impl_->Find(h)) n->window->Raise();
 }
 
-IdleAction WxBackend::Idle(HWND) { return impl_->abort ? IdleAction::kAbort : IdleAction::kWait; }
+IdleAction WxBackend::Idle(HWND) { return impl_->Aborting() ? IdleAction::kAbort : IdleAction::kWait; }
 
 bool WxBackend::WaitForInput(SteadyClock::time_point deadline) {
   wxEventLoopBase* loop = wxEventLoopBase::GetActive();
   if (!loop || impl_->insideNative) return false;
   impl_->insideNative = true;
-  while (!impl_->woken.exchange(false) && !impl_->abort) {
+  while (!impl_->woken.exchange(false) && !impl_->Aborting()) {
     const auto now = SteadyClock::now();
     if (now >= deadline) break;
     const auto slice = std::min<SteadyClock::duration>(deadline - now, kWaitSlice);
@@ -231,12 +190,13 @@ int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string
   int result = wxID_CANCEL;
   const bool wasInside = impl_->insideNative;
   impl_->insideNative = true;
-  if (impl_->boxAnswerer) {
+  WxTestHooks* hooks = impl_->hooks;
+  if (hooks && hooks->AnswersBoxes()) {
     // The generic box knows no "no icon" style; it then shows the information icon.
     wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style & ~wxICON_NONE);
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      box.EndModal(impl_->boxAnswerer(record) == IDOK ? wxID_OK : wxID_CANCEL);
+      box.EndModal(hooks->AnswerBox(record) == IDOK ? wxID_OK : wxID_CANCEL);
     });
     timer.StartOnce(kAnsweredBoxShowMs);
     result = box.ShowModal();
@@ -246,12 +206,12 @@ int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string
   }
   impl_->insideNative = wasInside;
   record.answer = result == wxID_OK ? IDOK : IDCANCEL;
-  impl_->boxes.push_back(record);
+  if (hooks) hooks->BoxEnded(record);
   return record.answer;
 }
 
 std::optional<std::string> WxBackend::FileOpenDialog(const FileDialogRequest& request) {
-  if (impl_->fileAnswerer) return impl_->fileAnswerer(request);
+  if (impl_->hooks && impl_->hooks->AnswersFiles()) return impl_->hooks->AnswerFile(request);
   wxFileDialog dialog(impl_->TopLevelOf(request.owner), "Open", wxEmptyString, ToWx(request.fileName),
                       Wildcard(request.filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   const bool wasInside = impl_->insideNative;
@@ -263,7 +223,8 @@ std::optional<std::string> WxBackend::FileOpenDialog(const FileDialogRequest& re
 }
 
 bool WxBackend::IsKeyDown(int vk) {
-  if (auto it = impl_->keyOverrides.find(vk); it != impl_->keyOverrides.end()) return it->second;
+  if (impl_->hooks)
+    if (std::optional<bool> held = impl_->hooks->KeyOverride(vk)) return *held;
   switch (vk) {
     case VK_LBUTTON: return wxGetMouseState().LeftIsDown();
     case VK_RBUTTON: return wxGetMouseState().RightIsDown();

@@ -4,15 +4,14 @@
 
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <map>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "ui/dialog_template.h"
 #include "ui/wx/wx_backend.h"
+#include "ui/wx/wx_test_hooks.h"
 
 namespace ui::wx {
 
@@ -44,29 +43,13 @@ struct WxBackend::Impl {
   std::map<int, CSize> baseUnits;         // per dialog template
   std::map<int, wxBitmap> bitmaps;        // per bitmap resource; an invalid one = cannot be loaded
   std::map<int, wxIconBundle> icons;      // per icon resource
-  std::vector<BoxRecord> boxes;
-  std::vector<PopupRecord> popups;
-  BoxAnswerer boxAnswerer;
-  FileAnswerer fileAnswerer;
-  std::map<int, bool> keyOverrides;
+  WxTestHooks* hooks = nullptr;
   std::atomic<bool> woken{false};
-  std::atomic<bool> abort{false};
   bool insideNative = false;              // native events are being handled; do not pump again
   bool syncingFocus = false;
   std::chrono::steady_clock::time_point lastKeepAlive{};
 
-  struct Step {
-    std::function<void()> action;
-    std::function<bool()> condition;
-    std::chrono::milliseconds timeout{0};
-    std::string what;
-  };
-  std::deque<Step> steps;
-  std::optional<std::chrono::steady_clock::time_point> waitingSince;
-  bool runningStep = false;
-  std::unique_ptr<wxTimer> stepTimer;
-  std::function<void(const std::string&)> onFailure;
-  void RunSteps();
+  bool Aborting() const { return hooks && hooks->Aborting(); }
 
   Native* Find(HWND h);
   wxWindow* TopLevelOf(HWND h);  // the shown native top-level window of h, or null
@@ -89,5 +72,15 @@ struct WxBackend::Impl {
 
 // Fonts and text drawing shared by the paint surface.
 wxFont FontFor(const FontSpec& spec);
+
+// The backend's internals that a window-test driver (testing/wx) reaches, and nothing more.
+struct WxInternals {
+  // The native window that shows hwnd, or null.
+  static wxWindow* NativeWindow(const WxBackend& backend, HWND hwnd);
+  // The windows shown as native dialogs, in the order of their handles.
+  static std::vector<HWND> Dialogs(const WxBackend& backend);
+  // Handles the native events that are pending, without waiting (nothing while they are being handled).
+  static void ProcessNativeEvents(WxBackend& backend);
+};
 
 }  // namespace ui::wx

@@ -1,5 +1,6 @@
 // Scripts and native input for tests and screenshots: the steps run from a native timer, and input is
 // given as the native events that the toolkit would deliver for a user's action.
+#include "testing/wx/wx_driver.h"
 #include "ui/wx/wx_impl.h"
 
 namespace ui::wx {
@@ -17,65 +18,57 @@ int WxKeyOf(int vk) {
     default: return vk;  // letters and digits
   }
 }
-
-wxWindow* Control(WxBackend& b, HWND dialog, int id) { return b.NativeWindow(GetDlgItem(dialog, id)); }
 }  // namespace
 
-void WxBackend::Impl::RunSteps() {
-  if (runningStep) return;
-  runningStep = true;
-  while (!steps.empty()) {
-    Step& step = steps.front();
+void WxDriver::RunSteps() {
+  if (runningStep_) return;
+  runningStep_ = true;
+  while (!steps_.empty()) {
+    Step& step = steps_.front();
     if (step.action) {
       auto action = std::move(step.action);
-      steps.pop_front();
+      steps_.pop_front();
       action();
       break;  // one action per tick: its messages are handled before the next step
     }
     if (step.condition()) {
-      steps.pop_front();
-      waitingSince.reset();
+      steps_.pop_front();
+      waitingSince_.reset();
       continue;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (!waitingSince) waitingSince = now;
-    if (now - *waitingSince > step.timeout) {
+    if (!waitingSince_) waitingSince_ = now;
+    if (now - *waitingSince_ > step.timeout) {
       const std::string what = "timed out waiting for " + step.what;
-      steps.clear();
-      waitingSince.reset();
-      abort = true;
-      if (onFailure) onFailure(what);
+      steps_.clear();
+      waitingSince_.reset();
+      abort_ = true;
+      if (onFailure_) onFailure_(what);
     }
     break;
   }
-  if (steps.empty() && stepTimer) stepTimer->Stop();
-  runningStep = false;
+  if (steps_.empty() && stepTimer_) stepTimer_->Stop();
+  runningStep_ = false;
 }
 
-WxBackend& WxBackend::Then(std::function<void()> action) {
-  impl_->steps.push_back(Impl::Step{std::move(action), {}, {}, "action"});
-  if (!impl_->stepTimer) {
-    impl_->stepTimer = std::make_unique<wxTimer>();
-    impl_->stepTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { impl_->RunSteps(); });
+WxDriver& WxDriver::Then(std::function<void()> action) {
+  steps_.push_back(Step{std::move(action), {}, {}, "action"});
+  if (!stepTimer_) {
+    stepTimer_ = std::make_unique<wxTimer>();
+    stepTimer_->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { RunSteps(); });
   }
-  if (!impl_->stepTimer->IsRunning()) impl_->stepTimer->Start(kStepPeriodMs);
+  if (!stepTimer_->IsRunning()) stepTimer_->Start(kStepPeriodMs);
   return *this;
 }
 
-WxBackend& WxBackend::WaitUntil(std::function<bool()> condition, std::chrono::milliseconds timeout, std::string what) {
+WxDriver& WxDriver::WaitUntil(std::function<bool()> condition, std::chrono::milliseconds timeout, std::string what) {
   Then({});
-  impl_->steps.back() = Impl::Step{{}, std::move(condition), timeout, std::move(what)};
+  steps_.back() = Step{{}, std::move(condition), timeout, std::move(what)};
   return *this;
 }
 
-std::size_t WxBackend::PendingSteps() const { return impl_->steps.size(); }
-
-void WxBackend::SetFailureHandler(std::function<void(const std::string&)> handler) {
-  impl_->onFailure = std::move(handler);
-}
-
-bool WxBackend::NativeClick(HWND dialog, int id) {
-  wxWindow* w = Control(*this, dialog, id);
+bool WxDriver::NativeClick(HWND dialog, int id) {
+  wxWindow* w = WxInternals::NativeWindow(backend_, GetDlgItem(dialog, id));
   if (!w || !w->IsEnabled() || !w->IsShown()) return false;
   wxEventType type = wxEVT_BUTTON;
   if (auto* check = dynamic_cast<wxCheckBox*>(w)) {
@@ -93,8 +86,8 @@ bool WxBackend::NativeClick(HWND dialog, int id) {
   return true;
 }
 
-bool WxBackend::NativeSelect(HWND dialog, int id, int index) {
-  auto* choice = dynamic_cast<wxChoice*>(Control(*this, dialog, id));
+bool WxDriver::NativeSelect(HWND dialog, int id, int index) {
+  auto* choice = dynamic_cast<wxChoice*>(WxInternals::NativeWindow(backend_, GetDlgItem(dialog, id)));
   if (!choice || !choice->IsEnabled() || index < 0 || index >= static_cast<int>(choice->GetCount())) return false;
   choice->SetSelection(index);
   wxCommandEvent e(wxEVT_CHOICE, choice->GetId());
@@ -104,8 +97,8 @@ bool WxBackend::NativeSelect(HWND dialog, int id, int index) {
   return true;
 }
 
-bool WxBackend::NativeKey(HWND dialog, int virtualKey, bool alt) {
-  wxWindow* w = NativeWindow(dialog);
+bool WxDriver::NativeKey(HWND dialog, int virtualKey, bool alt) {
+  wxWindow* w = WxInternals::NativeWindow(backend_, dialog);
   if (!w || !w->IsEnabled()) return false;
   wxKeyEvent e(wxEVT_CHAR_HOOK);
   e.m_keyCode = WxKeyOf(virtualKey);
@@ -115,15 +108,15 @@ bool WxBackend::NativeKey(HWND dialog, int virtualKey, bool alt) {
   return true;
 }
 
-bool WxBackend::NativeClose(HWND window) {
-  wxWindow* w = NativeWindow(window);
+bool WxDriver::NativeClose(HWND window) {
+  wxWindow* w = WxInternals::NativeWindow(backend_, window);
   if (!w) return false;
   w->Close();
   return true;
 }
 
-bool WxBackend::NativeRightUp(HWND dialog, CPoint client) {
-  wxWindow* w = NativeWindow(dialog);
+bool WxDriver::NativeRightUp(HWND dialog, CPoint client) {
+  wxWindow* w = WxInternals::NativeWindow(backend_, dialog);
   if (!w) return false;
   wxMouseEvent e(wxEVT_RIGHT_UP);
   e.SetPosition(wxPoint(client.x, client.y));
