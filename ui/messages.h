@@ -1,5 +1,5 @@
 // Message numbers, notification codes, control messages, keys and command ids of the window layer.
-// The numbers follow the classic desktop values because the updater's code relies on their ranges
+// The numbers follow the classic desktop values because window code relies on their ranges
 // (keyboard 0x0100-0x0109, mouse 0x0200-0x020E, WM_USER + 1 for its own message).
 #pragma once
 #include "ui/message_box.h"

@@ -1,4 +1,4 @@
-// The terminal backend of hlx520-flash.
+// The terminal backend of command-line programs.
 #include "ui/console/console_backend.h"
 
 #include <unistd.h>

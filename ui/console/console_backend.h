@@ -1,4 +1,4 @@
-// A backend for the terminal (hlx520-flash). Every box is printed to the error stream as
+// A backend for the terminal (programs driven from the command line). Every box is printed to the error stream as
 // "<caption>: <text>". An OK/Cancel box is answered by the preset answer when there is one, otherwise
 // asked on the input stream: "y" or "yes" (any case) is OK; anything else, or end of input, is Cancel.
 // While it waits for that line, messages that worker threads send to the UI thread are still handled.
