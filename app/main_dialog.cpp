@@ -11,6 +11,7 @@
 #include "firmware/image_title.h"
 #include "link/radio_com.h"
 #include "resources/templates/resource_ids.h"
+#include "resources/templates/templates.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 
 CZR7081_UpdaterDlg::CZR7081_UpdaterDlg(ui::CWnd* parent)
     : CDialog(res::IDD_UPDATER_DIALOG, parent), m_specialSettings(this) {
+  res::RegisterDialogTemplates();
   m_hIcon = ui::LoadIcon(res::IDR_MAINFRAME);
 }
 

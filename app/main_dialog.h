@@ -102,9 +102,6 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   update::WriteObserver* m_observer = nullptr;
 };
 
-// Removes, without dispatching, the calling thread's pending messages with ids in [first, last].
-void FlushInput(ui::UINT first, ui::UINT last);
-
 // The application object: runs the main dialog modally and ends when it closes.
 class CZR7081_UpdaterApp : public ui::CWinApp {
  public:

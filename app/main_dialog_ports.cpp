@@ -1,4 +1,4 @@
-// The start-up port search, the port choice and the input flush that follows the search.
+// The start-up port search, the port choice, and the discarding of input given during the search.
 #include <string>
 #include <vector>
 
@@ -10,12 +10,6 @@ namespace {
 constexpr int kFirstPort = 1;
 constexpr int kLastPort = 20;
 }  // namespace
-
-void FlushInput(ui::UINT first, ui::UINT last) {
-  ui::MSG msg;
-  while (ui::PeekMessage(&msg, ui::HWND{}, first, last, ui::PM_REMOVE)) {
-  }
-}
 
 void CZR7081_UpdaterDlg::ProbePorts() {
   const ui::HCURSOR previous = ui::SetCursor(ui::LoadCursor(ui::IDC_WAIT));
@@ -33,8 +27,8 @@ void CZR7081_UpdaterDlg::ProbePorts() {
   else m_comboPort.EnableWindow(false);
 
   // Keys and clicks given while the window could not answer are not meant for what comes next.
-  FlushInput(ui::WM_KEYFIRST, ui::WM_KEYLAST);
-  FlushInput(ui::WM_MOUSEFIRST, ui::WM_MOUSELAST);
+  ui::DiscardPendingMessages(ui::WM_KEYFIRST, ui::WM_KEYLAST);
+  ui::DiscardPendingMessages(ui::WM_MOUSEFIRST, ui::WM_MOUSELAST);
   ui::SetCursor(previous ? previous : ui::LoadCursor(ui::IDC_ARROW));
 }
 

@@ -3,6 +3,7 @@
 #include "app/settings_dialog.h"
 
 #include "resources/templates/resource_ids.h"
+#include "resources/templates/templates.h"
 
 namespace {
 constexpr const char* kOwnFileFilter = "MOT File(*.mot)|*.mot||";
@@ -11,7 +12,9 @@ constexpr const char* kOwnFileFilter = "MOT File(*.mot)|*.mot||";
 int Toggled(int value) { return value == 0 ? 1 : 0; }
 }  // namespace
 
-SpecialSettings::SpecialSettings(ui::CWnd* parent) : CDialog(res::IDD_SPECIAL_SETTINGS, parent) {}
+SpecialSettings::SpecialSettings(ui::CWnd* parent) : CDialog(res::IDD_SPECIAL_SETTINGS, parent) {
+  res::RegisterDialogTemplates();
+}
 
 bool SpecialSettings::OnInitDialog() {
   CDialog::OnInitDialog();

@@ -79,8 +79,7 @@ CSplashWnd* CSplashWnd::Current() { return g_splash; }
 bool CSplashWnd::Create(ui::CWnd* parent) {
   if (!m_bitmap.LoadBitmap(res::IDB_SPLASH)) return false;
   const ui::CSize size = m_bitmap.GetSize();
-  const std::string windowClass = ui::AfxRegisterWndClass(0, ui::LoadCursor(ui::IDC_ARROW));
-  return CreateEx(0, windowClass, "", ui::style::kPopup | ui::style::kVisible, 0, 0, size.cx, size.cy,
+  return CreateEx(0, "", ui::style::kPopup | ui::style::kVisible, 0, 0, size.cx, size.cy,
                   parent ? parent->m_hWnd : ui::HWND{});
 }
 

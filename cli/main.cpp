@@ -1,7 +1,10 @@
 // hlx520-flash: the updater driven from the command line.
 #include "cli/commands.h"
+#include "resources/templates/templates.h"
+#include "ui/message_box.h"
 
 int main(int argc, char** argv) {
+  ui::SetAppTitle(res::kAppTitle);
   CLI::App app{"HLX-520 firmware updater, command-line front end", "hlx520-flash"};
   app.require_subcommand(1);
   int status = cli::kExitOk;

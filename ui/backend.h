@@ -49,6 +49,8 @@ class Backend {
   virtual void Wake() {}
 
   // A modal box; returns IDOK or IDCANCEL. Escape and the close box count as Cancel (IDOK for MB_OK).
+  // While it waits for the operator, messages other threads send to this thread must still be handled
+  // (WaitHandlingSends, RunHandlingSends), as a desktop box does.
   virtual int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
   // The file-open dialog: the chosen full path, or nothing when cancelled.
   virtual std::optional<std::string> FileOpenDialog(const FileDialogRequest& request) = 0;

@@ -15,12 +15,6 @@ int CComboBox::SetItemData(int index, DWORD_PTR data) {
   return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
 }
 
-std::string CComboBox::GetLBText(int index) const {
-  std::string text;
-  SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&text));
-  return text;
-}
-
 void CProgressCtrl::GetRange(int& lower, int& upper) const {
   lower = static_cast<int>(SendMessage(PBM_GETRANGE, 1));
   upper = static_cast<int>(SendMessage(PBM_GETRANGE, 0));

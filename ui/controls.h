@@ -24,8 +24,6 @@ class CComboBox : public CWnd {
   int SetCurSel(int index) { return static_cast<int>(SendMessage(CB_SETCURSEL, static_cast<WPARAM>(index))); }
   DWORD_PTR GetItemData(int index) const;  // CB_ERR cast to DWORD_PTR for an index out of range
   int SetItemData(int index, DWORD_PTR data);
-  std::string GetLBText(int index) const;
-  void ResetContent() { SendMessage(CB_RESETCONTENT); }
 };
 
 class CProgressCtrl : public CWnd {
@@ -36,8 +34,5 @@ class CProgressCtrl : public CWnd {
   int SetPos(int pos) { return static_cast<int>(SendMessage(PBM_SETPOS, static_cast<WPARAM>(pos))); }
   int GetPos() const { return static_cast<int>(SendMessage(PBM_GETPOS)); }
 };
-
-class CEdit : public CWnd {};
-class CStatic : public CWnd {};
 
 }  // namespace ui

@@ -185,22 +185,6 @@ int CDialog::IsDlgButtonChecked(int id) const {
   return static_cast<int>(ui::SendMessage(ui::GetDlgItem(m_hWnd, id), BM_GETCHECK, 0, 0));
 }
 
-void CDialog::CheckRadioButton(int first, int last, int check) {
-  for (HWND c : GetChildWindows(m_hWnd)) {
-    auto s = GetWindowState(c);
-    if (s && s->id >= first && s->id <= last)
-      ui::SendMessage(c, BM_SETCHECK, s->id == check ? BST_CHECKED : BST_UNCHECKED, 0);
-  }
-}
-
-int CDialog::GetCheckedRadioButton(int first, int last) const {
-  for (HWND c : GetChildWindows(m_hWnd)) {
-    auto s = GetWindowState(c);
-    if (s && s->kind == WindowKind::kRadioButton && s->id >= first && s->id <= last && s->check) return s->id;
-  }
-  return 0;
-}
-
 void CDialog::MapDialogRect(CRect* rect) const {
   if (!rect) return;
   const CSize base = GetDialogBaseUnits(m_hWnd);

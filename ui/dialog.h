@@ -51,10 +51,6 @@ class CDialog : public CWnd {
   std::string GetDlgItemText(int id) const;
   void CheckDlgButton(int id, int check);
   int IsDlgButtonChecked(int id) const;
-  // Checks `check` and unchecks every other button whose id lies in [first, last].
-  void CheckRadioButton(int first, int last, int check);
-  // The checked radio button with an id in [first, last], or 0.
-  int GetCheckedRadioButton(int first, int last) const;
   // Dialog units to pixels with the dialog's base units (as the active backend renders it).
   void MapDialogRect(CRect* rect) const;
 

@@ -1,5 +1,6 @@
 // Dialog templates: the controls of a dialog as data (kind, id, text, rectangle in dialog units, style),
-// in template order, which is also the tab order. The program's templates live in resources/templates/.
+// in template order, which is also the tab order. A program registers its templates at start-up; the
+// framework holds none of its own.
 #pragma once
 #include <span>
 #include <string_view>
@@ -27,7 +28,11 @@ struct DialogTemplate {
   std::span<const ControlTemplate> controls;
 };
 
-// The template with this resource id, or null.
+// Makes `tmpl` the template of the dialogs with its id; a later registration of the same id replaces it.
+// Only the address is kept: the template must outlive every dialog built from it (programs register
+// their constant templates). Any thread.
+void RegisterDialogTemplate(const DialogTemplate& tmpl);
+// The template registered with this id, or null.
 const DialogTemplate* FindDialogTemplate(int id);
 
 }  // namespace ui

@@ -8,7 +8,15 @@
 
 namespace ui {
 namespace {
+// A disabled top-level window takes no input at all, neither itself nor its controls: no keys, no clicks,
+// no close box. (A dialog's owner is disabled while the dialog is up.)
+bool TakesInput(HWND window) {
+  const HWND top = detail::TopLevelOf(window);
+  return top && IsWindowEnabled(top);
+}
+
 HWND KeyTarget(HWND dialog) {
+  if (!TakesInput(dialog)) return {};
   auto s = GetWindowState(dialog);
   if (!s) return {};
   return s->focus && IsWindow(s->focus) ? s->focus : dialog;
@@ -16,11 +24,13 @@ HWND KeyTarget(HWND dialog) {
 }  // namespace
 
 bool ClickButton(HWND dialog, int id) {
+  if (!TakesInput(dialog)) return false;
   const HWND button = GetDlgItem(dialog, id);
   return button && PostMessage(button, BM_CLICK, 0, 0);
 }
 
 bool SelectComboItem(HWND dialog, int id, int index) {
+  if (!TakesInput(dialog)) return false;
   const HWND combo = GetDlgItem(dialog, id);
   return combo && PostMessage(combo, detail::kSelectItem, static_cast<WPARAM>(index), 0);
 }
@@ -36,7 +46,7 @@ bool PressSysKey(HWND dialog, int virtualKey) {
 }
 
 bool RightButtonUp(HWND dialog, CPoint client) {
-  if (!IsWindow(dialog)) return false;
+  if (!TakesInput(dialog)) return false;
   const CSize base = GetDialogBaseUnits(dialog);
   HWND target = dialog;
   CPoint at = client;
@@ -58,7 +68,7 @@ bool RightButtonUp(HWND dialog, CPoint client) {
 
 bool PressCloseBox(HWND window) {
   auto s = GetWindowState(window);
-  if (!s || !s->closeItemEnabled) return false;
+  if (!s || !s->closeItemEnabled || !TakesInput(window)) return false;
   return PostMessage(window, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 

@@ -1,6 +1,7 @@
 // Input as an operator gives it, turned into posted messages for the window's thread. Backends call
 // these for native input; the scripted backend for its script. Each returns false when the input
-// cannot reach anything (no such window or control), in which case nothing is posted.
+// cannot reach anything (no such window or control, or its top-level window is disabled), in which case
+// nothing is posted.
 #pragma once
 #include "ui/types.h"
 
@@ -19,7 +20,8 @@ bool PressSysKey(HWND dialog, int virtualKey);
 // A right-button release at `client` (pixels, dialog client coordinates): it goes to the visible child
 // control under the point when there is one, otherwise to the dialog itself.
 bool RightButtonUp(HWND dialog, CPoint client);
-// The window's close box: posts WM_SYSCOMMAND SC_CLOSE unless the Close item is grayed.
+// The window's close box: posts WM_SYSCOMMAND SC_CLOSE unless the Close item is grayed or the window is
+// disabled.
 bool PressCloseBox(HWND window);
 
 }  // namespace ui

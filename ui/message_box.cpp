@@ -10,7 +10,7 @@ namespace ui {
 namespace {
 std::mutex g_titleMu;
 std::string& TitleStorage() {
-  static std::string title = "HLX-520 Updater";
+  static std::string title;  // the program sets its own
   return title;
 }
 }  // namespace
@@ -24,7 +24,7 @@ int MessageBox(CWnd* owner, const std::string& text, const std::string& caption,
 
 int AppMessageBox(const std::string& text, unsigned type) { return MessageBox(nullptr, text, AppTitle(), type); }
 
-const std::string& AppTitle() {
+std::string AppTitle() {
   std::lock_guard lk(g_titleMu);
   return TitleStorage();
 }

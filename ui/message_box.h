@@ -25,8 +25,9 @@ int MessageBox(CWnd* owner, const std::string& text, const std::string& caption,
 // A box whose caption is the application's title.
 int AppMessageBox(const std::string& text, unsigned type = MB_OK);
 
-// The application's title, used as the caption of AppMessageBox.
-const std::string& AppTitle();
+// The application's title, used as the caption of AppMessageBox: empty until the program sets it at
+// start-up.
+std::string AppTitle();
 void SetAppTitle(std::string title);
 
 }  // namespace ui

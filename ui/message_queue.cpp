@@ -2,6 +2,9 @@
 #include "ui/message_queue.h"
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 #include "ui/backend.h"
 #include "ui/detail/core.h"
@@ -115,11 +118,59 @@ void WaitMessage() {
   Wait(*q, Clock::time_point::max(), [](const ThreadQueue& t) { return PendingLocked(t); });
 }
 
-bool WaitMessageFor(std::chrono::milliseconds timeout) {
+bool detail::WaitMessageUntil(Clock::time_point deadline) {
   auto q = detail::CurrentQueue();
-  Wait(*q, Clock::now() + timeout, [](const ThreadQueue& t) { return PendingLocked(t); });
+  Wait(*q, deadline, [](const ThreadQueue& t) { return PendingLocked(t); });
   std::lock_guard lk(q->mu);
   return PendingLocked(*q);
+}
+
+int DiscardPendingMessages(UINT first, UINT last) {
+  int removed = 0;
+  MSG msg;
+  while (PeekMessage(&msg, HWND{}, first, last, PM_REMOVE)) ++removed;
+  return removed;
+}
+
+bool WaitHandlingSends(const std::function<bool()>& done, Clock::time_point deadline) {
+  auto q = detail::CurrentQueue();
+  for (;;) {
+    detail::ProcessSentMessages(*q);
+    std::uint64_t seen;
+    {
+      std::lock_guard lk(q->mu);
+      seen = q->generation;
+    }
+    // Whatever makes done() true after this look also counts as an arrival (detail::Touch), so it is not missed.
+    if (done()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::unique_lock lk(q->mu);
+    const auto arrived = [&] { return q->generation != seen || !q->sent.empty(); };
+    if (deadline == Clock::time_point::max()) {
+      q->cv.wait(lk, arrived);
+    } else if (!q->cv.wait_until(lk, deadline, arrived)) {
+      lk.unlock();
+      return done();
+    }
+  }
+}
+
+void RunHandlingSends(const std::function<void()>& blocking) {
+  auto q = detail::CurrentQueue();
+  std::atomic<bool> finished{false};
+  std::thread helper;
+  try {
+    helper = std::thread([&] {
+      blocking();
+      finished = true;
+      detail::Touch(*q);
+    });
+  } catch (const std::system_error&) {
+    blocking();  // no thread to spare: wait as a plain call does
+    return;
+  }
+  WaitHandlingSends([&] { return finished.load(); }, Clock::time_point::max());
+  helper.join();
 }
 
 LRESULT DispatchMessage(const MSG* msg) {

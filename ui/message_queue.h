@@ -9,6 +9,7 @@
 // Every thread gets its queue the first time it uses one of these calls.
 #pragma once
 #include <chrono>
+#include <functional>
 
 #include "ui/messages.h"
 #include "ui/types.h"
@@ -41,8 +42,9 @@ bool GetMessage(MSG* msg, HWND filter, UINT first, UINT last);
 // Blocks until the calling thread has a message pending (posted, sent, or a due timer); returns at once
 // if one is already pending.
 void WaitMessage();
-// As WaitMessage, but gives up after `timeout`; true when a message is pending.
-bool WaitMessageFor(std::chrono::milliseconds timeout);
+// Removes, without dispatching, every posted message of the calling thread with a number in [first, last]
+// (input given while the window could not answer). Returns how many were removed.
+int DiscardPendingMessages(UINT first, UINT last);
 // Hands the message to its window's procedure. Returns its result (0 for thread messages).
 LRESULT DispatchMessage(const MSG* msg);
 // Key translation has nothing to do here: mnemonics and dialog keys are handled by IsDialogMessage.
@@ -55,6 +57,16 @@ bool IsDialogMessage(const MSG& msg);
 // Dispatches every message pending for the calling thread (dialog keys included) without waiting.
 // Returns the number handled. For tests and backends driving modeless windows.
 int PumpPending();
+
+// For backends whose boxes wait for the operator: the waiting thread stays reachable by SendMessage, as
+// it is inside a native box. Messages other threads send to it are handled meanwhile; posted messages and
+// timers stay queued.
+// Blocks until done() holds or the deadline passes; done() is looked at after every handled message and
+// whenever a message arrives. Returns done().
+bool WaitHandlingSends(const std::function<bool()>& done, std::chrono::steady_clock::time_point deadline);
+// Runs `blocking` (a read of the operator's answer) on a helper thread and handles sent messages as above
+// until it has returned.
+void RunHandlingSends(const std::function<void()>& blocking);
 
 // Timers of a window; they post WM_TIMER to the window's thread every `elapseMs` until killed.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapseMs);

@@ -1,5 +1,5 @@
 // Message numbers, notification codes, control messages, keys and command ids of the window layer.
-// The numbers follow the classic desktop values because the updater's code relies on their ranges
+// The numbers follow the classic desktop values because window code relies on their ranges
 // (keyboard 0x0100-0x0109, mouse 0x0200-0x020E, WM_USER + 1 for its own message).
 #pragma once
 #include "ui/message_box.h"
@@ -47,13 +47,10 @@ inline constexpr UINT BN_CLICKED = 0;
 inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 
-// Combo box messages and notifications. CB_ADDSTRING takes a const std::string* in lParam,
-// CB_GETLBTEXT a std::string* to fill.
+// Combo box messages and notifications. CB_ADDSTRING takes a const std::string* in lParam.
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_GETCOUNT = 0x0146;
 inline constexpr UINT CB_GETCURSEL = 0x0147;
-inline constexpr UINT CB_GETLBTEXT = 0x0148;
-inline constexpr UINT CB_RESETCONTENT = 0x014B;
 inline constexpr UINT CB_SETCURSEL = 0x014E;
 inline constexpr UINT CB_GETITEMDATA = 0x0150;
 inline constexpr UINT CB_SETITEMDATA = 0x0151;
@@ -61,9 +58,7 @@ inline constexpr UINT CBN_SELCHANGE = 1;
 inline constexpr LRESULT CB_ERR = -1;
 
 // Progress bar messages. The position is always clamped into the range.
-inline constexpr UINT PBM_SETRANGE = WM_USER + 1;    // lParam: MakeLParam(min, max), 16-bit
 inline constexpr UINT PBM_SETPOS = WM_USER + 2;      // wParam: position (as a signed int); returns the old one
-inline constexpr UINT PBM_DELTAPOS = WM_USER + 3;
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  // wParam: min, lParam: max (signed 32-bit)
 inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    // wParam: nonzero = low, else high
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;

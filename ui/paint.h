@@ -1,5 +1,5 @@
 // Painting: the backend hands out a surface for one paint; window code draws bitmap resources, icons and
-// text into it. Kept small on purpose: that is all the updater's windows draw.
+// text into it. Kept small on purpose: that is all the windows built on it draw.
 #pragma once
 #include <memory>
 #include <string>

@@ -51,7 +51,6 @@ HCURSOR GetCursor() {
 }
 
 short GetKeyState(int virtualKey) { return GetBackend().IsKeyDown(virtualKey) ? static_cast<short>(-32768) : 0; }
-short GetAsyncKeyState(int virtualKey) { return GetKeyState(virtualKey); }
 
 int GetSystemMetrics(int index) {
   switch (index) {

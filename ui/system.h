@@ -28,7 +28,6 @@ HCURSOR GetCursor();
 
 // Key state of a virtual key as the backend sees it: the high bit (value < 0) is set while it is down.
 short GetKeyState(int virtualKey);
-short GetAsyncKeyState(int virtualKey);
 inline bool IsKeyDown(int virtualKey) { return GetKeyState(virtualKey) < 0; }
 
 inline constexpr int SM_CXSCREEN = 0;

@@ -152,8 +152,6 @@ int CMenu::EnableMenuItem(UINT item, UINT flags) {
   return static_cast<int>(was ? MF_ENABLED : MF_GRAYED);
 }
 
-std::string AfxRegisterWndClass(UINT, HCURSOR, void*, HICON) { return "HlxWindow"; }
-
 // ---------------------------------------------------------------- CWnd
 
 CWnd::~CWnd() {
@@ -196,8 +194,8 @@ void CWnd::OnNcDestroyInternal() {
   PostNcDestroy();
 }
 
-bool CWnd::CreateEx(DWORD, const std::string& className, const std::string& windowName, DWORD styleBits, int x,
-                    int y, int width, int height, HWND parent, void*) {
+bool CWnd::CreateEx(DWORD, const std::string& windowName, DWORD styleBits, int x, int y, int width, int height,
+                    HWND parent, void*) {
   if (m_hWnd) return false;
   WindowState s;
   s.kind = WindowKind::kPopup;
@@ -210,7 +208,7 @@ bool CWnd::CreateEx(DWORD, const std::string& className, const std::string& wind
   const HWND h = detail::CreateRecord(s);
   Attach(h);
   owns_ = true;
-  CREATESTRUCT cs{parent, x, y, width, height, styleBits, windowName, className};
+  CREATESTRUCT cs{parent, x, y, width, height, styleBits, windowName};
   if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     ui::DestroyWindow(h);
     return false;

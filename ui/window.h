@@ -48,7 +48,6 @@ inline constexpr DWORD kAuto = 1u << 12;       // check box / radio button that 
 inline constexpr DWORD kReadOnly = 1u << 13;   // edit box
 inline constexpr DWORD kAutoHScroll = 1u << 14;
 inline constexpr DWORD kDropDownList = 1u << 15;
-inline constexpr DWORD kSorted = 1u << 16;     // combo box keeps its items sorted (not used by our templates)
 inline constexpr DWORD kSmooth = 1u << 17;     // progress bar
 }  // namespace style
 
@@ -117,7 +116,6 @@ struct CREATESTRUCT {
   int x = 0, y = 0, cx = 0, cy = 0;
   DWORD style = 0;
   std::string name;
-  std::string className;
 };
 
 class CWnd;
@@ -155,8 +153,8 @@ class CWnd {
 
   // A top-level popup window of `width` x `height` pixels at x, y. Sends WM_CREATE; returns false
   // (and leaves no window) when OnCreate returns -1.
-  bool CreateEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style,
-                int x, int y, int width, int height, HWND parent, void* menu = nullptr);
+  bool CreateEx(DWORD exStyle, const std::string& windowName, DWORD style, int x, int y, int width, int height,
+                HWND parent, void* menu = nullptr);
   bool DestroyWindow();
 
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
@@ -171,7 +169,6 @@ class CWnd {
   bool IsIconic() const;
   void SetFocus();
   void UpdateWindow();
-  void Invalidate() {}
   CWnd* GetDlgItem(int id) const;  // object attached to the child, or a window object owned by this one
   CWnd* GetParent() const;
   void GetClientRect(CRect* rect) const;  // pixels, origin 0,0
@@ -225,9 +222,5 @@ class CWnd {
 LRESULT CallWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The built-in behaviour of a window's kind (controls keep their state here).
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-
-// Registers a window class name; returns it. Kept so window code reads as it always did.
-std::string AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, void* background = nullptr,
-                                HICON icon = nullptr);
 
 }  // namespace ui

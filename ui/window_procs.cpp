@@ -84,13 +84,8 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case CB_ADDSTRING:
       Update(hwnd, Change::kItems, [&](WindowState& s) {
         const auto* text = reinterpret_cast<const std::string*>(lParam);
-        ComboItem item{text ? *text : std::string{}, 0};
-        auto at = s.items.end();
-        if (s.style & style::kSorted)
-          at = std::upper_bound(s.items.begin(), s.items.end(), item,
-                                [](const ComboItem& a, const ComboItem& b) { return a.text < b.text; });
-        result = at - s.items.begin();
-        s.items.insert(at, std::move(item));
+        result = static_cast<LRESULT>(s.items.size());
+        s.items.push_back(ComboItem{text ? *text : std::string{}, 0});
         return true;
       });
       return result;
@@ -115,14 +110,6 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       if (message == detail::kSelectItem && result != CB_ERR) Notify(hwnd, CBN_SELCHANGE);
       return result;
     }
-    case CB_RESETCONTENT:
-      Update(hwnd, Change::kItems, [&](WindowState& s) {
-        const bool changed = !s.items.empty() || s.curSel != -1;
-        s.items.clear();
-        s.curSel = -1;
-        return changed;
-      });
-      return 0;
     default:
       break;
   }
@@ -135,10 +122,6 @@ LRESULT ComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       return s->curSel;
     case CB_GETITEMDATA:
       return valid(*s) ? static_cast<LRESULT>(s->items[static_cast<std::size_t>(index)].data) : CB_ERR;
-    case CB_GETLBTEXT:
-      if (!valid(*s)) return CB_ERR;
-      if (auto* out = reinterpret_cast<std::string*>(lParam)) *out = s->items[static_cast<std::size_t>(index)].text;
-      return static_cast<LRESULT>(s->items[static_cast<std::size_t>(index)].text.size());
     default:
       return 0;
   }
@@ -177,15 +160,8 @@ LRESULT ProgressProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case PBM_SETRANGE32:
       return setRange(AsInt(wParam), AsInt(lParam));
-    case PBM_SETRANGE: {
-      const CPoint r = PointFromLParam(lParam);
-      return setRange(static_cast<int>(static_cast<std::uint16_t>(r.x)), static_cast<int>(static_cast<std::uint16_t>(r.y)));
-    }
     case PBM_SETPOS:
       return setPos([&](int) { return AsInt(wParam); });
-    case PBM_DELTAPOS:
-      return setPos([&](int p) { return static_cast<int>(std::clamp<std::int64_t>(
-                                   std::int64_t{p} + AsInt(wParam), INT32_MIN, INT32_MAX)); });
     default:
       break;
   }

@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "app/main_dialog.h"
+#include "resources/templates/templates.h"
 #include "ui/wx/wx_session.h"
 
 int main(int argc, char** argv) {
+  ui::SetAppTitle(res::kAppTitle);
   ui::wx::WxSession session(argc, argv);
   if (!session.Ok()) {
     std::fprintf(stderr, "hlx520-updater: cannot open the display (is DISPLAY set?)\n");

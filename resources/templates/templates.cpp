@@ -1,10 +1,9 @@
-// Looks dialog templates up by resource id.
+// Registers the updater's dialog templates with the window framework.
 #include "resources/templates/templates.h"
 
-namespace ui {
-const DialogTemplate* FindDialogTemplate(int id) {
-  for (const DialogTemplate* t : {&res::kDialog102, &res::kDialog103})
-    if (t->id == id) return t;
-  return nullptr;
+namespace res {
+void RegisterDialogTemplates() {
+  ui::RegisterDialogTemplate(kDialog102);
+  ui::RegisterDialogTemplate(kDialog103);
 }
-}  // namespace ui
+}  // namespace res

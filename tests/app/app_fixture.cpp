@@ -9,6 +9,7 @@
 #include "firmware/image_layout.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
+#include "resources/templates/resource_ids.h"
 
 namespace app_test {
 namespace {
@@ -79,6 +80,7 @@ int IndexOfPrefix(const std::vector<std::string>& log, const std::string& prefix
 
 MainDialogTest::MainDialogTest() {
   backend_.SetFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+  backend_.SetBitmap(res::IDB_SPLASH, ui::CSize{438, 270});  // the drawn splash picture
   radio_link::TheLink().SetOpen(0);
   radio_link::TheLink().UseClock(clock_);
   for (int n = 1; n <= kPortCount; ++n) {

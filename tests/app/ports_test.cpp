@@ -61,7 +61,7 @@ TEST_F(PortSearch, KeysAndClicksPendingAtTheEndOfTheSearchAreDropped) {
   AddPort(3);
   // Input queued before the search stands for input given during it: both are pending when it ends.
   ui::CWnd other;
-  ASSERT_TRUE(other.CreateEx(0, "test", "test", ui::style::kPopup, 0, 0, 10, 10, ui::HWND{}));
+  ASSERT_TRUE(other.CreateEx(0, "test", ui::style::kPopup, 0, 0, 10, 10, ui::HWND{}));
   other.PostMessage(ui::WM_KEYDOWN, ui::VK_RETURN);
   other.PostMessage(ui::WM_CHAR, 'x');
   other.PostMessage(ui::WM_LBUTTONUP, 0, ui::MakeLParam(1, 1));

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "app/main_dialog.h"
+#include "resources/templates/resource_ids.h"
 #include "tests/ui/fixture.h"
 
 namespace {
 
 class SettingsFlowTest : public ScriptedTest {
  protected:
+  SettingsFlowTest() { backend.SetBitmap(res::IDB_SPLASH, ui::CSize{438, 270}); }  // the drawn splash picture
   CZR7081_UpdaterDlg dlg;
   ui::HWND H() const { return dlg.m_hWnd; }
   bool WriteEnabled() const { return ui::IsWindowEnabled(ui::GetDlgItem(H(), res::IDC_WRITE)); }

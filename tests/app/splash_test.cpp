@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/splash_wnd.h"
+#include "resources/templates/resource_ids.h"
 #include "tests/ui/fixture.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 class SplashTest : public ScriptedTest {
  protected:
   void SetUp() override {
+    backend.SetBitmap(res::IDB_SPLASH, ui::CSize{438, 270});  // the drawn splash picture
     CSplashWnd::EnableSplash(1);
     CSplashWnd::SetSplashTexts("HLX-520_Z_R_Updater(E1.00)", "Checking COM Port Connection.....", "three", "four",
                                "five", "six", "seven");
@@ -84,7 +86,7 @@ TEST_F(SplashTest, TimerHidesItEvenWhenDisabledAndTheObjectGoesWithItsWindow) {
 }
 
 TEST_F(SplashTest, MissingPictureIsSilent) {
-  backend.SetBitmap(165, std::nullopt);
+  backend.SetBitmap(res::IDB_SPLASH, std::nullopt);
   CSplashWnd::ShowSplash(nullptr);
   EXPECT_EQ(CSplashWnd::Current(), nullptr);
   EXPECT_TRUE(backend.LogStartingWith("box ").empty());

@@ -2,14 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/fixture.h"
+#include "tests/ui/test_templates.h"
 
 namespace {
 using namespace ui;
+using namespace test_ui;
 
-// A dialog on template 102 with a confirmation on cancel, like the updater's.
+// A command dialog that asks before it lets the operator leave.
 class ExitDialog : public CDialog {
  public:
-  ExitDialog() : CDialog(res::IDD_UPDATER_DIALOG) {}
+  explicit ExitDialog(CWnd* parent = nullptr) : CDialog(kCommandDialog, parent) {}
   CComboBox m_comboPort;
   CProgressCtrl m_progress;
   int writes = 0;
@@ -18,8 +20,8 @@ class ExitDialog : public CDialog {
 
  protected:
   void DoDataExchange(CDataExchange* dx) override {
-    DDX_Control(dx, res::IDC_COMBO_PORT, m_comboPort);
-    DDX_Control(dx, res::IDC_PROGRESS, m_progress);
+    DDX_Control(dx, kChoice, m_comboPort);
+    DDX_Control(dx, kBar, m_progress);
   }
   bool OnInitDialog() override {
     CDialog::OnInitDialog();
@@ -41,7 +43,7 @@ class ExitDialog : public CDialog {
   const MessageMap* GetMessageMap() const override {
     using M = MessageMapFor<ExitDialog>;
     static const M map(CDialog::GetMessageMap(), {
-                                                     M::BnClicked(res::IDC_WRITE, &ExitDialog::OnWrite),
+                                                     M::BnClicked(kRun, &ExitDialog::OnWrite),
                                                      M::RButtonUp(&ExitDialog::OnRButtonUp),
                                                  });
     return &map;
@@ -51,7 +53,10 @@ class ExitDialog : public CDialog {
 const std::string kConfirmOk = "box Confirmation: Do you wish to exit this program? [OKCANCEL,QUESTION] -> OK";
 const std::string kConfirmCancel = "box Confirmation: Do you wish to exit this program? [OKCANCEL,QUESTION] -> CANCEL";
 
-using DialogTest = ScriptedTest;
+class DialogTest : public ScriptedTest {
+ protected:
+  DialogTest() { RegisterTestTemplates(); }
+};
 
 TEST_F(DialogTest, TemplateGivesControlsStateAndFocus) {
   ExitDialog dlg;
@@ -66,12 +71,12 @@ TEST_F(DialogTest, TemplateGivesControlsStateAndFocus) {
   const Expect table[] = {
       {IDOK, WindowKind::kPushButton, "OK", RectXYWH(195, 5, 50, 14), false, false},
       {IDCANCEL, WindowKind::kPushButton, "&Exit", RectXYWH(258, 84, 50, 14), true, true},
-      {1000, WindowKind::kEdit, "", RectXYWH(6, 89, 195, 15), false, true},
-      {1001, WindowKind::kPushButton, "Open", RectXYWH(215, 88, 35, 14), false, true},
-      {1002, WindowKind::kProgressBar, "", RectXYWH(13, 60, 295, 14), true, true},
-      {1003, WindowKind::kPushButton, "&Write", RectXYWH(195, 84, 55, 14), true, true},
-      {1007, WindowKind::kComboBox, "", RectXYWH(65, 34, 60, 63), true, true},
-      {1008, WindowKind::kPushButton, "Special Settings", RectXYWH(250, 5, 60, 14), false, true},
+      {kNote, WindowKind::kEdit, "", RectXYWH(6, 89, 195, 15), false, true},
+      {kBrowse, WindowKind::kPushButton, "Open", RectXYWH(215, 88, 35, 14), false, true},
+      {kBar, WindowKind::kProgressBar, "", RectXYWH(13, 60, 295, 14), true, true},
+      {kRun, WindowKind::kPushButton, "&Run", RectXYWH(195, 84, 55, 14), true, true},
+      {kChoice, WindowKind::kComboBox, "", RectXYWH(65, 34, 60, 63), true, true},
+      {kMore, WindowKind::kPushButton, "More", RectXYWH(250, 5, 60, 14), false, true},
   };
   for (const Expect& e : table) {
     SCOPED_TRACE(e.id);
@@ -88,9 +93,8 @@ TEST_F(DialogTest, TemplateGivesControlsStateAndFocus) {
   EXPECT_EQ(GetFocus(), GetDlgItem(dlg.m_hWnd, IDCANCEL));  // first visible tab stop
   EXPECT_EQ(dlg.m_comboPort.GetCount(), 2);
   EXPECT_EQ(dlg.m_comboPort.GetItemData(1), 7u);
-  EXPECT_EQ(dlg.m_comboPort.GetLBText(1), "7");
-  EXPECT_TRUE(backend.Logged("items 1007 [\"3\"=3,\"7\"=7]"));
-  EXPECT_TRUE(backend.Logged("sel 1007 0"));
+  EXPECT_TRUE(backend.Logged("items 14 [\"3\"=3,\"7\"=7]"));
+  EXPECT_TRUE(backend.Logged("sel 14 0"));
 }
 
 TEST_F(DialogTest, ComboSelectionOutOfRangeClearsIt) {
@@ -99,8 +103,6 @@ TEST_F(DialogTest, ComboSelectionOutOfRangeClearsIt) {
   EXPECT_EQ(dlg.m_comboPort.SetCurSel(5), CB_ERR);
   EXPECT_EQ(dlg.m_comboPort.GetCurSel(), -1);
   EXPECT_EQ(dlg.m_comboPort.GetItemData(5), static_cast<DWORD_PTR>(CB_ERR));
-  dlg.m_comboPort.ResetContent();
-  EXPECT_EQ(dlg.m_comboPort.GetCount(), 0);
 }
 
 TEST_F(DialogTest, ProgressPositionIsClampedToRange) {
@@ -129,7 +131,7 @@ TEST_F(DialogTest, ExitConfirmedEndsModalLoopWithCancel) {
   backend.Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), IDCANCEL);
   EXPECT_TRUE(backend.Logged(kConfirmOk));
-  EXPECT_TRUE(backend.Logged("endmodal dlg102 2"));
+  EXPECT_TRUE(backend.Logged("endmodal dlg7 2"));
   EXPECT_FALSE(dlg.m_hWnd);
   EXPECT_FALSE(dlg.m_comboPort.m_hWnd);  // bound controls went with the dialog
 }
@@ -154,7 +156,7 @@ TEST_F(DialogTest, KeysAndCloseBoxLeadToCancel) {
   } cases[] = {
       {"escape", [](ScriptedBackend& b) { b.Key(VK_ESCAPE); }},
       {"enter on exit", [](ScriptedBackend& b) { b.Key(VK_RETURN); }},
-      {"enter on combo", [](ScriptedBackend& b) { b.Focus(1007).Key(VK_RETURN); }},
+      {"enter on combo", [](ScriptedBackend& b) { b.Focus(kChoice).Key(VK_RETURN); }},
       {"close box", [](ScriptedBackend& b) { b.CloseBox(); }},
       {"alt+f4", [](ScriptedBackend& b) { b.SysKey(VK_F4); }},
       {"alt+e", [](ScriptedBackend& b) { b.SysKey('E'); }},
@@ -171,10 +173,10 @@ TEST_F(DialogTest, KeysAndCloseBoxLeadToCancel) {
   }
 }
 
-TEST_F(DialogTest, EnterOnFocusedWriteButtonPressesIt) {
+TEST_F(DialogTest, EnterOnFocusedRunButtonPressesIt) {
   ExitDialog dlg;
   int writes = -1;
-  backend.Focus(res::IDC_WRITE).Key(VK_RETURN).Call([&] { writes = dlg.writes; });
+  backend.Focus(kRun).Key(VK_RETURN).Call([&] { writes = dlg.writes; });
   dlg.DoModal();
   EXPECT_EQ(writes, 1);
 }
@@ -184,19 +186,62 @@ TEST_F(DialogTest, LockedDialogIgnoresEscapeCloseAndClicks) {
   ExitDialog dlg;
   backend.Call([&] {
            dlg.GetDlgItem(IDCANCEL)->EnableWindow(false);
-           dlg.GetDlgItem(res::IDC_WRITE)->EnableWindow(false);
+           dlg.GetDlgItem(kRun)->EnableWindow(false);
            dlg.GetSystemMenu(false)->EnableMenuItem(SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
          })
       .Key(VK_ESCAPE)
       .CloseBox()
       .SysKey(VK_F4)
-      .Click(res::IDC_WRITE)
+      .Click(kRun)
       .Click(IDCANCEL);
   EXPECT_EQ(dlg.DoModal(), kModalFailed);
   EXPECT_TRUE(backend.LogStartingWith("box ").empty());
   EXPECT_EQ(dlg.writes, 0);
-  EXPECT_TRUE(backend.Logged("closeitem dlg102 0"));
+  EXPECT_TRUE(backend.Logged("closeitem dlg7 0"));
   EXPECT_TRUE(backend.Logged("enable 2 0"));
+}
+
+// While a modal dialog is up its owner is disabled, and a disabled top-level window takes no input at all:
+// whichever backend turns the operator's input into messages, none reaches the owner or its controls.
+TEST_F(DialogTest, DisabledOwnerTakesNoInput) {
+  struct Case {
+    const char* name;
+    std::function<bool(HWND)> input;
+  } cases[] = {
+      {"escape", [](HWND d) { return PressKey(d, VK_ESCAPE); }},
+      {"enter", [](HWND d) { return PressKey(d, VK_RETURN); }},
+      {"alt+f4", [](HWND d) { return PressSysKey(d, VK_F4); }},
+      {"alt+r", [](HWND d) { return PressSysKey(d, 'R'); }},
+      {"close box", [](HWND d) { return PressCloseBox(d); }},
+      {"click exit", [](HWND d) { return ClickButton(d, IDCANCEL); }},
+      {"click run", [](HWND d) { return ClickButton(d, kRun); }},
+      {"select", [](HWND d) { return SelectComboItem(d, kChoice, 1); }},
+      {"right button", [](HWND d) { return RightButtonUp(d, CPoint{5, 5}); }},
+  };
+  ExitDialog owner;
+  ASSERT_TRUE(owner.Create());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDialog child(kOptionsDialog, &owner);
+    bool taken = true;
+    backend.Call([&] { taken = c.input(owner.m_hWnd); }).Key(VK_ESCAPE);  // then the child goes
+    EXPECT_EQ(child.DoModal(), IDCANCEL);
+    EXPECT_FALSE(taken);
+  }
+  EXPECT_TRUE(backend.LogStartingWith("box ").empty());  // the owner's Cancel would have asked
+  EXPECT_EQ(owner.writes, 0);
+  EXPECT_EQ(owner.rbuttons, 0);
+  EXPECT_EQ(owner.m_comboPort.GetCurSel(), 0);
+  EXPECT_TRUE(owner.IsWindowVisible());
+
+  // Enabled again, it takes the same input: five of them ask to leave (answered Cancel), two press "&Run".
+  for (int i = 0; i < 5; ++i) backend.AnswerBox(IDCANCEL);
+  for (const Case& c : cases) EXPECT_TRUE(c.input(owner.m_hWnd)) << c.name;
+  PumpPending();
+  EXPECT_EQ(backend.LogStartingWith("box ").size(), 5u);
+  EXPECT_EQ(owner.writes, 2);
+  EXPECT_EQ(owner.rbuttons, 1);
+  EXPECT_EQ(owner.m_comboPort.GetCurSel(), 1);
 }
 
 TEST_F(DialogTest, CloseItemEnabledAgainLetsCloseThrough) {
@@ -214,9 +259,9 @@ TEST_F(DialogTest, CloseItemEnabledAgainLetsCloseThrough) {
 TEST_F(DialogTest, RightButtonReachesDialogOnlyOutsideControls) {
   ExitDialog dlg;
   ASSERT_TRUE(dlg.Create());
-  CRect write = RectXYWH(195, 84, 55, 14);
-  dlg.MapDialogRect(&write);
-  backend.RButtonUp(5, 5).RButtonUp(write.left + 2, write.top + 2).RButtonUp(40, 80);  // 40,80: "Com Port:" label
+  CRect run = RectXYWH(195, 84, 55, 14);
+  dlg.MapDialogRect(&run);
+  backend.RButtonUp(5, 5).RButtonUp(run.left + 2, run.top + 2).RButtonUp(40, 80);  // 40,80: the "Choice:" label
   backend.RunScript();
   EXPECT_EQ(dlg.rbuttons, 2);
   EXPECT_EQ(dlg.lastPoint, (CPoint{40, 80}));
@@ -234,8 +279,8 @@ TEST_F(DialogTest, UnscriptedBoxIsReportedAndAnsweredCancel) {
 
 TEST_F(DialogTest, OkOnlyBoxAlwaysReturnsOk) {
   backend.AnswerBox(IDCANCEL);  // what Escape on a plain box gives
-  EXPECT_EQ(ui::MessageBox(nullptr, "Writing completed.", "Updater for HLX-520", MB_OK | MB_ICONINFORMATION), IDOK);
-  EXPECT_TRUE(backend.Logged("box Updater for HLX-520: Writing completed. [OK,INFORMATION] -> CANCEL"));
+  EXPECT_EQ(ui::MessageBox(nullptr, "Done.", "Notice", MB_OK | MB_ICONINFORMATION), IDOK);
+  EXPECT_TRUE(backend.Logged("box Notice: Done. [OK,INFORMATION] -> CANCEL"));
 }
 
 TEST_F(DialogTest, FileDialogAnsweredFromScript) {
@@ -259,8 +304,7 @@ TEST_F(DialogTest, CursorKeyStateAndCommandLine) {
   EXPECT_FALSE(IsKeyDown(VK_CONTROL));
   backend.SetKeyDown(VK_CONTROL, true);
   EXPECT_LT(GetKeyState(VK_CONTROL), 0);
-  EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
-  const char* argv[] = {"updater", "dsn"};
+  const char* argv[] = {"program", "word"};
   struct App : CWinApp {
     bool InitInstance() override {
       args = CommandLine();
@@ -269,7 +313,7 @@ TEST_F(DialogTest, CursorKeyStateAndCommandLine) {
     std::vector<std::string> args;
   } app;
   EXPECT_EQ(RunApplication(app, 2, argv), 0);
-  EXPECT_EQ(app.args, (std::vector<std::string>{"updater", "dsn"}));
+  EXPECT_EQ(app.args, (std::vector<std::string>{"program", "word"}));
   EXPECT_EQ(AfxGetApp(), &app);
 }
 

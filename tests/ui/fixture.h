@@ -2,7 +2,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "resources/templates/resource_ids.h"
 #include "ui/scripted/scripted_backend.h"
 #include "ui/ui.h"
 

@@ -1,4 +1,5 @@
-// Message queue semantics: cross-thread send, peek by range, PumpOneMessage, blocking waits, timers.
+// Message queue semantics: cross-thread send, peek by range, PumpOneMessage, blocking waits, timers,
+// sends handled while a box is open.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/pump_one_message.h"
+#include "tests/ui/test_templates.h"
 #include "ui/scripted/scripted_backend.h"
 #include "ui/ui.h"
 
@@ -16,7 +18,7 @@ using namespace ui;
 // A window that records the messages it handles and the thread that handled them.
 class Recorder : public CWnd {
  public:
-  Recorder() { CreateEx(0, "rec", "", 0, 0, 0, 10, 10, HWND{}); }
+  Recorder() { CreateEx(0, "", 0, 0, 0, 10, 10, HWND{}); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message >= WM_USER || message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_TIMER ||
         message == WM_LBUTTONUP) {
@@ -58,37 +60,39 @@ TEST(MessageQueue, SendFromWorkerIsHandledOnOwnerThreadAndReturnsAfterIt) {
 TEST(MessageQueue, ProgressMovedByWorkerIsClampedOnUiThread) {
   ScriptedBackend b;
   ScopedBackend use(b);
-  CDialog dlg(102);
+  test_ui::RegisterTestTemplates();
+  CDialog dlg(test_ui::kCommandDialog);
   ASSERT_TRUE(dlg.Create());
   CProgressCtrl bar;
-  ASSERT_TRUE(bar.Attach(GetDlgItem(dlg.m_hWnd, 1002)));
+  ASSERT_TRUE(bar.Attach(GetDlgItem(dlg.m_hWnd, test_ui::kBar)));
   bar.SetRange32(0, 3);
   std::atomic<bool> done{false};
+  const HWND dialog = dlg.m_hWnd;
   std::thread worker([&] {
     for (int p : {1, 2, 3, 9}) bar.SetPos(p);
     done = true;
+    PostMessage(dialog, WM_NULL, 0, 0);  // wakes the wait below
   });
   while (!done) {
     common::PumpOneMessage();
-    if (!done) WaitMessageFor(std::chrono::milliseconds(100));
+    if (!done) WaitMessage();
   }
   worker.join();
+  PumpPending();
   EXPECT_EQ(bar.GetPos(), 3);
-  EXPECT_EQ(b.LogStartingWith("pos 1002"), (std::vector<std::string>{"pos 1002 1", "pos 1002 2", "pos 1002 3"}));
+  EXPECT_EQ(b.LogStartingWith("pos 12"), (std::vector<std::string>{"pos 12 1", "pos 12 2", "pos 12 3"}));
   bar.Detach();
 }
 
-TEST(MessageQueue, PeekRemovesByRangeWithoutDispatching) {
+TEST(MessageQueue, DiscardRemovesByRangeWithoutDispatching) {
   Recorder w;
   PostMessage(w.m_hWnd, WM_KEYDOWN, 'A', 0);
   PostMessage(w.m_hWnd, WM_USER + 7, 0, 0);
   PostMessage(w.m_hWnd, WM_LBUTTONUP, 0, 0);
   PostMessage(w.m_hWnd, WM_KEYDOWN, 'B', 0);
-  MSG m;
-  int removed = 0;
-  while (PeekMessage(&m, HWND{}, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) ++removed;
-  EXPECT_EQ(removed, 2);
+  EXPECT_EQ(DiscardPendingMessages(WM_KEYFIRST, WM_KEYLAST), 2);
   EXPECT_TRUE(w.seen.empty());
+  MSG m;
   ASSERT_TRUE(PeekMessage(&m, HWND{}, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(m.message, WM_USER + 7);
   PumpPending();
@@ -158,7 +162,10 @@ TEST(MessageQueue, TimerPostsWmTimerUntilKilled) {
   }
   EXPECT_EQ(w.seen[0], WM_TIMER);
   EXPECT_TRUE(w.KillTimer(1));
-  EXPECT_FALSE(WaitMessageFor(std::chrono::milliseconds(30)));
+  PumpPending();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));  // three periods of a timer still running
+  MSG m;
+  EXPECT_FALSE(PeekMessage(&m, HWND{}, 0, 0, PM_NOREMOVE));
 }
 
 TEST(MessageQueue, MessagesToDestroyedWindowsAreDropped) {
@@ -182,6 +189,27 @@ TEST(MessageQueue, SendToThreadThatEndedDoesNotHang) {
   });
   owner.join();
   EXPECT_EQ(SendMessage(h, WM_USER + 5, 1, 0), 0);
+}
+
+// A box keeps the thread reachable: a worker's SendMessage is handled while the box is still open (its
+// answer waits for that), and posted messages wait for the box to close.
+TEST(MessageQueue, OpenBoxStillHandlesSendsButNotPostedMessages) {
+  ScriptedBackend b;
+  ScopedBackend use(b);
+  b.SetFailureHandler([](const std::string& f) { ADD_FAILURE() << f; });
+  Recorder w;
+  PostMessage(w.m_hWnd, WM_USER + 7, 0, 0);
+  b.AnswerBoxWhen([&] { return !w.seen.empty(); }, IDOK);
+  LRESULT result = 0;
+  std::thread worker([&] { result = SendMessage(w.m_hWnd, WM_USER + 5, 21, 0); });
+  EXPECT_EQ(MessageBox(nullptr, "Go on?", "Question", MB_OKCANCEL), IDOK);
+  EXPECT_EQ(w.seen, (std::vector<UINT>{WM_USER + 5}));
+  PumpPending();  // releases the worker should the box have failed to
+  worker.join();
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(w.threads[0], std::this_thread::get_id());
+  EXPECT_EQ(w.seen, (std::vector<UINT>{WM_USER + 5, WM_USER + 7}));
+  EXPECT_TRUE(b.Logged("box Question: Go on? [OKCANCEL] -> OK"));
 }
 
 TEST(Threads, WorkerRunsAndStartFailureIsReported) {

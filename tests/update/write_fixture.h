@@ -30,6 +30,7 @@ class WriteTest : public ::testing::Test {
     link.m_strSettings = "9600,N,8,2";
     link.m_nReadTimeout = 1000;
     backend_.SetFailureHandler([](const std::string& failure) { ADD_FAILURE() << failure; });
+    backend_.SetBitmap(res::IDB_SPLASH, ui::CSize{438, 270});  // the drawn splash picture
   }
 
   ~WriteTest() override {

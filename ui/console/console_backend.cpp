@@ -1,4 +1,4 @@
-// The terminal backend of hlx520-flash.
+// The terminal backend of command-line programs.
 #include "ui/console/console_backend.h"
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cctype>
 
 #include "ui/message_box.h"
+#include "ui/message_queue.h"
 
 namespace ui {
 namespace {
@@ -47,7 +48,8 @@ void ConsoleBackend::WindowCreated(HWND h) {
 void ConsoleBackend::WindowDestroyed(HWND h) { std::erase(dialogs_, h); }
 
 void ConsoleBackend::WindowChanged(HWND h, Change change) {
-  if (!drawProgress_ || (change != Change::kPos && change != Change::kRange)) return;
+  // While a question waits for its answer the bar is left alone, so the question stays readable.
+  if (!drawProgress_ || asking_ || (change != Change::kPos && change != Change::kRange)) return;
   DrawProgress(h);
 }
 
@@ -104,7 +106,11 @@ int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string&
         std::fputs("OK? [y/N] ", err_);
         std::fflush(err_);
       }
-      const auto line = ReadLine(in_);
+      // Workers' SendMessage calls are still handled while the operator thinks.
+      std::optional<std::string> line;
+      asking_ = true;
+      RunHandlingSends([&] { line = ReadLine(in_); });
+      asking_ = false;
       answer = line && IsYes(*line) ? IDOK : IDCANCEL;
     }
   }

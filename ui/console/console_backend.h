@@ -1,6 +1,7 @@
-// A backend for the terminal (hlx520-flash). Every box is printed to the error stream as
+// A backend for the terminal (programs driven from the command line). Every box is printed to the error stream as
 // "<caption>: <text>". An OK/Cancel box is answered by the preset answer when there is one, otherwise
 // asked on the input stream: "y" or "yes" (any case) is OK; anything else, or end of input, is Cancel.
+// While it waits for that line, messages that worker threads send to the UI thread are still handled.
 // The progress bar is drawn on the error stream when that is a terminal. The dialog is driven by a queue
 // of actions run when the modal loop is idle; when they are used up the modal loop ends (kModalFailed),
 // so a headless run never waits for input that cannot come.
@@ -58,6 +59,7 @@ class ConsoleBackend : public Backend {
   bool interactive_ = true;
   bool drawProgress_ = false;
   bool progressLineOpen_ = false;
+  bool asking_ = false;  // a question waits for its answer
   int lastPercent_ = -1;
   std::optional<std::string> fileAnswer_;
   std::deque<std::function<void(HWND)>> actions_;

@@ -69,6 +69,14 @@ void Notify(ThreadQueue& q) {
   if (ui) GetBackend().Wake();
 }
 
+void Touch(ThreadQueue& q) {
+  {
+    std::lock_guard lk(q.mu);
+    ++q.generation;
+  }
+  Notify(q);
+}
+
 void ProcessSentMessages(ThreadQueue& q) {
   for (;;) {
     std::shared_ptr<SentMessage> s;
@@ -193,6 +201,17 @@ HWND DialogOf(HWND hwnd) {
     if (it == g_table.end()) return {};
     if (it->second.state.kind == WindowKind::kDialog) return h;
     h = it->second.state.kind == WindowKind::kPopup ? HWND{} : it->second.state.parent;
+  }
+  return {};
+}
+
+HWND TopLevelOf(HWND hwnd) {
+  std::lock_guard lk(g_tableMu);
+  for (HWND h = hwnd; h;) {
+    auto it = g_table.find(h.value);
+    if (it == g_table.end()) return {};
+    if (it->second.state.kind == WindowKind::kDialog || it->second.state.kind == WindowKind::kPopup) return h;
+    h = it->second.state.parent;
   }
   return {};
 }

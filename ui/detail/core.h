@@ -55,6 +55,11 @@ std::shared_ptr<ThreadQueue> CurrentQueue();
 void ProcessSentMessages(ThreadQueue& q);
 // Notifies the queue's thread of an arrival (condition variable and, on the UI thread, the backend).
 void Notify(ThreadQueue& q);
+// Counts an arrival that is no message (a helper thread finished) and notifies, so that waits wake and look.
+void Touch(ThreadQueue& q);
+// WaitMessage with a deadline; true when a message is pending. For waits on something other threads
+// change without a message (the scripted backend's WaitUntil).
+bool WaitMessageUntil(Clock::time_point deadline);
 // Runs fn on hwnd's owner thread (directly when that is the calling thread); 0 when hwnd is gone.
 LRESULT RunOnOwnerThread(HWND hwnd, const std::function<LRESULT()>& fn);
 bool IsUiThread();
@@ -83,5 +88,7 @@ std::vector<HWND> Children(HWND hwnd);
 HWND DialogOf(HWND hwnd);
 // Enabled and visible, and so is every window up to the top-level one.
 bool AcceptsInput(HWND hwnd);
+// The top-level window (dialog or popup) that hwnd is or belongs to, or null.
+HWND TopLevelOf(HWND hwnd);
 
 }  // namespace ui::detail

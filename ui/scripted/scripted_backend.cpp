@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "ui/detail/core.h"
 #include "ui/dialog.h"
 #include "ui/input.h"
 #include "ui/message_box.h"
@@ -48,8 +49,6 @@ class LoggingSurface : public PaintSurface {
 };
 }  // namespace
 
-ScriptedBackend::ScriptedBackend() { bitmaps_[165] = CSize{438, 270}; }
-
 std::string ScriptedBackend::NameOf(HWND hwnd) {
   auto s = GetWindowState(hwnd);
   if (!s) return "?";
@@ -58,7 +57,10 @@ std::string ScriptedBackend::NameOf(HWND hwnd) {
   return std::to_string(s->id);
 }
 
-void ScriptedBackend::AnswerBox(int answer) { boxAnswers_.push_back(answer); }
+void ScriptedBackend::AnswerBox(int answer) { boxAnswers_.push_back(BoxAnswer{answer, nullptr, {}}); }
+void ScriptedBackend::AnswerBoxWhen(std::function<bool()> ready, int answer, std::chrono::milliseconds timeout) {
+  boxAnswers_.push_back(BoxAnswer{answer, std::move(ready), timeout});
+}
 void ScriptedBackend::AnswerFile(std::optional<std::string> path) { fileAnswers_.push_back(std::move(path)); }
 
 ScriptedBackend& ScriptedBackend::Add(std::string what, std::function<bool()> run) {
@@ -114,7 +116,8 @@ ScriptedBackend& ScriptedBackend::WaitUntil(std::function<bool()> pred, std::chr
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!pred()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      if (WaitMessageFor(std::chrono::milliseconds(50))) PumpPending();
+      // Looks again now and then: pred may turn true without any message for this thread.
+      if (detail::WaitMessageUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(50))) PumpPending();
     }
     return true;
   });
@@ -235,10 +238,15 @@ int ScriptedBackend::MessageBox(HWND, const std::string& text, const std::string
     Fail("UNSCRIPTED " + box);
     return IDCANCEL;
   }
-  const int answer = boxAnswers_.front();
+  const BoxAnswer next = boxAnswers_.front();
   boxAnswers_.pop_front();
-  log_.push_back(box + (answer == IDOK ? " -> OK" : " -> CANCEL"));
-  return answer;
+  if (next.ready && !WaitHandlingSends(next.ready, std::chrono::steady_clock::now() + next.timeout)) {
+    log_.push_back(box + " -> CANCEL");
+    Fail("box never ready to be answered: " + box);
+    return IDCANCEL;
+  }
+  log_.push_back(box + (next.answer == IDOK ? " -> OK" : " -> CANCEL"));
+  return next.answer;
 }
 
 std::optional<std::string> ScriptedBackend::FileOpenDialog(const FileDialogRequest& request) {

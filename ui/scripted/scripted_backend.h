@@ -3,16 +3,16 @@
 // actions to the modal loop whenever the loop has nothing to do. When the script runs out the modal loop
 // ends with kModalFailed ("script exhausted" in the log). A box nobody answered is a test failure:
 // it is logged as "UNSCRIPTED ...", reported to the failure handler, answered with Cancel, and ends the
-// script so that nothing hangs.
+// script so that nothing hangs. No bitmap exists until the test gives its size (SetBitmap).
 //
 // Log lines (controls by id, dialogs as dlg<template id>, popup windows as popup):
-//   create dlg102 | destroy dlg102 | modal dlg102 | endmodal dlg102 2
-//   text dlg102 "HLX-520_Z_R_Updater(E1.00)" | enable 1003 0 | show 1008 1 | focus 2 | check 1015 1
-//   items 1007 ["3"=3,"7"=7] | sel 1007 0 | range 1002 0..10 | pos 1002 4 | icon dlg102 152
-//   closeitem dlg102 0 | minimized dlg102 1 | rect popup 293,249 438x270
-//   box Caption: text [OKCANCEL,QUESTION] -> OK | file "MOT File(*.mot)|*.mot||" -> "/x.mot" (or -> cancelled)
+//   create dlg7 | destroy dlg7 | modal dlg7 | endmodal dlg7 2
+//   text dlg7 "Title" | enable 12 0 | show 14 1 | focus 2 | check 21 1
+//   items 11 ["3"=3,"7"=7] | sel 11 0 | range 13 0..10 | pos 13 4 | icon dlg7 5
+//   closeitem dlg7 0 | minimized dlg7 1 | rect popup 293,249 438x270
+//   box Caption: text [OKCANCEL,QUESTION] -> OK | file "Text(*.txt)|*.txt||" -> "/x.txt" (or -> cancelled)
 //   cursor wait | cursor arrow | cursor none
-//   paint popup bitmap 165 0,0 | paint popup text "..." Arial/17/500 center 219,107 | paint dlg102 icon 152 8,8
+//   paint popup bitmap 9 0,0 | paint popup text "..." Arial/17/500 center 219,107 | paint dlg7 icon 5 8,8
 #pragma once
 #include <chrono>
 #include <deque>
@@ -29,10 +29,12 @@ namespace ui {
 
 class ScriptedBackend : public Backend {
  public:
-  ScriptedBackend();
-
   // --- Answers, consumed in order by boxes and file dialogs.
   void AnswerBox(int answer);                              // IDOK or IDCANCEL
+  // The box stays open until ready() holds, handling meanwhile what other threads send to this one (as a
+  // box on the desktop does); then it is answered. Not ready within `timeout`: a failure, answered Cancel.
+  void AnswerBoxWhen(std::function<bool()> ready, int answer,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(30));
   void AnswerFile(std::optional<std::string> path);        // nothing = cancelled
   std::size_t PendingBoxAnswers() const { return boxAnswers_.size(); }
 
@@ -95,7 +97,13 @@ class ScriptedBackend : public Backend {
   bool RunNextAction();
   void Fail(const std::string& what);
 
-  std::deque<int> boxAnswers_;
+  struct BoxAnswer {
+    int answer = 0;
+    std::function<bool()> ready;  // null: at once
+    std::chrono::milliseconds timeout{0};
+  };
+
+  std::deque<BoxAnswer> boxAnswers_;
   std::deque<std::optional<std::string>> fileAnswers_;
   std::deque<Action> actions_;
   std::set<int> keysDown_;
