@@ -1,5 +1,7 @@
 // The updater's windows on the wx backend: start-up, the designer's Special Settings, the splash.
+#include <atomic>
 #include <cctype>
+#include <thread>
 #include <fstream>
 
 #include "app/splash_wnd.h"
@@ -79,6 +81,29 @@ TEST_F(WxStartup, ShowsTemplate102WithTheStartupTitleAndLeavesOnConfirmation) {
   EXPECT_EQ(confirmations, 2);
   EXPECT_TRUE(BoxShown("Confirmation", "Do you wish to exit this program?"));
   EXPECT_FALSE(BoxShown("Updater for HLX-520", "This is Special Version for Designer!"));
+}
+
+TEST_F(WxStartup, AnOpenBoxStillHandlesAWorkersSendMessage) {
+  std::atomic<bool> sent{false};
+  bool sentWhileBoxOpen = false;
+  answer = [&](const BoxRecord& box) {
+    if (box.caption == "Probe") sentWhileBoxOpen = sent.load();
+    return ui::IDOK;
+  };
+  std::thread worker;
+  Wx().WaitUntil(MainReady, 60s, "the main window").Then([&] {
+    const ui::HWND main = MainHwnd();
+    worker = std::thread([&sent, main] {
+      std::this_thread::sleep_for(50ms);
+      ui::SendMessage(main, ui::WM_NULL, 0, 0);
+      sent = true;
+    });
+    Main()->MessageBox("A box while a worker sends", "Probe", ui::MB_OK);
+    Wx().NativeClick(MainHwnd(), ui::IDCANCEL);
+  });
+  EXPECT_EQ(RunUpdater({"hlx520-updater"}), 0);
+  worker.join();
+  EXPECT_TRUE(sentWhileBoxOpen) << "the worker's send waited for the box to close";
 }
 
 TEST_F(WxStartup, ShowsTheSplashCentredDuringThePortSearchAndRemovesIt) {

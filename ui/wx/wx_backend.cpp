@@ -15,10 +15,20 @@ using SteadyClock = std::chrono::steady_clock;
 
 // How long a box of our own stays on screen before its answerer ends it.
 constexpr int kAnsweredBoxShowMs = 300;
+
 // Longest slice of native waiting; a safety net only, every posted message wakes the wait at once.
 constexpr auto kWaitSlice = std::chrono::milliseconds(100);
 // Least time between two rounds of native events while a long command moves the progress bar.
 constexpr auto kKeepAlivePeriod = std::chrono::milliseconds(40);
+
+// A worker's SendMessage to this thread must not wait for the operator to close a box: while one is up,
+// messages sent from other threads are handled whenever the toolkit goes idle (a send wakes it through
+// Wake()); posted messages stay queued for the loop that runs after the box.
+void HandleSendsWhileIdle(wxIdleEvent& event) {
+  MSG msg{};
+  PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  event.Skip();
+}
 
 long BoxStyle(UINT type) {
   long style = (type & 0x0Fu) == MB_OKCANCEL ? (wxOK | wxCANCEL) : wxOK;
@@ -194,6 +204,7 @@ int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string
   if (hooks && hooks->AnswersBoxes()) {
     // The generic box knows no "no icon" style; it then shows the information icon.
     wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style & ~wxICON_NONE);
+    box.Bind(wxEVT_IDLE, HandleSendsWhileIdle);
     wxTimer timer;
     timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
       box.EndModal(hooks->AnswerBox(record) == IDOK ? wxID_OK : wxID_CANCEL);
@@ -202,6 +213,7 @@ int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string
     result = box.ShowModal();
   } else {
     wxMessageDialog box(parent, ToWx(text), ToWx(caption), style);
+    box.Bind(wxEVT_IDLE, HandleSendsWhileIdle);
     result = box.ShowModal();
   }
   impl_->insideNative = wasInside;

@@ -21,7 +21,7 @@ class WxBackend : public Backend {
   WxBackend(const WxBackend&) = delete;
   WxBackend& operator=(const WxBackend&) = delete;
 
-  // A window-test driver plugs in here (testing/wx); null = none, as in the desktop updater. The caller
+  // A window-test driver plugs in here (testing/wx); null = none, as in a real program. The caller
   // keeps the hooks and unplugs them before they go.
   void SetTestHooks(WxTestHooks* hooks);
 

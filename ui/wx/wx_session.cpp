@@ -1,5 +1,5 @@
 // Start and end of wxWidgets around the framework: the toolkit's application object does nothing of its
-// own (no command-line parsing: the updater reads its command line itself), and an event loop is made
+// own (no command-line parsing: the program reads its command line itself), and an event loop is made
 // active so that the backend can wait in it and yield to it.
 #include <wx/evtloop.h>
 
@@ -17,7 +17,7 @@ class ToolkitApp : public wxApp {
 
 wxGUIEventLoop* g_loop = nullptr;
 
-// A toolkit assertion is reported on the error stream and the program goes on: an updater in the middle of
+// A toolkit assertion is reported on the error stream and the program goes on: a program in the middle of
 // writing a radio must not stop for a diagnostic of the window toolkit.
 void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
   std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),

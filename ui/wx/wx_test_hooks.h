@@ -1,6 +1,6 @@
 // The points where a window-test driver (testing/wx) plugs into the wx backend: answers for message boxes
 // and file dialogs, an abort of the modal loops, keys held on the driver's say, and a record of the boxes
-// and popups shown. The desktop updater sets no hooks; the backend then asks the operator and the keyboard.
+// and popups shown. A real program sets no hooks; the backend then asks the operator and the keyboard.
 #pragma once
 #include <optional>
 #include <string>
