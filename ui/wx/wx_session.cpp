@@ -17,8 +17,8 @@ class ToolkitApp : public wxApp {
 
 wxGUIEventLoop* g_loop = nullptr;
 
-// A toolkit assertion is reported on the error stream and the program goes on: a program in the middle of
-// writing a radio must not stop for a diagnostic of the window toolkit.
+// A toolkit assertion is reported on the error stream and the program goes on: work in progress must not
+// stop for a diagnostic of the window toolkit.
 void ReportAssert(const wxString& file, int line, const wxString& func, const wxString& cond, const wxString& msg) {
   std::fprintf(stderr, "toolkit assertion %s:%d %s: %s %s\n", file.utf8_str().data(), line, func.utf8_str().data(),
                cond.utf8_str().data(), msg.utf8_str().data());
