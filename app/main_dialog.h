@@ -42,6 +42,11 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int m_progressPos = 0;
   std::uint8_t m_radioId[48] = {};
   bool m_designerMode = false;
+  // The radio acknowledged the low area's check during this Write.
+  int m_lowAreaMatched = 0;
+  // The next Write takes the full update path whatever the boot identities say: set by a Write whose
+  // erases left the low area unlike the image's, and by the command line's --full; cleared by a success.
+  int m_fullUpdateNext = 0;
 
   // Start-up and window handling (app/).
   bool OnInitDialog() override;
@@ -85,6 +90,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int StepEraseLowArea(int* result);
   int StepSendLowArea(int* result);
   int StepCheckLowArea(int* result);
+  int StepCheckLowBeforeErase(int* result);
+  int StepCheckLowAfterErase(int* result);
   int StepEnd(int* result);
   int StepEraseMainAreas(int* result);
   int StepSendMidArea(int* result);
@@ -102,6 +109,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
 
   bool m_imageValid = false;
   update::WriteObserver* m_observer = nullptr;
+  // Why this Write failed, in one line, when a step knows more than its result code says.
+  std::string m_writeCause;
 };
 
 // Removes, without dispatching, the calling thread's pending messages with ids in [first, last].
