@@ -1,5 +1,6 @@
 #include "tools/radio_sim/sim_noise.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -23,20 +24,16 @@ std::string Hex2(std::uint8_t value) {
 
 bool ParseNoiseKinds(std::string_view text, unsigned& kinds) {
   unsigned parsed = 0;
-  while (!text.empty()) {
+  for (;;) {
     const std::size_t comma = text.find(',');
     const std::string_view word = text.substr(0, comma);
-    bool known = false;
-    for (const KindName& k : kKindNames) {
-      if (word == k.name) {
-        parsed |= k.kind;
-        known = true;
-      }
-    }
-    if (!known) return false;
-    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+    const auto* known = std::find_if(std::begin(kKindNames), std::end(kKindNames),
+                                     [word](const KindName& k) { return k.name == word; });
+    if (known == std::end(kKindNames)) return false;
+    parsed |= known->kind;
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
   }
-  if (parsed == 0) return false;
   kinds = parsed;
   return true;
 }
