@@ -67,6 +67,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
 
   // Whether the image in memory passed its checks ("&Write" is offered only then).
   bool ImageValid() const { return m_imageValid; }
+  // Why the designer's file of the last load could not be read; empty when it was read.
+  const std::string& ImageProblem() const { return m_imageProblem; }
 
   // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
   // OnWrite is the button's handler around it.
@@ -108,6 +110,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int SendArea(const firmware::RecordList& area);
 
   bool m_imageValid = false;
+  std::string m_imageProblem;
   update::WriteObserver* m_observer = nullptr;
   // Why this Write failed, in one line, when a step knows more than its result code says.
   std::string m_writeCause;

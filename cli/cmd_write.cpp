@@ -181,7 +181,10 @@ int RunWrite(const WriteOptions& options) {
   ui::WaitForThreads();
   TheLink().SetOpen(0);
 
-  if (!imageValid) return kExitInvalidImage;
+  if (!imageValid) {
+    ReportFileProblem(options.file, dlg.ImageProblem());
+    return kExitInvalidImage;
+  }
   if (!outcome) return kExitFailedWithoutCode;
   if (!outcome->succeeded && outcome->result == ERR_PORT_OPEN) ReportOpenCause();
   if (!outcome->cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", outcome->cause.c_str());

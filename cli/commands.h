@@ -2,12 +2,18 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 namespace cli {
 
 // Exit statuses shared by every subcommand.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInvalidImage = 10;
+
+// The cause line of a designer's file that could not be read ("cannot read PATH: not a regular file") on
+// standard error, after the invalid-image box; nothing when problem is empty.
+void ReportFileProblem(const std::string& path, const std::string& problem);
 
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
