@@ -170,7 +170,14 @@ int Run(const Settings& settings, CZR7081_UpdaterDlg& dlg, platform::VirtualCloc
     }
   }
   for (int i = 0; i < settings.dataTrials; ++i) {
-    onData.Add(bench.Write(data[std::uniform_int_distribution<std::size_t>(0, data.size() - 1)(random)], bits(random)));
+    const std::uint64_t at = data[std::uniform_int_distribution<std::size_t>(0, data.size() - 1)(random)];
+    const int bit = bits(random);
+    const Ending ending = bench.Write(at, bit);
+    onData.Add(ending);
+    if (ending != Ending::kFailed) {
+      std::printf("  completed despite %s, bit %d at stream byte %llu\n", Place(packets, at).c_str(), bit,
+                  static_cast<unsigned long long>(at));
+    }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   PrintCounts("one bit error in a framing byte:", onFraming);

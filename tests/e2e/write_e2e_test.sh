@@ -141,6 +141,8 @@ case_boot_id_silent() {
 # The main session's erase of 0x010400 arrives as 0x000400 and erases the low area's first block: the Write
 # fails with the cause line that suggests --full, and a Write with --full leaves the flash equal to the image.
 erase_into_low_area() {
+  local erases=$1
+  shift
   start_sim "$@" --flip-erase 0x010400:0x010000 || return
   flash --port "$PTY" --yes
   expect_status 16
@@ -151,18 +153,12 @@ erase_into_low_area() {
   stop_sim
   expect_count "erase 0x000400 (sent as 0x010400, fault) -> ACK" 1
   expect_count "check 0x000400 0x003FFF .* -> NAK" 1
+  expect_count " erase " "$erases"
   expect_flash_is_image
 }
-case_erase_into_low_main() { erase_into_low_area --flash-in "$BIN"; }
-case_erase_into_low_full() { erase_into_low_area; }
-
-# --full on a radio whose boot identity equals the image's: the low area is written all the same.
-case_full_flag() {
-  start_sim --once --flash-in "$BIN" || return
-  write_to_end 255 --full
-  expect_count " wake " 3
-  expect_flash_is_image
-}
+# The second Write is a full update although the boot identities are equal.
+case_erase_into_low_main() { erase_into_low_area $((224 + 255)) --flash-in "$BIN"; }
+case_erase_into_low_full() { erase_into_low_area $((255 + 255)); }
 
 # A reader that goes away early does not turn a good Write into a failure.
 case_broken_pipe() {
@@ -263,7 +259,7 @@ case_usage() {
 CASES=("$@")
 [ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
   silence_mid_transfer bad_final_end short_identification boot_id_silent erase_into_low_main erase_into_low_full
-  full_flag broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy no_radio invalid_file
+  broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy no_radio invalid_file
   usage)
 for CASE in "${CASES[@]}"; do
   before=$FAILURES

@@ -59,32 +59,22 @@ INSTANTIATE_TEST_SUITE_P(Paths, EraseIntoLowAreaTest,
                          ::testing::Values(FlipCase{"MainUpdate", true, 224}, FlipCase{"FullUpdate", false, 1 + 30 + 224}),
                          [](const ::testing::TestParamInfo<FlipCase>& p) { return std::string(p.param.name); });
 
-// A radio whose low area is not the image's, with the image's boot identity, still gets the main update;
-// its low area is checked once, refused, and left as it is.
-TEST_F(WriteTest, ALowAreaUnlikeTheImageIsCheckedOnceAndLeftAlone) {
-  SimRadio& radio = MakeRadio();
-  backend_.AnswerBox(ui::IDOK);
-  backend_.AnswerBox(ui::IDOK);
-  RunWrites(
-      [&](CZR7081_UpdaterDlg&) {
-        PreloadLowArea();
-        radio.Flash().MutableBytes()[0x000500] ^= 0x01;
-      },
-      {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_TRUE(last_.succeeded) << radio.LogText();
-        EXPECT_EQ(dlg.m_bootIdSame, 1);
-        EXPECT_EQ(dlg.m_fullUpdateNext, 0);
-      }});
-  EXPECT_EQ(radio.Count("check"), 3);
-  EXPECT_EQ(radio.Count("check 0x000400 0x003FFF"), 1);
-  EXPECT_EQ(radio.Count("-> NAK"), 1) << radio.LogText();
-  EXPECT_EQ(radio.Count("erase 0x003E00"), 0);
-  EXPECT_EQ(FirstFlashDifference(), 0x000500);
-  EXPECT_TRUE(backend_.Logged(kCompletedBox));
-}
+// A radio with the image's boot identity whose low area is not the image's: the main update checks the low
+// area once, is refused, and leaves it as it is; the command line's --full rewrites it.
+struct DifferingLowCase {
+  const char* name;
+  bool full;      // --full
+  int erases;
+  int checks;
+  long firstDifference;
+};
 
-// The command line's --full: the low area is rewritten although the boot identities are equal.
-TEST_F(WriteTest, AFullUpdateCanBeAskedForWhateverTheBootIdentity) {
+void PrintTo(const DifferingLowCase& c, std::ostream* os) { *os << c.name; }
+
+class DifferingLowAreaTest : public WriteTest, public ::testing::WithParamInterface<DifferingLowCase> {};
+
+TEST_P(DifferingLowAreaTest, CompletesWithTheLowAreaAsChosen) {
+  const DifferingLowCase& c = GetParam();
   SimRadio& radio = MakeRadio();
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
@@ -92,14 +82,23 @@ TEST_F(WriteTest, AFullUpdateCanBeAskedForWhateverTheBootIdentity) {
       [&](CZR7081_UpdaterDlg& dlg) {
         PreloadLowArea();
         radio.Flash().MutableBytes()[0x000500] ^= 0x01;
-        dlg.m_fullUpdateNext = 1;
+        dlg.m_fullUpdateNext = c.full ? 1 : 0;
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
         EXPECT_TRUE(last_.succeeded) << radio.LogText();
         EXPECT_EQ(dlg.m_bootIdSame, 1);
+        EXPECT_EQ(dlg.m_fullUpdateNext, 0);
       }});
-  EXPECT_EQ(radio.Count("erase"), 1 + 30 + 224);
-  EXPECT_EQ(FirstFlashDifference(), -1);
+  EXPECT_EQ(radio.Count("erase"), c.erases);
+  EXPECT_EQ(radio.Count("check"), c.checks);
+  EXPECT_EQ(radio.Count("-> NAK"), c.full ? 0 : 1) << radio.LogText();
+  EXPECT_EQ(FirstFlashDifference(), c.firstDifference);
+  EXPECT_TRUE(backend_.Logged(kCompletedBox));
 }
+
+INSTANTIATE_TEST_SUITE_P(Paths, DifferingLowAreaTest,
+                         ::testing::Values(DifferingLowCase{"MainUpdateLeavesIt", false, 224, 3, 0x000500},
+                                           DifferingLowCase{"FullFlagRewritesIt", true, 1 + 30 + 224, 4, -1}),
+                         [](const ::testing::TestParamInfo<DifferingLowCase>& p) { return std::string(p.param.name); });
 
 }  // namespace
