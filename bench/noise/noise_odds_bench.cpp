@@ -125,7 +125,10 @@ std::string Place(const std::vector<Packet>& packets, std::uint64_t at) {
   --it;
   const std::size_t k = at - it->offset;
   char text[64];
-  const char* name = it->record ? "record" : it->command == 0x52 ? "erase" : it->command == 0xF3 ? "area check" : "command";
+  const char* name = it->record            ? "record"
+                     : it->command == 0x52  ? "erase"
+                     : it->command == 0xF3  ? "area check"
+                                            : "command";
   const char* part = !it->record ? "" : k == 0 ? " (command)" : k <= 3 ? " (address)" : k == 4 ? " (count)"
                                    : k + 1 == it->length ? " (sum)" : " (data)";
   std::snprintf(text, sizeof text, "%s byte %zu%s", name, k, part);
@@ -184,7 +187,8 @@ int Run(const Settings& settings, CZR7081_UpdaterDlg& dlg, platform::VirtualCloc
   PrintCounts("one bit error in a data byte:", onData);
   const double wrongFraming = onFraming.Total() > 0 ? double(onFraming.wrong) / onFraming.Total() : 0;
   const double wrongData = onData.Total() > 0 ? double(onData.wrong) / onData.Total() : 0;
-  const double odds = (wrongFraming * static_cast<double>(framing.size()) + wrongData * static_cast<double>(data.size())) / total;
+  const double odds =
+      (wrongFraming * static_cast<double>(framing.size()) + wrongData * static_cast<double>(data.size())) / total;
   std::printf("a bit error anywhere in the stream leaves a wrong flash behind \"Writing completed.\": ");
   if (odds > 0) {
     std::printf("1 in %.0f", 1 / odds);

@@ -56,7 +56,8 @@ TEST_P(EraseIntoLowAreaTest, FailsAndTheNextWriteRewritesTheLowArea) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, EraseIntoLowAreaTest,
-                         ::testing::Values(FlipCase{"MainUpdate", true, 224}, FlipCase{"FullUpdate", false, 1 + 30 + 224}),
+                         ::testing::Values(FlipCase{"MainUpdate", true, 224},
+                                           FlipCase{"FullUpdate", false, 1 + 30 + 224}),
                          [](const ::testing::TestParamInfo<FlipCase>& p) { return std::string(p.param.name); });
 
 // A radio with the image's boot identity whose low area is not the image's: the main update checks the low

@@ -265,7 +265,8 @@ void SimEngine::OnErase() {
   // Erasing the first low block as the session's first erase clears the loader's "firmware present"
   // mark: the radio restarts into its loader and must be woken again before the low area is written.
   const bool restart = ok && address == kLoaderEnd && m_sessionErases == 1;
-  Log("erase " + Hex(address, 6) + flipped + " -> " + ReplyName(ok) + FlashReason(result) + (restart ? ", restart" : ""));
+  Log("erase " + Hex(address, 6) + flipped + " -> " + ReplyName(ok) + FlashReason(result) +
+      (restart ? ", restart" : ""));
   if (restart) Restart();
 }
 
