@@ -100,6 +100,7 @@ bool CZR7081_UpdaterDlg::LoadAndCheckImage(firmware::CFileExtractor& extractor, 
   std::fill(std::begin(m_imageBootId), std::end(m_imageBootId), std::uint8_t{0xFF});
   m_imageValid = firmware::LoadAndCheckImage(extractor, m_midArea, m_highArea, m_lowArea, m_imageVersion,
                                              m_imageBootId, path, useOwnFile, this);
+  m_imageProblem = extractor.LoadProblem();
   if (!m_imageValid) radio_link::RadioClosePort(radio_link::TheLink(), nullptr);
   return m_imageValid;
 }

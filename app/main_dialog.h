@@ -40,6 +40,11 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int m_progressPos = 0;
   std::uint8_t m_radioId[48] = {};
   bool m_designerMode = false;
+  // The radio acknowledged the low area's check during this Write.
+  int m_lowAreaMatched = 0;
+  // The next Write takes the full update path whatever the boot identities say: set by a Write whose
+  // erases left the low area unlike the image's, and by the command line's --full; cleared by a success.
+  int m_fullUpdateNext = 0;
 
   // Start-up and window handling (app/).
   bool OnInitDialog() override;
@@ -60,6 +65,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
 
   // Whether the image in memory passed its checks ("&Write" is offered only then).
   bool ImageValid() const { return m_imageValid; }
+  // Why the designer's file of the last load could not be read; empty when it was read.
+  const std::string& ImageProblem() const { return m_imageProblem; }
 
   // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
   // OnWrite is the button's handler around it.
@@ -83,6 +90,8 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int StepEraseLowArea(int* result);
   int StepSendLowArea(int* result);
   int StepCheckLowArea(int* result);
+  int StepCheckLowBeforeErase(int* result);
+  int StepCheckLowAfterErase(int* result);
   int StepEnd(int* result);
   int StepEraseMainAreas(int* result);
   int StepSendMidArea(int* result);
@@ -99,7 +108,10 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int SendArea(const firmware::RecordList& area);
 
   bool m_imageValid = false;
+  std::string m_imageProblem;
   update::WriteObserver* m_observer = nullptr;
+  // Why this Write failed, in one line, when a step knows more than its result code says.
+  std::string m_writeCause;
 };
 
 // The application object: runs the main dialog modally and ends when it closes.

@@ -47,7 +47,10 @@ int RunInfo(const InfoOptions& options) {
                                                  options.file, options.useOwnFile);
   std::printf("title: %s\n", firmware::StartupTitle(valid, version).c_str());
   std::printf("valid: %s\n", valid ? "yes" : "no");
-  if (!valid) return kExitInvalidImage;
+  if (!valid) {
+    ReportFileProblem(options.file, extractor.LoadProblem());
+    return kExitInvalidImage;
+  }
 
   std::uint16_t midSum = 0, lowSum = 0, highSum = 0;
   firmware::ComputeAreaSums(extractor, midArea, highArea, lowArea, midSum, lowSum, highSum);
@@ -65,6 +68,12 @@ int RunInfo(const InfoOptions& options) {
 }
 
 }  // namespace
+
+void ReportFileProblem(const std::string& path, const std::string& problem) {
+  if (problem.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
+}
 
 void RegisterInfo(CLI::App& app, int& status) {
   auto options = std::make_shared<InfoOptions>();

@@ -23,6 +23,7 @@ struct WriteOptions {
   bool plain = false;
   int stopBits = 2;
   bool useOwnFile = false;
+  bool full = false;
 };
 
 int ExitStatusOf(const update::WriteOutcome& outcome) {
@@ -69,6 +70,7 @@ int RunWrite(const WriteOptions& options) {
     }
     dlg.m_settings.plainLink = options.plain ? 1 : 0;
     dlg.m_settings.stopBits = options.stopBits;
+    dlg.m_fullUpdateNext = options.full ? 1 : 0;
     // The port the operator would pick in the list, or one the search did not list (busy, refused,
     // absent), so that the Write reports why it cannot be opened.
     radio_link::TheLink().SelectPort(port);
@@ -79,9 +81,13 @@ int RunWrite(const WriteOptions& options) {
   ui::WaitForThreads();
   radio_link::TheLink().SetOpen(0);
 
-  if (!imageValid) return kExitInvalidImage;
+  if (!imageValid) {
+    ReportFileProblem(options.file, dlg.ImageProblem());
+    return kExitInvalidImage;
+  }
   if (!outcome) return kExitFailedWithoutCode;
   if (!outcome->succeeded && outcome->result == radio_link::ERR_PORT_OPEN) ReportOpenCause();
+  if (!outcome->cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", outcome->cause.c_str());
   return ExitStatusOf(*outcome);
 }
 
@@ -96,6 +102,8 @@ void RegisterWrite(CLI::App& app, int& status) {
   cmd->add_flag("--yes", options->yes, "Answer the version question with OK instead of asking");
   cmd->add_flag("--plain", options->plain, "Unencrypted communication");
   cmd->add_option("--stop-bits", options->stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
+  cmd->add_flag("--full", options->full,
+                "Rewrite the low area too (the full update), whatever the radio's boot identity says");
   cmd->callback([options, file, &status] {
     options->useOwnFile = file->count() > 0;
     status = RunWrite(*options);

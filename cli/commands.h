@@ -2,6 +2,8 @@
 #pragma once
 #include <CLI/CLI.hpp>
 
+#include <string>
+
 namespace cli {
 
 // Exit statuses shared by every subcommand.
@@ -16,6 +18,10 @@ inline constexpr int kExitResponse = 14;
 inline constexpr int kExitPortClose = 15;
 inline constexpr int kExitFailedWithoutCode = 16;
 inline constexpr int kExitCanceled = 17;
+
+// The cause line of a designer's file that could not be read ("cannot read PATH: not a regular file") on
+// standard error, after the invalid-image box; nothing when problem is empty.
+void ReportFileProblem(const std::string& path, const std::string& problem);
 
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);

@@ -2,12 +2,12 @@
 #include "firmware/file_extractor.h"
 
 #include <cstring>
-#include <fstream>
 #include <limits>
 
 #include "build_settings.h"
 #include "firmware/image_layout.h"
 #include "firmware/scramble.h"
+#include "firmware/text_file.h"
 #include "platform/resources.h"
 
 namespace firmware {
@@ -35,17 +35,9 @@ int CFileExtractor::LoadImage(RecordList& midList, RecordList& highList, RecordL
 }
 
 int CFileExtractor::LoadText(bool useOwnFile) {
+  m_loadProblem.clear();
   if (useOwnFile) {
-    std::ifstream file(m_ownFilePath, std::ios::binary);
-    if (!file) return 1;
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0 || size > std::numeric_limits<std::int32_t>::max()) return 1;
-    file.seekg(0, std::ios::beg);
-    auto buffer = std::make_unique<char[]>(static_cast<std::size_t>(size));
-    if (size > 0 && !file.read(buffer.get(), size)) return 1;
-    m_buffer = std::move(buffer);
-    m_bufferLength = static_cast<std::int32_t>(size);
+    if (!ReadRegularFile(m_ownFilePath, m_buffer, m_bufferLength, m_loadProblem)) return 1;
   } else {
     const auto resource = platform::FindResource(kFirmwareResourceType, kFirmwareResourceId);
     if (!resource || resource->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

@@ -27,6 +27,9 @@ class CFileExtractor {
 
   // Obtains the text: the file named by m_ownFilePath when useOwnFile is set, else the embedded image.
   int LoadText(bool useOwnFile);
+  // Why the last LoadText could not read the designer's file, in a few words; empty when it could, or when
+  // the text came from elsewhere.
+  const std::string& LoadProblem() const { return m_loadProblem; }
 
   // Reads the text from the cursor on, appending one record per data record; 0 once a terminating record
   // is reached.
@@ -76,6 +79,7 @@ class CFileExtractor {
   std::unique_ptr<char[]> m_buffer;
   std::int32_t m_cursor = 0;  // offset into m_buffer
   std::string m_ownFilePath;
+  std::string m_loadProblem;
   std::int32_t m_bufferLength = 0;
 
   // Working state of PackArea, alive for one area.

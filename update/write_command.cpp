@@ -2,6 +2,7 @@
 // closing message. Success is decided by the return value of the last step that ran; the result code
 // only chooses the closing text and recognises the operator's cancel.
 #include <span>
+#include <string>
 
 #include "app/main_dialog.h"
 #include "link/radio_com.h"
@@ -24,12 +25,21 @@ constexpr Step kLowAreaList[] = {
     &CZR7081_UpdaterDlg::StepCheckLowArea, &CZR7081_UpdaterDlg::StepEnd,
 };
 
+// The main update alone. A bit error in an erase command's address can move an erase into the low area,
+// which the checks of the middle and high areas cannot see; so the low area is checked before anything is
+// erased and, when it matched the image then, once more after the high area's check.
 constexpr Step kMainUpdateList[] = {
-    &CZR7081_UpdaterDlg::StepEraseMainAreas, &CZR7081_UpdaterDlg::StepSendMidArea,
-    &CZR7081_UpdaterDlg::StepSendHighArea,   &CZR7081_UpdaterDlg::StepCheckMidArea,
-    &CZR7081_UpdaterDlg::StepCheckHighArea,  &CZR7081_UpdaterDlg::StepEnd,
+    &CZR7081_UpdaterDlg::StepCheckLowBeforeErase, &CZR7081_UpdaterDlg::StepEraseMainAreas,
+    &CZR7081_UpdaterDlg::StepSendMidArea,         &CZR7081_UpdaterDlg::StepSendHighArea,
+    &CZR7081_UpdaterDlg::StepCheckMidArea,        &CZR7081_UpdaterDlg::StepCheckHighArea,
+    &CZR7081_UpdaterDlg::StepCheckLowAfterErase,  &CZR7081_UpdaterDlg::StepEnd,
     &CZR7081_UpdaterDlg::StepClosePort,
 };
+
+// The main session of a full update: the low area has just been written and checked, so it starts with the
+// erase and checks the low area only at the end.
+constexpr std::span<const Step> kMainSessionOfFullUpdate = std::span(kMainUpdateList).subspan(1);
+static_assert(kMainUpdateList[0] == &CZR7081_UpdaterDlg::StepCheckLowBeforeErase);
 
 // Pause that lets the radio restart between the phases of a full update.
 constexpr std::uint32_t kRestartPauseMs = 1500;
@@ -44,12 +54,21 @@ int RunSteps(CZR7081_UpdaterDlg& dialog, std::span<const Step> steps, int* resul
 
 int RecordCount(const firmware::RecordList& list) { return static_cast<int>(list.size()); }
 
+// The middle and high areas' erase, transfer and checks, with the progress bar over their records.
+int RunMainSession(CZR7081_UpdaterDlg& dialog, std::span<const Step> steps, int* result) {
+  dialog.m_progressPos = 0;
+  dialog.m_progress.SetRange32(0, RecordCount(dialog.m_midArea) + RecordCount(dialog.m_highArea));
+  return RunSteps(dialog, steps, result);
+}
+
 }  // namespace
 
 void CZR7081_UpdaterDlg::OnWrite() { Write(); }
 
 update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   m_progressPos = 0;
+  m_lowAreaMatched = 0;
+  m_writeCause.clear();
   int result = radio_link::ERR_NONE;
   LockControls();
 
@@ -58,9 +77,12 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   link.m_nStopBits = m_settings.stopBits;
 
   int succeeded = RunSteps(*this, kMainList, &result);
-  if (succeeded != 0) succeeded = m_bootIdSame != 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
+  if (succeeded != 0) {
+    succeeded = m_bootIdSame != 0 && m_fullUpdateNext == 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
+  }
+  if (succeeded != 0) m_fullUpdateNext = 0;
 
-  const update::WriteOutcome outcome{result, succeeded != 0, {}};
+  const update::WriteOutcome outcome{result, succeeded != 0, succeeded != 0 ? std::string() : m_writeCause};
   if (result == radio_link::ERR_CANCELED) {
     radio_link::RadioEnd(link, &result);
     radio_link::RadioClosePort(link, nullptr);
@@ -96,11 +118,7 @@ int CZR7081_UpdaterDlg::RunFullUpdate(int* result) {
   link.GetClock().Sleep(kRestartPauseMs);
   if (radio_link::RadioSync(link, result) == 0) return 0;
   if (StepReadModel(result) == 0) return 0;
-  return RunMainUpdate(result);
+  return RunMainSession(*this, kMainSessionOfFullUpdate, result);
 }
 
-int CZR7081_UpdaterDlg::RunMainUpdate(int* result) {
-  m_progressPos = 0;
-  m_progress.SetRange32(0, RecordCount(m_midArea) + RecordCount(m_highArea));
-  return RunSteps(*this, kMainUpdateList, result);
-}
+int CZR7081_UpdaterDlg::RunMainUpdate(int* result) { return RunMainSession(*this, kMainUpdateList, result); }

@@ -6,6 +6,7 @@
 #include "app/main_dialog.h"
 #include "link/radio_com.h"
 #include "update/flash_commands.h"
+#include "update/write_texts.h"
 
 namespace {
 
@@ -55,7 +56,25 @@ int CZR7081_UpdaterDlg::StepEraseLowArea(int*) { return EraseBlocks(radio_link::
 int CZR7081_UpdaterDlg::StepEraseMainAreas(int*) { return EraseBlocks(radio_link::TheLink(), update::kMainBlocks); }
 
 int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
-  return CheckArea(radio_link::TheLink(), firmware::kLowStart, firmware::kLowEnd, m_lowSum);
+  m_lowAreaMatched = CheckArea(radio_link::TheLink(), firmware::kLowStart, firmware::kLowEnd, m_lowSum);
+  return m_lowAreaMatched;
+}
+
+// A radio whose low area differs from the image's may still take the main update: the answer only decides
+// whether the low area is checked again after the erases.
+int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) {
+  StepCheckLowArea(result);
+  return 1;
+}
+
+// A low area that matched before the erases and no longer does was hit by one of them: the Write fails, and
+// the next one rewrites the low area whatever the boot identities say.
+int CZR7081_UpdaterDlg::StepCheckLowAfterErase(int* result) {
+  if (m_lowAreaMatched == 0) return 1;
+  if (StepCheckLowArea(result) != 0) return 1;
+  m_fullUpdateNext = 1;
+  m_writeCause = update::kLowAreaChangedCause;
+  return 0;
 }
 
 int CZR7081_UpdaterDlg::StepCheckMidArea(int*) {

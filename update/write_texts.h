@@ -20,6 +20,11 @@ inline constexpr const char* kCompletedCaption = "Updater for HLX-520";
 inline constexpr const char* kConfirmCaption = "Vortane Updater";
 inline constexpr const char* kCanceledText = "Operation has been canceled";
 
+// The cause line of a Write whose erases left the low area unlike the image's (no box of its own: the
+// closing box is the generic text).
+inline constexpr const char* kLowAreaChangedCause =
+    "the radio's low area no longer matches the image after the erases; write again with a full update (--full)";
+
 // One row of the result-code table. A null text means the generic text; ERR_CANCELED shows no box.
 struct ResultCodeInfo {
   int code;

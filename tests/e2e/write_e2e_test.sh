@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # hlx520-flash write against hlx520-radio-sim on a real pseudo-terminal: the main and the full update from
 # the embedded image and from S-record and Intel HEX files, each ending with the simulated flash equal to the
-# image; the faults with their one message and exit status, each followed by a Write that succeeds.
+# image; the faults with their one message and exit status, each followed by a Write that succeeds; files
+# that are not files and output pipes that close early.
 # Usage: write_e2e_test.sh FLASH SIM SAMPLE_SREC SAMPLE_IHEX SAMPLE_BIN [case...]
 set -u
 FLASH=$1 SIM=$2 SREC=$3 IHEX=$4 BIN=$5
@@ -124,7 +125,7 @@ fault_then_success() {
 }
 
 case_nak_record() { fault_then_success 16 "$GENERIC" --nak-record 40; }
-case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 8 --flash-in "$BIN"; }
+case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 9 --flash-in "$BIN"; }
 case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" --silent-after 300 --flash-in "$BIN"; }
 case_bad_final_end() { fault_then_success 14 "$GENERIC" --bad-end 1 --flash-in "$BIN"; }
 case_short_identification() { fault_then_success 14 "$GENERIC" --short-id 1; }
@@ -135,6 +136,53 @@ case_boot_id_silent() {
   wait "$SIM_PID"; SIM_PID=
   expect_count " erase " 255
   expect_flash_is_image
+}
+
+# The main session's erase of 0x010400 arrives as 0x000400 and erases the low area's first block: the Write
+# fails with the cause line that suggests --full, and a Write with --full leaves the flash equal to the image.
+erase_into_low_area() {
+  local erases=$1
+  shift
+  start_sim "$@" --flip-erase 0x010400:0x010000 || return
+  flash --port "$PTY" --yes
+  expect_status 16
+  expect_err "$GENERIC"
+  expect_err "hlx520-flash: the radio's low area no longer matches the image after the erases; write again with a full update (--full)"
+  flash --port "$PTY" --yes --full
+  expect_status 0
+  stop_sim
+  expect_count "erase 0x000400 (sent as 0x010400, fault) -> ACK" 1
+  expect_count "check 0x000400 0x003FFF .* -> NAK" 1
+  expect_count " erase " "$erases"
+  expect_flash_is_image
+}
+# The second Write is a full update although the boot identities are equal.
+case_erase_into_low_main() { erase_into_low_area $((224 + 255)) --flash-in "$BIN"; }
+case_erase_into_low_full() { erase_into_low_area $((255 + 255)); }
+
+# A reader that goes away early does not turn a good Write into a failure.
+case_broken_pipe() {
+  start_sim --once --flash-in "$BIN" || return
+  "$FLASH" write --port "$PTY" --yes </dev/null 2>&1 | head -c 20 >/dev/null
+  STATUS=${PIPESTATUS[0]} ERR=
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_flash_is_image
+}
+
+# A FIFO as the designer's file is refused at once instead of waiting for a writer.
+case_fifo_file() {
+  mkfifo "$WORK/fifo.mot"
+  local cause="hlx520-flash: cannot read $WORK/fifo.mot: not a regular file"
+  timeout 10 "$FLASH" info --file "$WORK/fifo.mot" >"$WORK/flash.out" 2>"$WORK/flash.err"
+  STATUS=$? ERR=$(cat "$WORK/flash.err")
+  expect_status 10
+  expect_err "Error: The firmware file selected is not valid for this model."
+  expect_err "$cause"
+  timeout 10 "$FLASH" write --port 1 --yes --file "$WORK/fifo.mot" </dev/null >"$WORK/flash.out" 2>"$WORK/flash.err"
+  STATUS=$? ERR=$(cat "$WORK/flash.err")
+  expect_status 10
+  expect_err "$cause"
 }
 
 case_wrong_model() {
@@ -210,8 +258,9 @@ case_usage() {
 
 CASES=("$@")
 [ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
-  silence_mid_transfer bad_final_end short_identification boot_id_silent wrong_model cancel plain_one_stop_bit
-  port_missing port_busy no_radio invalid_file usage)
+  silence_mid_transfer bad_final_end short_identification boot_id_silent erase_into_low_main erase_into_low_full
+  broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy no_radio invalid_file
+  usage)
 for CASE in "${CASES[@]}"; do
   before=$FAILURES
   "case_$CASE"

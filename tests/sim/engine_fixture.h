@@ -22,6 +22,8 @@ class EngineTest : public ::testing::Test {
     if (!m_engine) m_engine = std::make_unique<SimEngine>(config, flash);
     return *m_engine;
   }
+  // The next Engine() call builds a fresh loader from the config as it then stands.
+  void ResetEngine() { m_engine.reset(); }
 
   Bytes WakeUp() const {
     return {'F', 'L', 'A', 'S', 'H', 'V', static_cast<std::uint8_t>(config.accessCode >> 8),

@@ -121,6 +121,10 @@ TEST_F(SimProgramTest, BadOptionsEndWithStatusTwoAndBadImagesWithOne) {
       {{"--identity", "00"}, 2},
       {{"--model", "PZR7190EX"}, 2},
       {{"--boot-id", "seventeen chars!!"}, 2},
+      {{"--flip-erase", "0x003E00:0x010000"}, 2},
+      {{"--noise", "2"}, 2},
+      {{"--noise-kinds", "flip,bits"}, 2},
+      {{"--noise-dir", "sideways"}, 2},
       {{"--flash-in", flashIn}, 1},
   };
   for (const Case& c : cases) {

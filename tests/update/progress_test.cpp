@@ -109,10 +109,16 @@ TEST_F(WriteTest, ExactBytesOfTheFlashCommandsOnAPlainLink) {
             (Bytes{0x58, 0x00, static_cast<std::uint8_t>(first.address >> 8), static_cast<std::uint8_t>(first.address),
                    static_cast<std::uint8_t>(first.count)}));
 
-  // The two area checks in four writes each, the end, nothing after.
+  // The low area's check in four writes right before the first erase, as at its end.
+  const Bytes lowSum{static_cast<std::uint8_t>(dlg_.m_lowSum >> 8), static_cast<std::uint8_t>(dlg_.m_lowSum)};
+  const std::vector<Bytes> lowCheck{{0xF3}, {0x00, 0x04, 0x00}, {0x00, 0x3F, 0xFF}, lowSum};
+  ASSERT_GE(firstErase - writes.begin(), 4);
+  EXPECT_EQ(std::vector<Bytes>(firstErase - 4, firstErase), lowCheck);
+
+  // The middle, high and low area checks in four writes each, the end, nothing after.
   const std::size_t records = dlg_.m_midArea.size() + dlg_.m_highArea.size();
   auto check = firstErase + 224 + static_cast<std::ptrdiff_t>(records);
-  ASSERT_EQ(writes.end() - check, 9);
+  ASSERT_EQ(writes.end() - check, 13);
   EXPECT_EQ(check[0], Bytes{0xF3});
   EXPECT_EQ(check[1], (Bytes{0x00, 0x40, 0x00}));
   EXPECT_EQ(check[2], (Bytes{0x00, 0x7F, 0xFF}));
@@ -120,5 +126,6 @@ TEST_F(WriteTest, ExactBytesOfTheFlashCommandsOnAPlainLink) {
   EXPECT_EQ(check[4], Bytes{0xF3});
   EXPECT_EQ(check[5], (Bytes{0x00, 0x80, 0x00}));
   EXPECT_EQ(check[6], (Bytes{0x01, 0xFF, 0xFF}));
-  EXPECT_EQ(check[8], Bytes{0x45});
+  EXPECT_EQ(std::vector<Bytes>(check + 8, check + 12), lowCheck);
+  EXPECT_EQ(check[12], Bytes{0x45});
 }

@@ -43,7 +43,7 @@ TEST_F(WriteTest, EqualBootIdentityRunsTheMainUpdateOnly) {
   const auto commands = radio.Commands();
   EXPECT_EQ(CountOf(commands, "erase"), 224);
   EXPECT_EQ(CountOf(commands, "wake"), 1) << "no re-synchronisation";
-  EXPECT_EQ(CountOf(commands, "check"), 2);
+  EXPECT_EQ(CountOf(commands, "check"), 4) << "the low area before and after the erases, the middle, the high";
   EXPECT_EQ(CountOf(commands, "end"), 1);
   EXPECT_EQ(radio.Count("erase 0x01FE00"), 1);
   EXPECT_EQ(radio.Count("erase 0x004000"), 1);
@@ -54,16 +54,21 @@ TEST_F(WriteTest, EqualBootIdentityRunsTheMainUpdateOnly) {
   EXPECT_TRUE(backend_.Logged(kCompletedBox));
   EXPECT_EQ(Boxes().size(), 2u);
 
-  // The order on the line: the checks, the erases, the records of the middle area then the high area,
-  // the two area checks, the end.
-  const std::vector<std::string> head(commands.begin(), commands.begin() + 8);
-  EXPECT_EQ(head, (std::vector<std::string>{"wake", "sync", "identify", "seed", "bootid", "ack", "version", "ack"}));
+  // The order on the line: the radio's checks, the low area's check, the erases, the records of the middle
+  // area then the high area, the area checks of the middle, high and low areas, the end.
+  const std::vector<std::string> head(commands.begin(), commands.begin() + 10);
+  EXPECT_EQ(head, (std::vector<std::string>{"wake", "sync", "identify", "seed", "bootid", "ack", "version", "ack",
+                                            "check", "erase"}));
   const auto firstRecord = std::find(commands.begin(), commands.end(), "record");
   EXPECT_EQ(std::count(commands.begin(), firstRecord, "erase"), 224) << "every erase precedes the records";
-  EXPECT_EQ(std::vector<std::string>(commands.end() - 3, commands.end()),
-            (std::vector<std::string>{"check", "check", "end"}));
+  EXPECT_EQ(std::vector<std::string>(commands.end() - 4, commands.end()),
+            (std::vector<std::string>{"check", "check", "check", "end"}));
+  EXPECT_EQ(radio.Count("check 0x000400 0x003FFF"), 2);
   EXPECT_EQ(radio.Count("check 0x004000 0x007FFF"), 1);
   EXPECT_EQ(radio.Count("check 0x008000 0x01FFFF"), 1);
+  const auto lastChecks = radio.Log().end() - 4;
+  EXPECT_NE(lastChecks->find("check 0x004000"), std::string::npos);
+  EXPECT_NE((lastChecks + 2)->find("check 0x000400"), std::string::npos) << "the low area is checked last";
 }
 
 TEST_F(WriteTest, DifferentBootIdentityRunsTheFullUpdateWithTwoRestarts) {
@@ -79,10 +84,13 @@ TEST_F(WriteTest, DifferentBootIdentityRunsTheFullUpdateWithTwoRestarts) {
   EXPECT_EQ(CountOf(commands, "erase"), 1 + 30 + 224);
   EXPECT_EQ(CountOf(commands, "wake"), 3) << "two re-synchronisations";
   EXPECT_EQ(CountOf(commands, "identify"), 3);
-  EXPECT_EQ(CountOf(commands, "check"), 3);
+  EXPECT_EQ(CountOf(commands, "check"), 4) << "low; then middle, high and low again after the main erases";
   EXPECT_EQ(CountOf(commands, "end"), 2);
   EXPECT_EQ(radio.Count("erase 0x000400 -> ACK, restart"), 1);
-  EXPECT_EQ(radio.Count("check 0x000400 0x003FFF"), 1);
+  EXPECT_EQ(radio.Count("check 0x000400 0x003FFF"), 2);
+  EXPECT_EQ(std::vector<std::string>(commands.end() - 4, commands.end()),
+            (std::vector<std::string>{"check", "check", "check", "end"}));
+  EXPECT_NE(radio.Log()[radio.Log().size() - 2].find("check 0x000400"), std::string::npos);
   EXPECT_EQ(radio.Count("-> NAK"), 0) << radio.LogText();
   EXPECT_EQ(clock_.SleptMs(), 3000u) << "two pauses of 1500 ms";
   EXPECT_EQ(FirstFlashDifference(), -1);
@@ -178,10 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
                     radio_link::ERR_MODEL, kModelBox, false, false, false, [](CZR7081_UpdaterDlg& d) { d.m_hiddenLevel = 2; }},
         FailureCase{"NakOfARecord", [](radio_sim::SimConfig& c) { c.faults.nakRecord = 7; }, radio_link::ERR_NONE, kGenericBox,
                     false, true, false},
-        // Commands 1-8 are wake, sync, identify, seed, bootid, ack, version, ack: the first erase goes unanswered.
-        FailureCase{"UnacknowledgedErase", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8; }, radio_link::ERR_NONE,
+        // Commands 1-9 are wake, sync, identify, seed, bootid, ack, version, ack and the low area's check: the
+        // first erase goes unanswered.
+        FailureCase{"UnacknowledgedErase", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 9; }, radio_link::ERR_NONE,
                     kGenericBox, true, true, false},
-        FailureCase{"SilenceMidTransfer", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8 + 224 + 20; },
+        FailureCase{"SilenceMidTransfer", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 9 + 224 + 20; },
                     radio_link::ERR_NONE, kGenericBox, true, true, false},
         FailureCase{"BadAnswerToTheFinalEnd", [](radio_sim::SimConfig& c) { c.faults.badEnd = 1; }, radio_link::ERR_RESPONSE,
                     kGenericBox, true, true, true},

@@ -13,6 +13,7 @@
 #include "tools/radio_sim/sim_engine.h"
 #include "tools/radio_sim/sim_flash.h"
 #include "tools/radio_sim/sim_line.h"
+#include "tools/radio_sim/sim_noise.h"
 #include "tools/radio_sim/sim_server.h"
 
 namespace {
@@ -45,6 +46,9 @@ struct Options {
   std::string flashOut;
   std::string logPath;
   std::string tallyPath;
+  std::string noiseKinds = "flip,byte,drop,dup";
+  std::string noiseDir = "both";
+  std::string flipErase;
 };
 
 bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::RecordSource& source,
@@ -66,7 +70,7 @@ bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::Re
 }
 
 // Turns the options into the loader's configuration; false with a message for a value that cannot be.
-bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& error) {
+bool BuildConfig(const Options& o, radio_sim::SimConfig& config, radio_sim::NoiseConfig& noise, std::string& error) {
   if (!platform::SpeedOfBaud(o.speed)) {
     error = "--speed " + std::to_string(o.speed) + " is not a standard line speed";
     return false;
@@ -116,6 +120,15 @@ bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& er
     config.bootIdSource = radio_sim::RecordSource::kFixed;
     config.bootId = record;
   }
+  if (!radio_sim::ParseNoiseKinds(o.noiseKinds, noise.kinds)) {
+    error = "--noise-kinds takes a list of flip, byte, drop and dup, such as flip,drop";
+    return false;
+  }
+  if (!radio_sim::ParseNoiseDirection(o.noiseDir, noise)) {
+    error = "--noise-dir takes up, down or both";
+    return false;
+  }
+  if (!o.flipErase.empty() && !radio_sim::ParseFlipErase(o.flipErase, config.faults, error)) return false;
   return true;
 }
 
@@ -126,13 +139,16 @@ struct FileCloser {
 };
 
 // One "name value" pair a line, for scripts and benchmarks.
-bool SaveTally(const radio_sim::LineTally& tally, const std::string& path) {
+bool SaveTally(const radio_sim::LineTally& tally, const radio_sim::LineNoise& noise, const std::string& path) {
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(path.c_str(), "w"));
   if (!out) return false;
   std::fprintf(out.get(), "bytes-in %llu\nbytes-out %llu\nbytes-at-unknown-speed %llu\nline-time-ns %lld\n",
                static_cast<unsigned long long>(tally.bytesIn), static_cast<unsigned long long>(tally.bytesOut),
                static_cast<unsigned long long>(tally.bytesAtUnknownSpeed),
                static_cast<long long>(tally.lineTime.count()));
+  std::fprintf(out.get(), "noise-up %llu\nnoise-down %llu\n",
+               static_cast<unsigned long long>(noise.Errors(radio_sim::LineDirection::kUp)),
+               static_cast<unsigned long long>(noise.Errors(radio_sim::LineDirection::kDown)));
   return std::fflush(out.get()) == 0;
 }
 
@@ -173,6 +189,18 @@ int main(int argc, char** argv) {
   app.add_option("--stray", f.strayBefore, "Fault: send stray 0x00 bytes before the reply to the Nth command");
   app.add_option("--stray-count", f.strayCount, "How many stray bytes")->capture_default_str();
   app.add_option("--drop-at-record", f.dropAtRecord, "Fault: drop the line (close the pty) at the Nth data record");
+  app.add_option("--flip-erase", o.flipErase,
+                 "Fault: the first erase of block ADDRESS arrives with its address XORed with MASK (ADDRESS:MASK, "
+                 "such as 0x010400:0x010000)");
+  radio_sim::NoiseConfig noise;
+  app.add_option("--noise", noise.rate, "Line noise: the chance of an error per byte, such as 1e-4")
+      ->check(CLI::Range(0.0, 1.0));
+  app.add_option("--noise-kinds", o.noiseKinds, "The kinds of error the noise makes: flip,byte,drop,dup")
+      ->capture_default_str();
+  app.add_option("--noise-dir", o.noiseDir, "Where the noise hits: up (to the radio), down or both")
+      ->capture_default_str();
+  app.add_option("--noise-seed", noise.seed, "Seed of the noise, so that a noisy run can be repeated")
+      ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -181,7 +209,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!BuildConfig(o, config, error)) {
+  if (!BuildConfig(o, config, noise, error)) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     return 2;
   }
@@ -223,6 +251,8 @@ int main(int argc, char** argv) {
   serve.once = o.once;
   radio_sim::LineTally tally;
   if (!o.tallyPath.empty()) serve.tally = &tally;
+  radio_sim::LineNoise lineNoise(noise);
+  if (noise.rate > 0) serve.noise = &lineNoise;
   const radio_sim::ServeEnd end = radio_sim::Serve(line, engine, serve, g_stop);
   if (serve.log) {
     static const char* const kEnds[] = {"stopped", "finished", "line dropped", "line error"};
@@ -234,7 +264,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     status = 1;
   }
-  if (!o.tallyPath.empty() && !SaveTally(tally, o.tallyPath)) {
+  if (!o.tallyPath.empty() && !SaveTally(tally, lineNoise, o.tallyPath)) {
     std::fprintf(stderr, "hlx520-radio-sim: cannot write the tally %s\n", o.tallyPath.c_str());
     status = 1;
   }

@@ -1,6 +1,7 @@
 #include "tools/radio_sim/sim_config.h"
 
 #include <algorithm>
+#include <string>
 
 #include "build_settings.h"
 
@@ -56,6 +57,33 @@ bool ParseHexBytes(std::string_view hex, std::uint8_t* out, std::size_t size) {
     high = -1;
   }
   return high < 0 && count == size;
+}
+
+bool ParseFlipErase(std::string_view text, Faults& faults, std::string& error) {
+  error = "--flip-erase takes ADDRESS:MASK: a block from 0x004000 to 0x01FE00 and a non-zero mask of the two "
+          "address bytes, such as 0x010400:0x010000";
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  unsigned long values[2] = {};
+  const std::string_view parts[2] = {text.substr(0, colon), text.substr(colon + 1)};
+  for (int i = 0; i < 2; ++i) {
+    const std::string part(parts[i]);
+    std::size_t used = 0;
+    try {
+      values[i] = std::stoul(part, &used, 0);
+    } catch (...) {
+      return false;
+    }
+    if (part.empty() || used != part.size()) return false;
+  }
+  const unsigned long address = values[0];
+  const unsigned long mask = values[1];
+  if (address < 0x004000 || address > 0x01FE00 || address % 0x200 != 0) return false;
+  if (mask == 0 || mask > 0xFFFF00 || (mask & 0xFF) != 0) return false;
+  faults.flipEraseAddress = static_cast<std::uint32_t>(address);
+  faults.flipEraseMask = static_cast<std::uint32_t>(mask);
+  error.clear();
+  return true;
 }
 
 std::uint8_t DeriveKey(const IdentityBlock& identity, std::uint8_t seed) {

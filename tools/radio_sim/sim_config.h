@@ -28,6 +28,10 @@ struct Faults {
   unsigned strayBefore = 0;    // before the reply to the Nth command, strayCount bytes 0x00 go out
   unsigned strayCount = 3;
   unsigned dropAtRecord = 0;   // the line drops (pty master closed) when the Nth data record arrives
+  // The first erase command for block flipEraseAddress arrives with its address XORed with flipEraseMask,
+  // as a bit error on the line would leave it; the loader erases (or refuses) what it then reads (0 = off).
+  std::uint32_t flipEraseAddress = 0;
+  std::uint32_t flipEraseMask = 0;
 };
 
 struct SimConfig {
@@ -55,6 +59,10 @@ IdentityBlock MakeIdentity(std::string_view model, std::string_view serial);
 Record16 TextRecord(std::string_view text);
 // Hex text (spaces allowed) into bytes; false on a bad digit or a length other than out.size().
 bool ParseHexBytes(std::string_view hex, std::uint8_t* out, std::size_t size);
+
+// "ADDRESS:MASK" of the erase-address fault: ADDRESS a block the main session erases (0x004000 to 0x01FE00),
+// MASK the bits of the two address bytes that arrive inverted (its low byte 0: that byte is never sent).
+bool ParseFlipErase(std::string_view text, Faults& faults, std::string& error);
 
 // The link key the loader derives from its own block and the seed it received; seed 0 means a plain
 // link, whatever the block holds.

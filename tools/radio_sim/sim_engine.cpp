@@ -249,7 +249,15 @@ void SimEngine::OnAckExchange() {
 }
 
 void SimEngine::OnErase() {
-  const std::uint32_t address = (std::uint32_t{m_packet[1]} << 16) | (std::uint32_t{m_packet[2]} << 8);
+  std::uint32_t address = (std::uint32_t{m_packet[1]} << 16) | (std::uint32_t{m_packet[2]} << 8);
+  std::string flipped;
+  const Faults& faults = m_config.faults;
+  if (faults.flipEraseMask != 0 && !m_flipSpent && address == faults.flipEraseAddress) {
+    m_flipSpent = true;
+    // Only the two address bytes travel; the loader takes what arrived for the block to erase.
+    address = (address ^ faults.flipEraseMask) & 0xFFFF00u;
+    flipped = " (sent as " + Hex(faults.flipEraseAddress, 6) + ", fault)";
+  }
   const FlashResult result = m_flash.EraseBlock(address);
   const bool ok = result == FlashResult::kOk;
   ++m_sessionErases;
@@ -257,7 +265,8 @@ void SimEngine::OnErase() {
   // Erasing the first low block as the session's first erase clears the loader's "firmware present"
   // mark: the radio restarts into its loader and must be woken again before the low area is written.
   const bool restart = ok && address == kLoaderEnd && m_sessionErases == 1;
-  Log("erase " + Hex(address, 6) + " -> " + ReplyName(ok) + FlashReason(result) + (restart ? ", restart" : ""));
+  Log("erase " + Hex(address, 6) + flipped + " -> " + ReplyName(ok) + FlashReason(result) +
+      (restart ? ", restart" : ""));
   if (restart) Restart();
 }
 

@@ -95,6 +95,7 @@ class SimEngine {
   unsigned m_identifies = 0;
   bool m_silent = false;
   bool m_silenceSpent = false;
+  bool m_flipSpent = false;
   bool m_dropLine = false;
   bool m_finished = false;
 

@@ -59,8 +59,21 @@ class Server {
     const LineSettings settings = m_line.Settings();
     Count(static_cast<std::size_t>(n), settings, true);
     if (m_options.pace) std::this_thread::sleep_for(LineTime(static_cast<std::size_t>(n), settings));
-    m_engine.Receive(std::span(buffer, static_cast<std::size_t>(n)), settings.baud);
+    const std::span<const std::uint8_t> sent(buffer, static_cast<std::size_t>(n));
+    if (m_options.noise == nullptr) {
+      m_engine.Receive(sent, settings.baud);
+    } else {
+      const std::vector<std::uint8_t> heard = m_options.noise->Carry(sent, LineDirection::kUp);
+      LogNoise();
+      m_engine.Receive(heard, settings.baud);
+    }
     return true;
+  }
+
+  void LogNoise() {
+    for (const std::string& text : m_options.noise->TakeLog()) {
+      if (m_options.log) m_options.log(text);
+    }
   }
 
   void WatchSpeed() {
@@ -84,7 +97,10 @@ class Server {
     const LineSettings settings = m_line.Settings();
     Count(out.size(), settings, false);
     if (m_options.pace) std::this_thread::sleep_for(LineTime(out.size(), settings));
-    return m_line.WriteAll(out);
+    if (m_options.noise == nullptr) return m_line.WriteAll(out);
+    const std::vector<std::uint8_t> heard = m_options.noise->Carry(out, LineDirection::kDown);
+    LogNoise();
+    return m_line.WriteAll(heard);
   }
 
   void Count(std::size_t bytes, const LineSettings& settings, bool fromUpdater) {

@@ -9,6 +9,7 @@
 
 #include "tools/radio_sim/sim_engine.h"
 #include "tools/radio_sim/sim_line.h"
+#include "tools/radio_sim/sim_noise.h"
 
 namespace radio_sim {
 
@@ -26,6 +27,7 @@ struct ServeOptions {
   bool pace = false;  // hold every byte for its time on a wire at the current speed and frame
   std::function<void(const std::string&)> log;  // one call per log line; may be empty
   LineTally* tally = nullptr;  // counted into when set; nothing else changes
+  LineNoise* noise = nullptr;  // when set, every byte crosses it on its way (the tally counts the bytes sent)
   // How long a SYN waits for the updater to move the line to the session speed.
   std::chrono::milliseconds switchTimeout{3000};
   // How long a finished run waits for the updater to close its end after the last acknowledgement.
