@@ -94,7 +94,8 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
       ++written;
       continue;
     }
-    const std::string why = Why(r);
+    std::string why = Why(r);
+    std::replace(why.begin(), why.end(), '\n', ' ');  // one line per port
     std::fprintf(out, "%s: %s%s%s\n", r.port.c_str(), ResultText(r, std::string::npos).c_str(),
                  why.empty() ? "" : " - ", why.c_str());
   }
