@@ -5,9 +5,7 @@
 // Usage: hlx520-batch-bench [--radios 1,4,16] [--unpaced] [--blank] [--flash PATH] [--sim PATH]
 //        [--flash-in RAW_IMAGE]
 // Each simulator starts with the image in its flash (a main update) unless --blank asks for a full one.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "tests/sim/sim_process.h"
+#include "tests/support/spawn_program.h"
 
 namespace {
 
@@ -74,20 +73,10 @@ std::size_t Count(const std::string& text, const std::string& what) {
 // Runs hlx520-flash write with args, output to files in dir; waits and measures it.
 Figures RunFlash(const Settings& s, const std::string& dir, std::vector<std::string> args) {
   Figures f;
-  args.insert(args.begin(), {s.flash, "write"});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = -1;
+  args.insert(args.begin(), "write");
   const auto start = Clock::now();
-  const int rc = ::posix_spawn(&pid, s.flash.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return f;
+  const pid_t pid = test_support::SpawnProgram(s.flash, args, dir + "/out", dir + "/err");
+  if (pid < 0) return f;
   int status = 0;
   rusage usage{};
   while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

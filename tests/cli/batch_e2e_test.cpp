@@ -1,10 +1,8 @@
 // hlx520-flash write on several simulated radios at once, each on its own pseudo-terminal: every radio is
 // written, failures are confined to their port and named in the summary and the JSON report, a NAKed radio
 // is written again with --retry, an interrupt stops every port, and a crashed child fails only its port.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 
 #include "tests/sim/sim_process.h"
 #include "tests/support/json_reader.h"
+#include "tests/support/spawn_program.h"
 
 namespace {
 
@@ -98,24 +97,11 @@ class BatchWriteTest : public ::testing::Test {
     return false;
   }
 
+  // Starts hlx520-flash write in a process group of its own, as a shell starts a foreground job.
   void StartFlash(std::vector<std::string> args) {
-    args.insert(args.begin(), {HLX520_FLASH, "write"});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    // A process group of its own, as a shell gives a foreground job, so that a test can press Ctrl-C.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    ASSERT_EQ(::posix_spawn(&flashPid_, HLX520_FLASH, &actions, &attributes, argv.data(), environ), 0);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    args.insert(args.begin(), "write");
+    flashPid_ = test_support::SpawnProgram(HLX520_FLASH, args, (dir_ / "out").string(), (dir_ / "err").string(), true);
+    ASSERT_GT(flashPid_, 0);
   }
 
   // The exit status of hlx520-flash, or -1 when it did not end in time.
