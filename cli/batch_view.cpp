@@ -73,6 +73,12 @@ std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_po
 LiveView::LiveView(std::FILE* out, bool terminal, int width) : out_(out), terminal_(terminal), width_(width) {}
 
 void LiveView::Begin(const std::vector<PortRecord>& records, Clock::time_point now) {
+  // Lines that do not all fit on the screen cannot be gone back over: such a batch is told in plain lines.
+  winsize size{};
+  if (terminal_ && width_ == 0 && ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      records.size() >= size.ws_row) {
+    terminal_ = false;
+  }
   PortView fresh;
   fresh.attemptStart = now;
   views_.assign(records.size(), fresh);
