@@ -114,7 +114,7 @@ bool Spawn(Child& child, const std::vector<std::string>& args) {
     // A child must not outlive a parent that was killed: its radio would go on with nobody to report to.
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != parent) ::_exit(kExecFailed);
-    const int devNull = ::open("/dev/null", O_RDONLY);
+    const int devNull = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (devNull >= 0) PlaceFd(devNull, STDIN_FILENO);
     PlaceFd(outputWrite.Get(), STDOUT_FILENO);
     PlaceFd(outputWrite.Get(), STDERR_FILENO);
@@ -136,12 +136,11 @@ class Loop {
   Loop(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view)
       : records_(records), argsOf_(argsOf), retries_(retries), view_(view) {}
 
-  bool Run() {
+  void Run() {
     view_.Begin(records_, Clock::now());
     for (std::size_t i = 0; i < records_.size(); ++i) Start(i);
     while (!children_.empty() || !again_.empty()) Round();
     view_.End(records_, Clock::now());
-    return stopping_;
   }
 
  private:
@@ -182,17 +181,16 @@ class Loop {
     }
   }
 
-  // Reads what the pipe holds; closes it at its end. Returns the bytes read.
-  static ssize_t ReadSome(platform::UniqueFd& fd, LineSplitter& lines) {
+  // Reads what the pipe holds; closes it at its end.
+  static void ReadSome(platform::UniqueFd& fd, LineSplitter& lines) {
     char buffer[4096];
     const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) return 0;
+    if (n < 0 && errno == EINTR) return;
     if (n <= 0) {
       fd.Reset();
-      return 0;
+      return;
     }
     lines.Append(buffer, static_cast<std::size_t>(n));
-    return n;
   }
 
   void ReadReport(Child& c) {
@@ -256,8 +254,8 @@ class Loop {
 
 }  // namespace
 
-bool RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view) {
-  return Loop(records, argsOf, retries, view).Run();
+void RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view) {
+  Loop(records, argsOf, retries, view).Run();
 }
 
 }  // namespace cli::batch

@@ -21,9 +21,9 @@ inline constexpr int kChildReportFd = 3;
 // The arguments of one port's child after the program name.
 using ChildArgs = std::function<std::vector<std::string>(const PortRecord&)>;
 
-// Runs every port to its end, retrying as ShouldRetry allows; returns whether a stop signal came.
+// Runs every port to its end, retrying as ShouldRetry allows.
 // The children run /proc/self/exe in process groups of their own, so a terminal's Ctrl-C reaches only
 // the parent, which passes it on once to each child.
-bool RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view);
+void RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view);
 
 }  // namespace cli::batch

@@ -123,7 +123,7 @@ TEST(BatchLiveViewTest, TerminalLinesAreRedrawnInPlaceWithinTheWidth) {
   Capture out;
   LiveView view(out.File(), true, 24);
   std::vector<PortRecord> records(2);
-  records[0].port = "/dev/serial/by-id/usb-FTDI_cable_A";
+  records[0].port = "/dev/serial/by-id/usb-Cable_Maker_USB_Serial_A";
   records[1].port = "B";
   const Clock::time_point t0{};
   view.Begin(records, t0);
