@@ -8,6 +8,8 @@
 #include <string>
 
 #include "app/main_dialog.h"
+#include "cli/batch.h"
+#include "cli/batch_child.h"
 #include "cli/commands.h"
 #include "link/radio_com.h"
 #include "cli/port_option.h"
@@ -24,6 +26,7 @@ struct WriteOptions {
   int stopBits = 2;
   bool useOwnFile = false;
   bool full = false;
+  int reportFd = -1;  // a batch child's pipe to its parent
 };
 
 int ExitStatusOf(const update::WriteOutcome& outcome) {
@@ -47,7 +50,8 @@ bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path) {
   return dlg.TakeSettings(settings);
 }
 
-int RunWrite(const WriteOptions& options) {
+// report: the pipe of a batch child, or null for a write on its own.
+int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
   const int port = ResolvePort(options.port);
   if (port == 0) {
     std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
@@ -58,6 +62,7 @@ int RunWrite(const WriteOptions& options) {
   if (options.yes) console.AnswerConfirmations(ui::IDOK);
 
   CZR7081_UpdaterDlg dlg;
+  if (report) dlg.SetObserver(report);
   bool imageValid = true;
   std::optional<update::WriteOutcome> outcome;
   console.QueueAction([&](ui::HWND) {
@@ -80,6 +85,7 @@ int RunWrite(const WriteOptions& options) {
   dlg.DoModal();
   ui::WaitForThreads();
   radio_link::TheLink().SetOpen(0);
+  if (report) report->Ended(console.Boxes(), outcome);
 
   if (!imageValid) {
     ReportFileProblem(options.file, dlg.ImageProblem());
@@ -95,8 +101,12 @@ int RunWrite(const WriteOptions& options) {
 
 void RegisterWrite(CLI::App& app, int& status) {
   auto options = std::make_shared<WriteOptions>();
+  auto several = std::make_shared<batch::BatchOptions>();
   CLI::App* cmd = app.add_subcommand("write", "Write the firmware into the radio as the updater's \"&Write\" does");
-  cmd->add_option("--port", options->port, "COM number as the updater lists it, or a device path")->required();
+  cmd->add_option("--port", several->ports,
+                  "COM number as the updater lists it, or a device path; repeat it to write several radios at once")
+      ->required()
+      ->allow_extra_args(false);
   CLI::Option* file =
       cmd->add_option("--file", options->file, "The designer's own firmware file (S-record or Intel HEX)");
   cmd->add_flag("--yes", options->yes, "Answer the version question with OK instead of asking");
@@ -104,9 +114,24 @@ void RegisterWrite(CLI::App& app, int& status) {
   cmd->add_option("--stop-bits", options->stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
   cmd->add_flag("--full", options->full,
                 "Rewrite the low area too (the full update), whatever the radio's boot identity says");
-  cmd->callback([options, file, &status] {
+  CLI::Option* retry = cmd->add_option("--retry", several->retries,
+                                       "Write a radio again up to N more times after no sync, a bad answer or a failed step")
+                           ->check(CLI::NonNegativeNumber);
+  CLI::Option* json = cmd->add_option("--json", several->json, "Write the summary of the ports as JSON to this file");
+  cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
+  cmd->callback([options, several, file, retry, json, &status] {
     options->useOwnFile = file->count() > 0;
-    status = RunWrite(*options);
+    if (batch::IsBatch(*several, retry->count() > 0, json->count() > 0)) {
+      *several = {several->ports, options->file, options->useOwnFile, options->yes, options->plain,
+                  options->stopBits, several->retries, several->json, options->full};
+      status = batch::RunBatch(*several);
+      return;
+    }
+    options->port = several->ports.front();
+    std::optional<batch::ChildReport> report;
+    if (batch::IsReportFd(options->reportFd)) report.emplace(options->reportFd);
+    status = RunWrite(*options, report ? &*report : nullptr);
+    if (report) report->Exit(status);
   });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the hlx520-radio-sim program as a child and reads the terminal path from its first line.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>

@@ -1,0 +1,129 @@
+// hlx520-flash write on several ports: the checks before any port is touched, then the run and the report.
+#include "cli/batch.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "cli/batch_runner.h"
+#include "cli/batch_summary.h"
+#include "cli/commands.h"
+#include "cli/port_option.h"
+#include "firmware/file_extractor.h"
+#include "firmware/image_check.h"
+#include "firmware/image_title.h"
+#include "platform/port_map.h"
+#include "ui/console/console_backend.h"
+
+namespace cli::batch {
+namespace {
+
+bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
+
+// The device a --port value leads to: a COM number's path, or the path with its links resolved.
+std::string DeviceOf(const std::string& port) {
+  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port;
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+// Two values name the same port when they lead to the same device node, whatever names they use.
+std::string DeviceKey(const std::string& port, const std::string& device) {
+  struct stat st {};
+  if (!device.empty() && ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  }
+  if (!device.empty()) return device;
+  return "COM" + std::to_string(ResolvePort(port));
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "hlx520-flash: %s\n", message.c_str());
+  return kExitUsage;
+}
+
+// Prints the first usage error and returns its status, or 0 when the options can run.
+int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
+  if (!o.yes) {
+    return UsageError(o.ports.size() > 1
+                          ? "writing several ports needs --yes: the version question cannot be answered for every "
+                            "radio while they all write"
+                          : "--retry and --json write through a child process and need --yes");
+  }
+  std::vector<std::string> keys;
+  for (const std::string& port : o.ports) {
+    if (ResolvePort(port) == 0) {
+      return UsageError("--port takes a COM number from 1 to " + std::to_string(kMaxPortNumber) + " or a device path");
+    }
+    PortRecord record;
+    record.port = port;
+    record.device = DeviceOf(port);
+    const std::string key = DeviceKey(port, record.device);
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return UsageError("--port " + records[i].port + " and --port " + port + " name the same port");
+    }
+    keys.push_back(key);
+    records.push_back(std::move(record));
+  }
+  if (!o.json.empty()) {
+    const std::filesystem::path dir = std::filesystem::absolute(o.json).parent_path();
+    if (::access(dir.c_str(), W_OK) != 0) return UsageError("--json: cannot write in " + dir.string());
+  }
+  return 0;
+}
+
+// Loads and checks the image once, as each child will, so a bad image stops the batch before any port is
+// opened. Shows the updater's own box for an invalid image.
+bool ImageVersion(const BatchOptions& o, std::string& version) {
+  ui::ConsoleBackend console(stdin, stderr);
+  ui::ScopedBackend useConsole(console);
+  firmware::RecordList mid, high, low;
+  char text[8] = {};
+  std::uint8_t bootId[16] = {};
+  firmware::CFileExtractor extractor;
+  if (!firmware::LoadAndCheckImage(extractor, mid, high, low, text, bootId, o.file, o.useOwnFile)) return false;
+  version = firmware::VersionText(text);
+  return true;
+}
+
+std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record) {
+  std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
+                                "--report-fd", std::to_string(kChildReportFd)};
+  if (o.plain) args.push_back("--plain");
+  if (o.full) args.push_back("--full");
+  if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
+  return args;
+}
+
+}  // namespace
+
+bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
+  return options.ports.size() > 1 || retryGiven || jsonGiven;
+}
+
+int RunBatch(const BatchOptions& options) {
+  std::vector<PortRecord> records;
+  if (const int status = CheckOptions(options, records); status != 0) return status;
+  std::string imageVersion;
+  if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
+
+  LiveView view(stderr, ::isatty(STDERR_FILENO) == 1);
+  RunPorts(records, [&](const PortRecord& r) { return ChildArgsOf(options, r); }, options.retries, view);
+  const int status = BatchExitStatus(records);
+  PrintSummary(stdout, records, imageVersion);
+  if (!options.json.empty()) {
+    std::string error;
+    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status), error)) {
+      std::fprintf(stderr, "hlx520-flash: %s\n", error.c_str());
+    }
+  }
+  return status;
+}
+
+}  // namespace cli::batch

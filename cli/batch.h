@@ -1,0 +1,29 @@
+// hlx520-flash write with several --port options: every radio gets its own complete Write at the same
+// time, each in a child process of its own, then a summary table, an optional JSON report, and one exit
+// status for the batch (0 all written, 17 interrupted with nothing else failed, 18 otherwise).
+#pragma once
+#include <string>
+#include <vector>
+
+namespace cli::batch {
+
+struct BatchOptions {
+  std::vector<std::string> ports;
+  std::string file;
+  bool useOwnFile = false;
+  bool yes = false;
+  bool plain = false;
+  int stopBits = 2;
+  int retries = 0;
+  std::string json;
+  bool full = false;  // every radio gets the full update
+};
+
+// Several ports, or a retry count or a JSON report asked for, go through the batch; one port without
+// them is the single-port write, exactly as it always was.
+bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven);
+
+// Checks the options and the image, writes every port and reports; returns the exit status.
+int RunBatch(const BatchOptions& options);
+
+}  // namespace cli::batch

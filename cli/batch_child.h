@@ -1,0 +1,44 @@
+// The child's side of a batch: a single-port write that also reports to its parent on an inherited pipe
+// (hlx520-flash write --report-fd N). It relays the Write's events as they come, then the boxes shown,
+// the outcome and the exit status; the parent draws the view, keeps the record and writes the summary.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_protocol.h"
+#include "platform/unique_fd.h"
+#include "ui/console/console_backend.h"
+#include "update/write_observer.h"
+#include "update/write_outcome.h"
+
+namespace cli::batch {
+
+class ChildReport : public update::WriteObserver {
+ public:
+  // Takes the descriptor over. A parent that has gone away costs the child nothing: failed sends are
+  // dropped, so the Write in progress is never broken off by its report.
+  explicit ChildReport(int fd);
+
+  void OnStage(update::Stage stage, const std::string& detail) override;
+  void OnRadio(const update::RadioInfo& radio) override;
+  // May come from the transfer worker; lines are sent whole, one write each.
+  void OnProgress(std::uint64_t done, std::uint64_t total) override;
+
+  // The boxes the Write showed and how it ended, once the dialog has closed.
+  void Ended(const std::vector<ui::ShownBox>& boxes, const std::optional<update::WriteOutcome>& outcome);
+  void Exit(int status);
+
+ private:
+  void Send(const ReportLine& line);
+
+  platform::UniqueFd fd_;
+  std::mutex mutex_;
+};
+
+// Whether fd is an open descriptor this process can report on.
+bool IsReportFd(int fd);
+
+}  // namespace cli::batch

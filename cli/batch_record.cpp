@@ -1,0 +1,153 @@
+// The parent's record of each port in a batch and the verdicts made from it.
+#include "cli/batch_record.h"
+
+#include <signal.h>
+
+#include <charconv>
+#include <cstring>
+
+#include "cli/commands.h"
+
+namespace cli::batch {
+namespace {
+
+constexpr std::string_view kProgramPrefix = "hlx520-flash: ";
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& value) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ApplyRadio(PortRecord& record, const std::vector<std::string>& f) {
+  if (f.size() != 5) return false;
+  update::RadioInfo radio{f[0], f[1], f[2], f[3], 0};
+  if (!ParseNumber(f[4], radio.baud)) return false;
+  record.radio = std::move(radio);
+  return true;
+}
+
+bool ApplyOutcome(PortRecord& record, const std::vector<std::string>& f) {
+  int code = 0;
+  if (f.size() != 3 || !ParseNumber(f[0], code)) return false;
+  record.resultCode = code;
+  record.cause = f[2];
+  return true;
+}
+
+std::string Shorten(const std::string& text, std::size_t width) {
+  std::string line = text.substr(0, text.find('\n'));
+  const std::size_t start = line.find_first_not_of(' ');
+  line.erase(0, start == std::string::npos ? line.size() : start);
+  if (line.size() > width && width > 3) line = line.substr(0, width - 3) + "...";
+  return line;
+}
+
+bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
+
+}  // namespace
+
+bool ApplyReport(PortRecord& record, const ReportLine& line) {
+  const std::vector<std::string>& f = line.fields;
+  if (line.tag == "stage" && f.size() == 2) {
+    const std::optional<update::Stage> stage = StageOfKey(f[0]);
+    if (!stage) return false;
+    record.stage = stage;
+    record.stageDetail = f[1];
+    return true;
+  }
+  if (line.tag == "radio") return ApplyRadio(record, f);
+  if (line.tag == "progress" && f.size() == 2) {
+    return ParseNumber(f[0], record.done) && ParseNumber(f[1], record.total);
+  }
+  if (line.tag == "box" && f.size() == 2) {
+    record.boxes.push_back({f[0], f[1]});
+    return true;
+  }
+  if (line.tag == "outcome") return ApplyOutcome(record, f);
+  if (line.tag == "exit" && f.size() == 1) {
+    int status = 0;
+    if (!ParseNumber(f[0], status)) return false;
+    record.reportedExit = status;
+    return true;
+  }
+  return false;
+}
+
+void ApplyOutput(PortRecord& record, const std::string& line) {
+  if (line.starts_with(kProgramPrefix)) record.programLine = line.substr(kProgramPrefix.size());
+}
+
+void StartAttempt(PortRecord& record) {
+  record.stage.reset();
+  record.stageDetail.clear();
+  record.done = record.total = 0;
+  record.boxes.clear();
+  record.resultCode.reset();
+  record.cause.clear();
+  record.programLine.clear();
+  record.reportedExit.reset();
+  record.verdict = Verdict::kRunning;
+  record.end = {};
+}
+
+void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping) {
+  record.end = end;
+  record.attemptStatuses.push_back(end.signal != 0 ? 128 + end.signal : end.exitStatus);
+  if (end.signal != 0) {
+    record.verdict = stopping && StopSignal(end.signal) ? Verdict::kInterrupted : Verdict::kFailed;
+  } else if (end.exitStatus == kExitOk) {
+    // A child that says nothing of its end has not shown that it wrote anything.
+    record.verdict = record.reportedExit == kExitOk ? Verdict::kWritten : Verdict::kFailed;
+  } else {
+    record.verdict = stopping && end.exitStatus == kExitCanceled ? Verdict::kInterrupted : Verdict::kFailed;
+  }
+}
+
+bool ShouldRetry(const PortRecord& record, int retries) {
+  if (record.verdict != Verdict::kFailed || record.end.signal != 0) return false;
+  const int status = record.end.exitStatus;
+  const bool worthAnother = status == kExitSync || status == kExitResponse || status == kExitFailedWithoutCode;
+  return worthAnother && record.Attempts() <= retries;
+}
+
+std::string ResultText(const PortRecord& record, std::size_t width) {
+  if (record.verdict == Verdict::kInterrupted) return "interrupted";
+  if (record.end.signal != 0) return Shorten("crashed: " + SignalText(record.end.signal), width);
+  if (!record.boxes.empty()) return Shorten(record.boxes.back().text, width);
+  if (record.verdict == Verdict::kFailed && record.end.exitStatus == kExitOk) return "ended without its report";
+  return record.verdict == Verdict::kRunning ? "" : Shorten("exit status " + std::to_string(record.end.exitStatus), width);
+}
+
+std::string Why(const PortRecord& record) {
+  if (record.end.signal != 0) {
+    return (record.verdict == Verdict::kInterrupted ? "stopped by " : "the write process was ended by ") +
+           SignalText(record.end.signal);
+  }
+  if (!record.cause.empty()) return record.cause;
+  if (!record.programLine.empty()) return record.programLine;
+  if (record.verdict == Verdict::kFailed && record.end.exitStatus == kExitOk) {
+    return "the write process ended without reporting its result";
+  }
+  return "";
+}
+
+std::string SignalText(int signal) {
+  const char* abbrev = ::sigabbrev_np(signal);
+  const char* description = ::sigdescr_np(signal);
+  std::string text = abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(signal);
+  if (description) text += std::string(" (") + description + ")";
+  return text;
+}
+
+int BatchExitStatus(const std::vector<PortRecord>& records) {
+  bool interrupted = false;
+  for (const PortRecord& r : records) {
+    if (r.verdict == Verdict::kFailed || r.verdict == Verdict::kRunning) return kExitSomeFailed;
+    interrupted = interrupted || r.verdict == Verdict::kInterrupted;
+  }
+  return interrupted ? kExitCanceled : kExitOk;
+}
+
+}  // namespace cli::batch

@@ -1,0 +1,80 @@
+// What the parent of a batch keeps for each port: what its child reported, how each attempt ended, and
+// the verdict the summary, the JSON report and the exit status are made from.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_protocol.h"
+#include "update/write_observer.h"
+
+namespace cli::batch {
+
+// The batch's own exit status: at least one radio was not written.
+inline constexpr int kExitSomeFailed = 18;
+
+enum class Verdict { kRunning, kWritten, kFailed, kInterrupted };
+
+// How one child process ended, as waitpid tells it.
+struct ProcessEnd {
+  int exitStatus = -1;  // when it exited
+  int signal = 0;       // when a signal ended it
+};
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+
+struct PortRecord {
+  std::string port;    // as given on the command line
+  std::string device;  // the device it resolves to, empty when unknown
+
+  // Reported by the current attempt's child.
+  update::RadioInfo radio;  // kept across attempts: the radio does not change
+  std::optional<update::Stage> stage;
+  std::string stageDetail;
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  std::vector<Box> boxes;
+  std::optional<int> resultCode;
+  std::string cause;        // the outcome's cause line
+  std::string programLine;  // the child's last line of its own ("hlx520-flash: ..."), such as an open failure
+  std::optional<int> reportedExit;
+
+  // Settled by the parent.
+  Verdict verdict = Verdict::kRunning;
+  ProcessEnd end;                    // of the last attempt
+  std::vector<int> attemptStatuses;  // exit status of every attempt, 128 + N for signal N
+  double seconds = 0;                // wall time over all attempts
+  double cpuSeconds = 0;             // processor time of all attempts
+  long peakKib = 0;                  // largest resident size of any attempt
+
+  int Attempts() const { return static_cast<int>(attemptStatuses.size()); }
+};
+
+// Takes a report line into the record; false for a line it does not know, which is ignored.
+bool ApplyReport(PortRecord& record, const ReportLine& line);
+// Takes a line the child printed (its boxes and cause lines) into the record.
+void ApplyOutput(PortRecord& record, const std::string& line);
+// Forgets what the last attempt reported before the next one starts; the radio stays known.
+void StartAttempt(PortRecord& record);
+// Settles the attempt that just ended. stopping: the batch forwarded a stop signal to its children, so
+// a child that ended of that signal, or cancelled, was interrupted rather than failed.
+void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping);
+// Whether a failed attempt is worth another: only a Write that could not synchronise, got a wrong answer
+// or had a step fail, and only while attempts remain.
+bool ShouldRetry(const PortRecord& record, int retries);
+
+// The system's message for the port, its first line at most width characters; or what ended the child.
+std::string ResultText(const PortRecord& record, std::size_t width);
+// Why a port that was not written was not: the cause line, the child's own line, or its signal.
+std::string Why(const PortRecord& record);
+// A signal as "SIGKILL (Killed)".
+std::string SignalText(int signal);
+
+// 0 when every radio was written, 17 when some were interrupted and none failed otherwise, else 18.
+int BatchExitStatus(const std::vector<PortRecord>& records);
+
+}  // namespace cli::batch

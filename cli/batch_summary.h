@@ -1,0 +1,25 @@
+// The end of a batch: the summary table for the operator and the JSON report for production records.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/batch_record.h"
+
+namespace cli::batch {
+
+// The table (port, device, model, serial, version before -> after, result, exit status, seconds,
+// attempts), a line for each port not written saying why, and the count written.
+void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const std::string& imageVersion);
+
+// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(std::string_view text);
+// The report: the image version, the batch's exit status and one object per port.
+std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus);
+
+// Writes text to a new file beside path and renames it over path, so a reader sees the old report or the
+// whole new one, never a part. False with the reason in error.
+bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
+
+}  // namespace cli::batch

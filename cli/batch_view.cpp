@@ -1,0 +1,183 @@
+// The live view of a batch, on a terminal or as plain lines.
+#include "cli/batch_view.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace cli::batch {
+namespace {
+
+constexpr auto kRedrawPause = std::chrono::milliseconds(100);
+constexpr auto kClockRedraw = std::chrono::seconds(1);  // the elapsed and remaining times move
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+int Percent(const PortRecord& r) { return r.total == 0 ? 0 : static_cast<int>(r.done * 100 / r.total); }
+
+std::string StageWords(const PortRecord& r) {
+  std::string words = StageText(*r.stage);
+  if (!r.stageDetail.empty()) words += " " + r.stageDetail;
+  return words;
+}
+
+std::string RadioWords(const update::RadioInfo& radio) {
+  std::string words;
+  for (const std::string* part : {&radio.model, &radio.serial}) {
+    if (!part->empty()) words += (words.empty() ? "" : " ") + *part;
+  }
+  return words;
+}
+
+std::string EndWords(const PortRecord& r) {
+  switch (r.verdict) {
+    case Verdict::kWritten: return "written in " + Minutes(r.seconds);
+    case Verdict::kInterrupted: return "interrupted";
+    case Verdict::kFailed: {
+      const std::string exit = r.end.signal != 0 ? "" : " (exit " + std::to_string(r.end.exitStatus) + ")";
+      return "failed: " + ResultText(r, 48) + exit;
+    }
+    case Verdict::kRunning: break;
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string Minutes(double seconds) {
+  const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_point now) {
+  std::string line = r.port;
+  if (const std::string radio = RadioWords(r.radio); !radio.empty()) line += "  " + radio;
+  line += "  ";
+  if (r.verdict != Verdict::kRunning) return line + EndWords(r);
+  if (r.Attempts() > 0) line += "attempt " + std::to_string(r.Attempts() + 1) + ": ";
+  line += r.stage ? StageWords(r) : "running";
+  if (r.total > 0) line += "  " + std::to_string(Percent(r)) + " %";
+  const double measured = view.rateStart ? Seconds(now - *view.rateStart) : 0;
+  if (measured > 0 && r.done > view.rateDone && r.total > r.done) {
+    const double rate = static_cast<double>(r.done - view.rateDone) / measured;
+    line += "  " + Minutes(static_cast<double>(r.total - r.done) / rate) + " left";
+  } else {
+    line += "  " + Minutes(Seconds(now - view.attemptStart));
+  }
+  return line;
+}
+
+LiveView::LiveView(std::FILE* out, bool terminal, int width) : out_(out), terminal_(terminal), width_(width) {}
+
+void LiveView::Begin(const std::vector<PortRecord>& records, Clock::time_point now) {
+  // Lines that do not all fit on the screen cannot be gone back over: such a batch is told in plain lines.
+  winsize size{};
+  if (terminal_ && width_ == 0 && ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
+      records.size() >= size.ws_row) {
+    terminal_ = false;
+  }
+  PortView fresh;
+  fresh.attemptStart = now;
+  views_.assign(records.size(), fresh);
+  if (terminal_) Draw(records, now);
+}
+
+void LiveView::AttemptStarted(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) {
+  views_[port] = PortView();
+  views_[port].attemptStart = now;
+  views_[port].radioPrinted = !records[port].radio.model.empty();
+  const int attempt = records[port].Attempts() + 1;
+  if (!terminal_ && attempt > 1) Plain(records[port], "attempt " + std::to_string(attempt));
+  dirty_ = true;
+}
+
+void LiveView::Message(const std::vector<PortRecord>& records, std::size_t port, const std::string& text,
+                       Clock::time_point now) {
+  if (!terminal_) {
+    Plain(records[port], text);
+    return;
+  }
+  EraseLines();
+  std::fprintf(out_, "[%s] %s\n", records[port].port.c_str(), text.c_str());
+  Draw(records, now);
+}
+
+void LiveView::Changed(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) {
+  const PortRecord& r = records[port];
+  PortView& view = views_[port];
+  if (r.done > 0 && !view.rateStart) {
+    view.rateStart = now;
+    view.rateDone = r.done;
+  }
+  dirty_ = true;
+  if (terminal_) return;
+  if (!view.radioPrinted && !r.radio.model.empty()) {
+    view.radioPrinted = true;
+    Plain(r, "Radio " + RadioWords(r.radio) + (r.radio.bootId.empty() ? "" : ", boot loader " + r.radio.bootId) +
+                 (r.radio.version.empty() ? "" : ", version " + r.radio.version));
+  }
+  PlainProgress(r, view);
+}
+
+void LiveView::PlainProgress(const PortRecord& r, PortView& view) {
+  if (!r.stage) return;
+  const int tenth = r.total == 0 ? -1 : Percent(r) / 10;
+  if (view.stagePrinted == r.stage && tenth <= view.tenthPrinted) return;
+  view.stagePrinted = r.stage;
+  view.tenthPrinted = tenth;
+  Plain(r, StageWords(r) + (r.total == 0 ? "" : " " + std::to_string(Percent(r)) + " %"));
+}
+
+void LiveView::AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) {
+  dirty_ = true;
+  if (!terminal_) {
+    Plain(records[port], EndWords(records[port]));
+  } else {
+    Tick(records, now);
+  }
+}
+
+void LiveView::Tick(const std::vector<PortRecord>& records, Clock::time_point now) {
+  if (!terminal_ || now - lastDraw_ < kRedrawPause) return;
+  if (dirty_ || now - lastDraw_ >= kClockRedraw) Draw(records, now);
+}
+
+void LiveView::End(const std::vector<PortRecord>& records, Clock::time_point now) {
+  if (terminal_) Draw(records, now);
+}
+
+void LiveView::Plain(const PortRecord& record, const std::string& text) {
+  std::fprintf(out_, "[%s] %s\n", record.port.c_str(), text.c_str());
+  std::fflush(out_);
+}
+
+void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point now) {
+  // A line as wide as the terminal would wrap and throw the cursor arithmetic off by one.
+  const std::size_t width = Width() - 1;
+  std::string frame = linesDrawn_ > 0 ? "\r\x1b[" + std::to_string(linesDrawn_) + "A" : "";
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    frame += "\x1b[2K" + StatusLine(records[i], views_[i], now).substr(0, width) + "\n";
+  }
+  std::fputs(frame.c_str(), out_);
+  std::fflush(out_);
+  linesDrawn_ = records.size();
+  dirty_ = false;
+  lastDraw_ = now;
+}
+
+void LiveView::EraseLines() {
+  if (linesDrawn_ > 0) std::fprintf(out_, "\r\x1b[%zuA\x1b[J", linesDrawn_);
+  linesDrawn_ = 0;
+}
+
+std::size_t LiveView::Width() const {
+  if (width_ > 1) return static_cast<std::size_t>(width_);
+  winsize size{};
+  if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+  return 80;
+}
+
+}  // namespace cli::batch

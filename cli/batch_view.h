@@ -1,0 +1,68 @@
+// What an operator sees while a batch runs. On a terminal: one line per port, redrawn in place, with the
+// ports' messages scrolling above them. Piped: plain lines prefixed with the port, one at each stage, every
+// 10 % of the job, for each message and at each end, so a log tells every port's story.
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/batch_record.h"
+
+namespace cli::batch {
+
+using Clock = std::chrono::steady_clock;
+
+// What the view remembers of a port between draws.
+struct PortView {
+  Clock::time_point attemptStart{};
+  std::optional<Clock::time_point> rateStart;  // the first progress of the attempt
+  std::uint64_t rateDone = 0;
+  // Plain lines already printed for the attempt.
+  std::optional<update::Stage> stagePrinted;
+  int tenthPrinted = -1;
+  bool radioPrinted = false;
+};
+
+// The terminal line of a port: port, model and serial once known, then the stage, percent and time left,
+// or how the port ended.
+std::string StatusLine(const PortRecord& record, const PortView& view, Clock::time_point now);
+// Time as m:ss.
+std::string Minutes(double seconds);
+
+class LiveView {
+ public:
+  // width: the terminal's columns, asked again at each draw when 0.
+  LiveView(std::FILE* out, bool terminal, int width = 0);
+
+  void Begin(const std::vector<PortRecord>& records, Clock::time_point now);
+  void AttemptStarted(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
+  // A line the port's child printed: its boxes and cause lines.
+  void Message(const std::vector<PortRecord>& records, std::size_t port, const std::string& text,
+               Clock::time_point now);
+  // The port's record took a report line.
+  void Changed(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
+  void AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
+  // Called every round of the batch's loop: redraws the terminal lines when they are due.
+  void Tick(const std::vector<PortRecord>& records, Clock::time_point now);
+  // The last draw, leaving the cursor below the lines.
+  void End(const std::vector<PortRecord>& records, Clock::time_point now);
+
+ private:
+  void Plain(const PortRecord& record, const std::string& text);
+  void PlainProgress(const PortRecord& record, PortView& view);
+  void Draw(const std::vector<PortRecord>& records, Clock::time_point now);
+  void EraseLines();
+  std::size_t Width() const;
+
+  std::FILE* out_;
+  bool terminal_;
+  int width_;
+  std::vector<PortView> views_;
+  std::size_t linesDrawn_ = 0;
+  bool dirty_ = false;
+  Clock::time_point lastDraw_{};
+};
+
+}  // namespace cli::batch

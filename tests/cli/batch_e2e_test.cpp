@@ -1,0 +1,306 @@
+// hlx520-flash write on several simulated radios at once, each on its own pseudo-terminal: every radio is
+// written, failures are confined to their port and named in the summary and the JSON report, a NAKed radio
+// is written again with --retry, an interrupt stops every port, and a crashed child fails only its port.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/sim/sim_process.h"
+#include "tests/support/json_reader.h"
+#include "tests/support/spawn_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::Json;
+using test_support::JsonReader;
+
+constexpr int kWaitMs = 240000;  // generous: the machine may be shared by many builds
+
+std::string Read(const fs::path& path) {
+  std::ostringstream text;
+  text << std::ifstream(path, std::ios::binary).rdbuf();
+  return text.str();
+}
+
+class BatchWriteTest : public ::testing::Test {
+ protected:
+  struct Radio {
+    std::unique_ptr<radio_sim::SimProcess> sim = std::make_unique<radio_sim::SimProcess>();
+    std::string pty;
+    fs::path flash;
+    fs::path log;
+  };
+
+  void SetUp() override {
+    char pattern[] = "/tmp/hlx520-batch-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    if (flashPid_ > 0) {
+      ::kill(flashPid_, SIGKILL);
+      ::waitpid(flashPid_, nullptr, 0);
+    }
+    radios_.clear();
+    fs::remove_all(dir_);
+  }
+
+  // A simulated radio holding the image already (a main update) unless blank; returns its terminal.
+  std::string StartRadio(std::vector<std::string> args, bool blank = false) {
+    Radio& r = radios_.emplace_back();
+    const std::string n = std::to_string(radios_.size());
+    r.flash = dir_ / ("flash" + n + ".bin");
+    r.log = dir_ / ("sim" + n + ".log");
+    args.insert(args.end(), {"--flash-out", r.flash.string(), "--log", r.log.string()});
+    if (!blank) args.insert(args.end(), {"--flash-in", HLX520_SAMPLE_BINARY});
+    EXPECT_TRUE(r.sim->Start(HLX520_RADIO_SIM, args));
+    r.pty = r.sim->FirstLine();
+    EXPECT_FALSE(r.pty.empty());
+    return r.pty;
+  }
+
+  // Stops the radio and compares its flash with the image above the boot block.
+  bool FlashIsImage(std::size_t radio) {
+    radios_[radio].sim->Signal(SIGTERM);
+    radios_[radio].sim->Wait();
+    const std::string image = Read(HLX520_SAMPLE_BINARY);
+    const std::string flash = Read(radios_[radio].flash);
+    return image.size() == flash.size() && image.size() > 0x400 && image.compare(0x400, std::string::npos, flash, 0x400) == 0;
+  }
+
+  bool LogHas(std::size_t radio, const std::string& text) {
+    return Read(radios_[radio].log).find(text) != std::string::npos;
+  }
+
+  // Waits until every radio's log shows text.
+  bool WaitForLogs(const std::vector<std::size_t>& radios, const std::string& text) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      bool all = true;
+      for (const std::size_t r : radios) all = all && LogHas(r, text);
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Starts hlx520-flash write in a process group of its own, as a shell starts a foreground job.
+  void StartFlash(std::vector<std::string> args) {
+    args.insert(args.begin(), "write");
+    flashPid_ = test_support::SpawnProgram(HLX520_FLASH, args, (dir_ / "out").string(), (dir_ / "err").string(), true);
+    ASSERT_GT(flashPid_, 0);
+  }
+
+  // The exit status of hlx520-flash, or -1 when it did not end in time.
+  int WaitFlash() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      int status = 0;
+      if (::waitpid(flashPid_, &status, WNOHANG) == flashPid_) {
+        flashPid_ = -1;
+        out_ = Read(dir_ / "out");
+        err_ = Read(dir_ / "err");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
+  int Flash(std::vector<std::string> args) {
+    StartFlash(std::move(args));
+    return WaitFlash();
+  }
+
+  std::string ReportPath() const { return (dir_ / "report.json").string(); }
+
+  // The report's object for a port, read back from the JSON file.
+  Json PortReport(const std::string& pty) {
+    const std::optional<Json> report = JsonReader::Parse(Read(ReportPath()));
+    EXPECT_TRUE(report) << Read(ReportPath());
+    if (!report) return {};
+    for (const Json& port : (*report)["ports"].items) {
+      if (port["port"].text == pty) return port;
+    }
+    ADD_FAILURE() << "no report for " << pty;
+    return {};
+  }
+
+  // The write child hlx520-flash runs for a port.
+  pid_t ChildFor(const std::string& pty) {
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+      const std::string stat = Read(entry.path() / "stat");
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream fields(stat.substr(close + 2));
+      std::string state;
+      pid_t parent = 0;
+      fields >> state >> parent;
+      if (parent != flashPid_) continue;
+      std::string cmdline = Read(entry.path() / "cmdline");
+      std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+      if (cmdline.find(" " + pty + " ") != std::string::npos) return std::stoi(entry.path().filename().string());
+    }
+    return -1;
+  }
+
+  fs::path dir_;
+  std::vector<Radio> radios_;
+  pid_t flashPid_ = -1;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(BatchWriteTest, EveryRadioIsWritten) {
+  const std::string full = StartRadio({"--once"}, true);
+  const std::string a = StartRadio({"--once"});
+  const std::string b = StartRadio({"--once"});
+  ASSERT_EQ(Flash({"--port", full, "--port", a, "--port", b, "--yes", "--json", ReportPath()}), 0) << out_ << err_;
+  EXPECT_NE(out_.find("3 of 3 radios written"), std::string::npos) << out_;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::string& pty = radios_[i].pty;
+    EXPECT_TRUE(FlashIsImage(i)) << pty;
+    EXPECT_NE(err_.find("[" + pty + "] Updater for HLX-520: Writing completed."), std::string::npos) << err_;
+    const Json port = PortReport(pty);
+    EXPECT_TRUE(port["written"].boolean) << pty;
+    EXPECT_EQ(port["attempts"].number, 1) << pty;
+    EXPECT_EQ(port["version_after"].text, "E1.00.00") << pty;
+  }
+  EXPECT_TRUE(LogHas(0, "erase 0x003E00")) << "the blank radio had the full update";
+}
+
+TEST_F(BatchWriteTest, FailuresAmongGoodRadiosAreNamedAndConfined) {
+  const std::string good1 = StartRadio({});
+  const std::string model = StartRadio({"--model", "PZR7190D"});
+  const std::string nak = StartRadio({"--nak-record", "40"});
+  const std::string drop = StartRadio({"--drop-at-record", "40"});
+  const std::string good2 = StartRadio({});
+  ASSERT_EQ(Flash({"--port", good1, "--port", model, "--port", nak, "--port", drop, "--port", good2, "--yes",
+                   "--json", ReportPath()}),
+            18)
+      << out_ << err_;
+  EXPECT_TRUE(FlashIsImage(0));
+  EXPECT_TRUE(FlashIsImage(4));
+  EXPECT_NE(out_.find("2 of 5 radios written"), std::string::npos) << out_;
+  EXPECT_NE(out_.find(model + ": Check Model Name and Market Code."), std::string::npos) << out_;
+  EXPECT_NE(out_.find(nak + ": Ensure that all connections"), std::string::npos) << out_;
+  EXPECT_NE(out_.find(drop + ": Ensure that all connections"), std::string::npos) << out_;
+  EXPECT_NE(err_.find("[" + model + "] Error: Check Model Name and Market Code."), std::string::npos) << err_;
+
+  struct Expected {
+    std::string pty;
+    bool written;
+    int exit;
+    const char* resultName;
+  };
+  for (const Expected& e : {Expected{good1, true, 0, "ERR_NONE"}, Expected{model, false, 13, "ERR_MODEL"},
+                            Expected{nak, false, 16, nullptr}, Expected{drop, false, 16, nullptr},
+                            Expected{good2, true, 0, "ERR_NONE"}}) {
+    const Json port = PortReport(e.pty);
+    EXPECT_EQ(port["written"].boolean, e.written) << e.pty;
+    EXPECT_EQ(port["exit_status"].number, e.exit) << e.pty;
+    if (e.resultName) {
+      EXPECT_EQ(port["result_name"].text, e.resultName) << e.pty;
+    }
+    EXPECT_EQ(port["attempts"].number, 1) << e.pty << ": nothing is retried without --retry";
+  }
+  EXPECT_FALSE(LogHas(1, "erase")) << "a wrong model is never erased";
+}
+
+TEST_F(BatchWriteTest, RetryWritesANakedRadioAgainButNeverAWrongModel) {
+  const std::string nak = StartRadio({"--nak-record", "5"});
+  const std::string model = StartRadio({"--model", "PZR7190D"});
+  ASSERT_EQ(Flash({"--port", nak, "--port", model, "--yes", "--retry", "1", "--json", ReportPath()}), 18)
+      << out_ << err_;
+  const Json recovered = PortReport(nak);
+  EXPECT_TRUE(recovered["written"].boolean) << out_ << err_;
+  EXPECT_EQ(recovered["attempts"].number, 2);
+  ASSERT_EQ(recovered["attempt_exit_statuses"].items.size(), 2u);
+  EXPECT_EQ(recovered["attempt_exit_statuses"].items[0].number, 16);
+  EXPECT_EQ(recovered["attempt_exit_statuses"].items[1].number, 0);
+  EXPECT_NE(err_.find("[" + nak + "] attempt 2"), std::string::npos) << err_;
+  EXPECT_TRUE(FlashIsImage(0));
+
+  const Json refused = PortReport(model);
+  EXPECT_FALSE(refused["written"].boolean);
+  EXPECT_EQ(refused["attempts"].number, 1);
+  EXPECT_EQ(refused["exit_status"].number, 13);
+}
+
+TEST_F(BatchWriteTest, InterruptStopsEveryPort) {
+  // Paced like real lines, so the writes are still going when the interrupt comes.
+  const std::string a = StartRadio({"--pace"});
+  const std::string b = StartRadio({"--pace"});
+  StartFlash({"--port", a, "--port", b, "--yes", "--json", ReportPath()});
+  ASSERT_TRUE(WaitForLogs({0, 1}, " erase ")) << Read(radios_[0].log);
+  // Ctrl-C on a terminal signals the whole foreground group; the batch passes it on to each child once.
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
+  for (const std::string& pty : {a, b}) {
+    const Json port = PortReport(pty);
+    EXPECT_TRUE(port["interrupted"].boolean) << pty;
+    EXPECT_FALSE(port["written"].boolean) << pty;
+    EXPECT_NE(out_.find(pty + ": interrupted"), std::string::npos) << out_;
+  }
+  EXPECT_NE(out_.find("0 of 2 radios written"), std::string::npos) << out_;
+}
+
+TEST_F(BatchWriteTest, ACrashedChildFailsOnlyItsPort) {
+  const std::string victim = StartRadio({"--pace"});
+  const std::string good = StartRadio({"--once"});
+  StartFlash({"--port", victim, "--port", good, "--yes", "--json", ReportPath()});
+  ASSERT_TRUE(WaitForLogs({0}, " erase "));
+  const pid_t child = ChildFor(victim);
+  ASSERT_GT(child, 0);
+  ::kill(child, SIGKILL);
+  EXPECT_EQ(WaitFlash(), 18) << out_ << err_;
+  const Json crashed = PortReport(victim);
+  EXPECT_FALSE(crashed["written"].boolean);
+  EXPECT_FALSE(crashed["interrupted"].boolean);
+  EXPECT_NE(crashed["signal"].text.find("SIGKILL"), std::string::npos) << crashed["signal"].text;
+  EXPECT_NE(out_.find(victim + ": crashed: SIGKILL"), std::string::npos) << out_;
+  EXPECT_TRUE(PortReport(good)["written"].boolean);
+  EXPECT_TRUE(FlashIsImage(1));
+}
+
+TEST_F(BatchWriteTest, UsageErrorsComeBeforeAnyPortIsTouched) {
+  const fs::path alias = dir_ / "alias";
+  fs::create_symlink("/dev/null", alias);
+  const fs::path bad = dir_ / "bad.mot";
+  std::ofstream(bad) << "not firmware\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--port", "/dev/null", "--port", "/dev/zero"}, 2, "writing several ports needs --yes"},
+      {{"--port", "/dev/null", "--json", ReportPath()}, 2, "need --yes"},
+      {{"--port", "/dev/null", "--port", alias.string(), "--yes"}, 2, "name the same port"},
+      {{"--port", "0", "--port", "/dev/null", "--yes"}, 2, "--port takes a COM number"},
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--retry", "-1"}, 2, ""},
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--json", "/nonexistent/dir/r.json"}, 2, "--json"},
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--file", bad.string()}, 10,
+       "Error: The firmware file selected is not valid for this model."},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Flash(c.args), c.status) << c.args.back() << "\n" << err_;
+    EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
+    EXPECT_EQ(out_, "") << "no summary before the ports were written";
+  }
+}
+
+}  // namespace

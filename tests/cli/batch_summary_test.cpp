@@ -1,0 +1,184 @@
+// The end of a batch: the JSON report read back by a strict reader, the file replaced whole or not at all,
+// and the table an operator reads.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch_summary.h"
+#include "link/result_codes.h"
+#include "tests/support/json_reader.h"
+
+namespace {
+
+using cli::batch::PortRecord;
+using test_support::Json;
+using test_support::JsonReader;
+
+TEST(BatchJsonTest, StringsReadBackAsWritten) {
+  struct Case {
+    std::string text;
+    std::string readBack;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"say \"hi\"\\", "say \"hi\"\\"},
+      {"two\nlines\tand\r", "two\nlines\tand\r"},
+      {std::string("\x01\x1F\x7F", 3), std::string("\x01\x1F\x7F", 3)},
+      {"caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x93\xBB", "caf\xC3\xA9 \xE2\x86\x92 \xF0\x9F\x93\xBB"},
+      {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
+      {"cut \xC3", "cut \xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    const std::string json = cli::batch::JsonString(c.text);
+    const auto value = JsonReader::Parse(json);
+    ASSERT_TRUE(value) << json;
+    EXPECT_EQ(value->text, c.readBack) << json;
+  }
+}
+
+std::vector<PortRecord> FourPorts() {
+  std::vector<PortRecord> records(4);
+  records[0].port = "/dev/serial/by-id/usb-cable-1";
+  records[0].device = "/dev/ttyUSB0";
+  records[0].radio = {"PZR7190E", "520000123456", "HLX520 BOOT", "E1.00.00", 19200};
+  records[0].boxes = {{"Updater for HLX-520", "Writing completed."}};
+  records[0].resultCode = radio_link::ERR_NONE;
+  records[0].reportedExit = 0;
+  EndAttempt(records[0], {16, 0}, false);
+  EndAttempt(records[0], {0, 0}, false);
+  records[0].seconds = 81.25;
+
+  records[1].port = "2";
+  records[1].boxes = {{"Error", "Check Model Name and Market Code."}};
+  records[1].resultCode = radio_link::ERR_MODEL;
+  records[1].cause = "model \"PZR7190D\" read;\nthe image takes PZR7190E";
+  EndAttempt(records[1], {13, 0}, false);
+
+  records[2].port = "/dev/ttyUSB2";
+  EndAttempt(records[2], {-1, SIGSEGV}, false);
+
+  records[3].port = "/dev/ttyUSB3";
+  EndAttempt(records[3], {-1, SIGINT}, true);
+  return records;
+}
+
+TEST(BatchJsonTest, ReportReadsBackWithEveryPort) {
+  const std::string text = cli::batch::JsonReport(FourPorts(), "E2.00.00", 18);
+  const auto report = JsonReader::Parse(text);
+  ASSERT_TRUE(report) << text;
+  EXPECT_EQ((*report)["image_version"].text, "E2.00.00");
+  EXPECT_EQ((*report)["exit_status"].number, 18);
+  const std::vector<Json>& ports = (*report)["ports"].items;
+  ASSERT_EQ(ports.size(), 4u);
+
+  const Json& written = ports[0];
+  EXPECT_EQ(written["port"].text, "/dev/serial/by-id/usb-cable-1");
+  EXPECT_EQ(written["device"].text, "/dev/ttyUSB0");
+  EXPECT_EQ(written["model"].text, "PZR7190E");
+  EXPECT_EQ(written["serial"].text, "520000123456");
+  EXPECT_EQ(written["version_before"].text, "E1.00.00");
+  EXPECT_EQ(written["version_after"].text, "E2.00.00");
+  EXPECT_TRUE(written["written"].boolean);
+  EXPECT_EQ(written["result"].text, "Writing completed.");
+  EXPECT_EQ(written["result_name"].text, "ERR_NONE");
+  EXPECT_EQ(written["exit_status"].number, 0);
+  EXPECT_EQ(written["attempts"].number, 2);
+  ASSERT_EQ(written["attempt_exit_statuses"].items.size(), 2u);
+  EXPECT_EQ(written["attempt_exit_statuses"].items[0].number, 16);
+  EXPECT_DOUBLE_EQ(written["seconds"].number, 81.25);
+
+  const Json& model = ports[1];
+  EXPECT_FALSE(model["written"].boolean);
+  EXPECT_EQ(model["version_after"].text, "");
+  EXPECT_EQ(model["result_code"].number, radio_link::ERR_MODEL);
+  EXPECT_EQ(model["result_name"].text, "ERR_MODEL");
+  EXPECT_EQ(model["cause"].text, "model \"PZR7190D\" read;\nthe image takes PZR7190E");
+  EXPECT_EQ(model["exit_status"].number, 13);
+  EXPECT_EQ(model["signal"].kind, Json::Kind::kNull);
+
+  const Json& crashed = ports[2];
+  EXPECT_EQ(crashed["exit_status"].kind, Json::Kind::kNull);
+  EXPECT_EQ(crashed["result_code"].kind, Json::Kind::kNull);
+  EXPECT_NE(crashed["signal"].text.find("SIGSEGV"), std::string::npos);
+  EXPECT_FALSE(crashed["interrupted"].boolean);
+
+  EXPECT_TRUE(ports[3]["interrupted"].boolean);
+  EXPECT_EQ(ports[3]["result"].text, "interrupted");
+  for (const Json& port : ports) {
+    for (const char* key : {"boot_id", "cpu_seconds", "peak_memory_kib"}) EXPECT_TRUE(port.Has(key)) << key;
+  }
+}
+
+class AtomicFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/hlx520-batch-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+  }
+  std::filesystem::path dir;
+};
+
+TEST_F(AtomicFileTest, ReplacesTheReportWholeAndLeavesNothingElse) {
+  const std::string path = (dir / "report.json").string();
+  std::string error;
+  ASSERT_TRUE(cli::batch::WriteFileAtomically(path, "old\n", error)) << error;
+  ASSERT_TRUE(cli::batch::WriteFileAtomically(path, "{\"new\": true}\n", error)) << error;
+  EXPECT_EQ(Read(path), "{\"new\": true}\n");
+  EXPECT_EQ(Names(), std::vector<std::string>{"report.json"});
+}
+
+TEST_F(AtomicFileTest, AMissingDirectoryIsAnErrorThatNamesIt) {
+  const std::string path = (dir / "no-such-dir" / "report.json").string();
+  std::string error;
+  EXPECT_FALSE(cli::batch::WriteFileAtomically(path, "{}", error));
+  EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
+  EXPECT_TRUE(Names().empty());
+}
+
+TEST(BatchSummaryTest, TableSaysWhichPortsFailedAndWhy) {
+  char* buffer = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = ::open_memstream(&buffer, &size);
+  ASSERT_NE(out, nullptr);
+  cli::batch::PrintSummary(out, FourPorts(), "E2.00.00");
+  std::fclose(out);
+  const std::string text(buffer, size);
+  std::free(buffer);
+
+  std::istringstream lines(text);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_GE(rows.size(), 9u) << text;
+  // The columns line up: every row's result starts where the header's does.
+  const std::size_t resultColumn = rows[0].find("result");
+  ASSERT_NE(resultColumn, std::string::npos);
+  EXPECT_EQ(rows[1].find("Writing completed."), resultColumn) << text;
+  EXPECT_EQ(rows[2].find("Check Model Name"), resultColumn) << text;
+  EXPECT_NE(rows[1].find("E1.00.00 -> E2.00.00"), std::string::npos) << text;
+  EXPECT_NE(rows[3].find("SIGSEGV"), std::string::npos) << text;
+  EXPECT_NE(text.find("2: Check Model Name and Market Code. - model \"PZR7190D\""), std::string::npos) << text;
+  EXPECT_NE(text.find("/dev/ttyUSB3: interrupted"), std::string::npos) << text;
+  EXPECT_EQ(text.find("usb-cable-1:"), std::string::npos) << "a written port needs no reason\n" << text;
+  EXPECT_EQ(rows.back(), "1 of 4 radios written");
+}
+
+}  // namespace

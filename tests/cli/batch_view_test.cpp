@@ -1,0 +1,145 @@
+// The live view of a batch: the line of each port on a terminal, and the plain lines of a log.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/batch_view.h"
+
+namespace {
+
+using cli::batch::Clock;
+using cli::batch::LiveView;
+using cli::batch::PortRecord;
+using cli::batch::PortView;
+using cli::batch::Verdict;
+using std::chrono::seconds;
+
+// Collects what a view prints.
+class Capture {
+ public:
+  Capture() : out_(::open_memstream(&buffer_, &size_)) {}
+  ~Capture() {
+    if (out_) std::fclose(out_);
+    std::free(buffer_);
+  }
+  std::FILE* File() { return out_; }
+  std::string Text() {
+    std::fflush(out_);
+    return std::string(buffer_, size_);
+  }
+  std::vector<std::string> Lines() {
+    std::istringstream in(Text());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+ private:
+  char* buffer_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* out_;
+};
+
+TEST(BatchStatusLineTest, EachStateOfAPort) {
+  const Clock::time_point t0{};
+  PortView view;
+  view.attemptStart = t0;
+
+  PortRecord r;
+  r.port = "/dev/ttyUSB3";
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(65)), "/dev/ttyUSB3  running  1:05");
+
+  r.radio.model = "PZR7190E";
+  r.radio.serial = "520000123456";
+  r.stage = update::Stage::kWritingHigh;
+  r.done = 40;
+  r.total = 100;
+  // 30 bytes in 15 s since the first progress: 60 bytes left take 30 s.
+  view.rateStart = t0 + seconds(5);
+  view.rateDone = 10;
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(20)), "/dev/ttyUSB3  PZR7190E 520000123456  Writing high area  40 %  0:30 left");
+
+  r.attemptStatuses = {16};
+  r.stage = update::Stage::kConnecting;
+  r.stageDetail = "9600";
+  r.done = r.total = 0;
+  view.rateStart.reset();
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)), "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting 9600  0:03");
+
+  r.verdict = Verdict::kWritten;
+  r.seconds = 81.4;
+  EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  PZR7190E 520000123456  written in 1:21");
+
+  r.verdict = Verdict::kFailed;
+  r.end = {13, 0};
+  r.boxes = {{"Error", "Check Model Name and Market Code."}};
+  EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  PZR7190E 520000123456  failed: Check Model Name and Market Code. (exit 13)");
+}
+
+TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
+  Capture out;
+  LiveView view(out.File(), false);
+  std::vector<PortRecord> records(2);
+  records[0].port = "A";
+  records[1].port = "B";
+  const Clock::time_point t0{};
+  view.Begin(records, t0);
+  view.AttemptStarted(records, 0, t0);
+
+  auto report = [&](const cli::batch::ReportLine& line) {
+    ASSERT_TRUE(ApplyReport(records[0], line));
+    view.Changed(records, 0, t0 + seconds(1));
+  };
+  report({"stage", {"connecting", "9600"}});
+  report({"radio", {"PZR7190E", "520000123456", "BOOT", "E1.00.00", "19200"}});
+  report({"stage", {"writing-low", ""}});
+  for (const char* done : {"0", "5", "9", "10", "19", "45", "46"}) report({"progress", {done, "100"}});
+  report({"stage", {"writing-mid", ""}});
+  view.Message(records, 1, "Error: Check Model Name and Market Code.", t0);
+  records[0].reportedExit = 0;
+  records[0].seconds = 12;
+  EndAttempt(records[0], {0, 0}, false);
+  view.AttemptEnded(records, 0, t0);
+
+  const std::vector<std::string> expected{
+      "[A] Connecting 9600",
+      "[A] Radio PZR7190E 520000123456, boot loader BOOT, version E1.00.00",
+      "[A] Writing low area",
+      "[A] Writing low area 0 %",
+      "[A] Writing low area 10 %",
+      "[A] Writing low area 45 %",
+      "[A] Writing mid area 46 %",
+      "[B] Error: Check Model Name and Market Code.",
+      "[A] written in 0:12",
+  };
+  EXPECT_EQ(out.Lines(), expected) << out.Text();
+}
+
+TEST(BatchLiveViewTest, TerminalLinesAreRedrawnInPlaceWithinTheWidth) {
+  Capture out;
+  LiveView view(out.File(), true, 24);
+  std::vector<PortRecord> records(2);
+  records[0].port = "/dev/serial/by-id/usb-Cable_Maker_USB_Serial_A";
+  records[1].port = "B";
+  const Clock::time_point t0{};
+  view.Begin(records, t0);
+  const std::string first = out.Text();
+  EXPECT_EQ(first.find("\x1b[2A"), std::string::npos) << "nothing to go back over yet";
+
+  view.Message(records, 1, "Error: Check Model Name and Market Code.", t0 + seconds(1));
+  const std::string after = out.Text().substr(first.size());
+  // Up over the two lines, clear them, the message, then the two lines again.
+  EXPECT_EQ(after.rfind("\r\x1b[2A\x1b[J[B] Error: Check Model Name and Market Code.\n", 0), 0u) << after;
+
+  for (const std::string& line : out.Lines()) {
+    const std::size_t start = line.rfind("\x1b[2K");
+    if (start == std::string::npos) continue;
+    EXPECT_LE(line.size() - start - 4, 23u) << line;
+  }
+}
+
+}  // namespace
