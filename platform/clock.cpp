@@ -13,11 +13,11 @@ std::uint64_t SystemClock::MonotonicMs() {
 
 void SystemClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Sleeping until a deadline on the monotonic clock lasts at least as long as spinning on the tick counter
+// did (whole milliseconds elapsed imply as many ticks), and the kernel wakes the thread well within a
+// millisecond of it, so the line timing stays as it was without holding a core for the whole pause.
 void SystemClock::BusyWait(std::uint32_t ms) {
-  // The line timing was tuned on a spinning wait; it keeps the thread runnable for the whole pause.
-  const std::uint32_t start = TickCount();
-  while (static_cast<std::uint32_t>(TickCount() - start) < ms) {
-  }
+  std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(ms));
 }
 
 LocalTime SystemClock::Now() {
