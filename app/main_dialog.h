@@ -61,6 +61,10 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // Whether the image in memory passed its checks ("&Write" is offered only then).
   bool ImageValid() const { return m_imageValid; }
 
+  // For front ends that are given their port: start-up then opens no port at all, where the window's own
+  // search would open every serial device from 1 to 20 (raising DTR on each). Set before DoModal.
+  void SkipPortSearch() { m_skipPortSearch = true; }
+
   // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
   // OnWrite is the button's handler around it.
   update::WriteOutcome Write();
@@ -99,6 +103,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int SendArea(const firmware::RecordList& area);
 
   bool m_imageValid = false;
+  bool m_skipPortSearch = false;
   update::WriteObserver* m_observer = nullptr;
 };
 
