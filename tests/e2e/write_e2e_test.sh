@@ -188,6 +188,46 @@ case_port_busy() {
   stop_sim
 }
 
+# A program that holds the terminal without any lock (as cat or a modem manager would) keeps it closed.
+case_port_held_without_lock() {
+  start_sim || return
+  sleep 60 <>"$PTY" &
+  HOLDER_PID=$!
+  sleep 0.3
+  flash --port "$PTY" --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err "$PTY is busy: held by sleep (pid $HOLDER_PID)"
+  kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null; HOLDER_PID=
+  flash --port "$PTY" --yes
+  expect_status 0
+  stop_sim
+}
+
+# A lock file naming a running process keeps the port closed; the updater's own lock is gone after it.
+case_port_lock_file() {
+  [ -w /run/lock ] || return 0
+  start_sim || return
+  local name=${PTY#/dev/}
+  local lock="/run/lock/LCK..${name//\//_}"
+  printf '%10d\n' "$$" >"$lock"
+  flash --port "$PTY" --yes
+  expect_status 11
+  expect_err "is busy: the lock file $lock names pid $$"
+  rm -f "$lock"
+  flash --port "$PTY" --yes
+  expect_status 0
+  [ -e "$lock" ] && fail "the updater left its lock file $lock"
+  stop_sim
+}
+
+case_port_not_terminal() {
+  flash --port /dev/null --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err "/dev/null: not a serial port"
+}
+
 case_no_radio() {
   start_sim --access-code 0x0001 || return
   flash --port "$PTY" --yes
@@ -206,12 +246,18 @@ case_invalid_file() {
 case_usage() {
   flash --port 1 --stop-bits 3
   expect_status 2
+  local port
+  for port in 1000 -3 COM3x ""; do
+    flash --port "$port" --yes
+    expect_status 2
+    expect_err "--port takes a COM number from 1 to 255 or a device path"
+  done
 }
 
 CASES=("$@")
 [ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
   silence_mid_transfer bad_final_end short_identification boot_id_silent wrong_model cancel plain_one_stop_bit
-  port_missing port_busy no_radio invalid_file usage)
+  port_missing port_busy port_held_without_lock port_lock_file port_not_terminal no_radio invalid_file usage)
 for CASE in "${CASES[@]}"; do
   before=$FAILURES
   "case_$CASE"
