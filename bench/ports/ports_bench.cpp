@@ -28,6 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The pauses before the first wake-up byte that belong to the protocol, not to the program.
+constexpr unsigned kOpenSettleMs = 50;
+constexpr unsigned kSpeedSettleMs = 100;
+constexpr unsigned kProtocolPausesMs = kOpenSettleMs + kSpeedSettleMs;
+
 struct Settings {
   std::string flash = HLX520_FLASH_PATH;
   std::string sim = HLX520_RADIO_SIM_PATH;
@@ -122,6 +127,9 @@ void FirstWakeUpByte(const Settings& s) {
   }
   std::printf("hlx520-flash write --port PTY (median of %zu runs):\n", ms.size());
   std::printf("  start to first byte    : %.1f ms\n", Median(ms));
+  std::printf("  beyond the line pauses : %.1f ms (after the %u ms the protocol waits: %u after open, %u after\n"
+              "                           setting the speed)\n",
+              Median(ms) - kProtocolPausesMs, kProtocolPausesMs, kOpenSettleMs, kSpeedSettleMs);
 }
 
 void PacedWrite(const Settings& s) {
