@@ -173,36 +173,28 @@ case_port_missing() {
   expect_err "no such device: /dev/hlx520-no-such-port"
 }
 
-case_port_busy() {
+# A program started with the given command holds the simulator's terminal: the Write cannot open it and
+# names the holder (the cause's %d is the holder's pid); once the holder is gone a Write succeeds.
+held_then_free() {
+  local cause=$1
+  shift
   start_sim || return
-  flock -o "$PTY" sleep 60 &
+  "${@//@PTY@/$PTY}" >/dev/null &
   HOLDER_PID=$!
   sleep 0.3
   flash --port "$PTY" --yes
   expect_status 11
   expect_err "Error: The COM port cannot be opened."
-  expect_err "is busy: held by"
+  expect_err "$PTY is busy: $(printf "$cause" "$HOLDER_PID")"
   kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null; HOLDER_PID=
   flash --port "$PTY" --yes
   expect_status 0
   stop_sim
 }
 
-# A program that holds the terminal without any lock (as cat or a modem manager would) keeps it closed.
-case_port_held_without_lock() {
-  start_sim || return
-  sleep 60 <>"$PTY" &
-  HOLDER_PID=$!
-  sleep 0.3
-  flash --port "$PTY" --yes
-  expect_status 11
-  expect_err "Error: The COM port cannot be opened."
-  expect_err "$PTY is busy: held by sleep (pid $HOLDER_PID)"
-  kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null; HOLDER_PID=
-  flash --port "$PTY" --yes
-  expect_status 0
-  stop_sim
-}
+case_port_busy() { held_then_free "held by flock (pid %d)" flock -o @PTY@ sleep 60; }
+# Without any lock, as cat, gpsd or a modem manager hold a port.
+case_port_held_without_lock() { held_then_free "held by cat (pid %d)" cat @PTY@; }
 
 # A lock file naming a running process keeps the port closed; the updater's own lock is gone after it.
 case_port_lock_file() {
