@@ -65,13 +65,15 @@ class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
 
-  // Opens the device exclusively.
+  // Opens the device exclusively: kBusy while another program has it open or a lock file names a running
+  // process (LastCause says which), kNotATerminal for anything that is no terminal.
   virtual SerialError Open(const std::string& path) = 0;
   // Closes the device. The device counts as closed afterwards, even when the close itself failed.
   virtual SerialError Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Raw mode, no flow control, the given speed and frame.
+  // Raw mode, no flow control, the given speed and frame; kUnsupported when the device did not take them
+  // all (LastCause names the setting).
   virtual SerialError Configure(const LineSettings& settings) = 0;
   // Drives DTR and RTS; devices without modem lines accept the call.
   virtual SerialError SetModemLines(bool dtr, bool rts) = 0;

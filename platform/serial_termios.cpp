@@ -1,5 +1,10 @@
 // The serial device on POSIX termios; the only file of the updater that sees termios.
 //
+// Sharing: a port is opened only when no lock file of a running process and no other program's descriptor
+// is on it (looked for before the open, which raises DTR, and again right after, for a program that came
+// in between); while open, the device keeps a lock file of its own and the kernel's exclusive flag, so
+// cooperating programs stay out as well.
+//
 // Process priority: reads on the original platform raised the process to the real-time priority class.
 // An unprivileged Linux process has no such class, so this device leaves scheduling alone; a read sleeps
 // in poll() and the kernel wakes it as bytes arrive, and the low-latency request below keeps USB adapters
