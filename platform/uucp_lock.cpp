@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -22,9 +23,11 @@ namespace {
 
 bool Running(int pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
-// Writes our pid into a fresh file beside the lock, so that the lock appears complete or not at all.
+// Writes our pid into a fresh file beside the lock, so that the lock appears complete or not at all. The
+// scratch name carries a count as well as the pid, so that two threads of one process never share it.
 std::string WriteTempLock(const std::string& lockDir) {
-  const std::string temp = lockDir + "/LTMP." + std::to_string(::getpid());
+  static std::atomic<unsigned> count{0};
+  const std::string temp = lockDir + "/LTMP." + std::to_string(::getpid()) + "." + std::to_string(count++);
   (void)::unlink(temp.c_str());
   UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
   if (!fd.Valid()) return {};
