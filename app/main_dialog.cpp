@@ -81,7 +81,7 @@ bool CZR7081_UpdaterDlg::OnInitDialog() {
   CSplashWnd::SetSplashTexts(title, kSplashChecking, "", "", "", "", "");
   CSplashWnd::ShowSplash(this);
   m_firstPort = 0;
-  ProbePorts();
+  if (!m_skipPortSearch) ProbePorts();
   CSplashWnd::HideSplash();
 
   GetDlgItem(res::IDC_SPECIAL_SETTINGS)->ShowWindow(m_designerMode ? ui::SW_SHOW : ui::SW_HIDE);

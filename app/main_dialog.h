@@ -68,6 +68,10 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // Why the designer's file of the last load could not be read; empty when it was read.
   const std::string& ImageProblem() const { return m_imageProblem; }
 
+  // For front ends that are given their port: start-up then opens no port at all, where the window's own
+  // search would open every serial device from 1 to 20 (raising DTR on each). Set before DoModal.
+  void SkipPortSearch() { m_skipPortSearch = true; }
+
   // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
   // OnWrite is the button's handler around it.
   update::WriteOutcome Write();
@@ -109,6 +113,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
 
   bool m_imageValid = false;
   std::string m_imageProblem;
+  bool m_skipPortSearch = false;
   update::WriteObserver* m_observer = nullptr;
   // Why this Write failed, in one line, when a step knows more than its result code says.
   std::string m_writeCause;

@@ -1,5 +1,6 @@
 // hlx520-flash ports: the ports the updater's port search finds, one line each:
-// "<n>\t<device path>" and, when the device tells, "\t<description>".
+// "<n>\t<device path>" and, for a USB adapter, "\t<vendor id>:<product id> <manufacturer and product>", the
+// ids being what a udev rule matches the adapter by.
 #include <iostream>
 
 #include "cli/commands.h"
@@ -15,13 +16,15 @@ void RegisterPorts(CLI::App& app, int& status) {
     radio_link::CRadioCom& link = radio_link::TheLink();
     const std::vector<int> numbers = radio_link::SearchPorts(link, 1, 20);
     link.SetOpen(0);
-    const std::vector<platform::PortInfo> map = platform::PortMap().List(20);
+    const std::vector<platform::PortInfo> map = platform::MachinePorts().List(20);
     for (const int n : numbers) {
       std::cout << n;
       for (const platform::PortInfo& p : map) {
         if (p.number != n) continue;
         std::cout << '\t' << p.path;
-        if (!p.description.empty()) std::cout << '\t' << p.description;
+        std::string about = p.usbId;
+        if (!p.description.empty()) about += (about.empty() ? "" : " ") + p.description;
+        if (!about.empty()) std::cout << '\t' << about;
       }
       std::cout << '\n';
     }

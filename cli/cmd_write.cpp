@@ -1,7 +1,7 @@
-// hlx520-flash write: runs the updater's main dialog on the terminal as an operator would: start-up and
-// port search, the port chosen, "&Write" pressed, the question answered, the dialog ended. Every box goes
-// to standard error as "<caption>: <text>"; the exit status tells scripts how the Write ended. Keep both
-// exact: scripts rely on them.
+// hlx520-flash write: runs the updater's main dialog on the terminal as an operator would: start-up (without
+// the port search, so that only the port given is opened), the port chosen, "&Write" pressed, the question
+// answered, the dialog ended. Every box goes to standard error as "<caption>: <text>"; the exit status
+// tells scripts how the Write ended. Keep both exact: scripts rely on them.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -63,6 +63,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
 
   CZR7081_UpdaterDlg dlg;
   if (report) dlg.SetObserver(report);
+  dlg.SkipPortSearch();
   bool imageValid = true;
   std::optional<update::WriteOutcome> outcome;
   console.QueueAction([&](ui::HWND) {
@@ -76,8 +77,8 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
     dlg.m_settings.plainLink = options.plain ? 1 : 0;
     dlg.m_settings.stopBits = options.stopBits;
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
-    // The port the operator would pick in the list, or one the search did not list (busy, refused,
-    // absent), so that the Write reports why it cannot be opened.
+    // The port given, as the operator would pick it in the list; one that cannot be opened (busy, refused,
+    // absent) makes the Write report why.
     radio_link::TheLink().SelectPort(port);
     outcome = dlg.Write();
   });

@@ -1,68 +1,93 @@
 // The --port value of hlx520-flash and the cause line of a port that cannot be opened.
 #include "cli/port_option.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "link/radio_com.h"
-#include "platform/device_holders.h"
 #include "platform/owning_group.h"
 #include "platform/port_map.h"
-#include "platform/serial_error.h"
+#include "platform/sysfs_port.h"
+#include "platform/uucp_lock.h"
 
 namespace cli {
 namespace {
 
-bool AllDigits(const std::string& s) {
-  return !s.empty() && s.size() <= 3 && s.find_first_not_of("0123456789") == std::string::npos;
+// Programs that hold the port, as "name (pid N)".
+std::string Holders(const std::vector<platform::Holder>& holders) {
+  std::string text;
+  for (const platform::Holder& h : holders) {
+    text += (text.empty() ? "" : ", ") + (h.name.empty() ? "a program" : h.name) + " (pid " + std::to_string(h.pid) + ")";
+  }
+  return text;
 }
 
-// Programs that have `path` open, as "name (pid N)".
-std::string Holders(const std::string& path) {
-  std::string holders;
-  for (const platform::Holder& h : platform::FindHolders(path)) {
-    holders += (holders.empty() ? "" : ", ") + h.name + " (pid " + std::to_string(h.pid) + ")";
+// A udev rule that lets the dialout group use the device: by vendor and product for a USB adapter,
+// by kernel name otherwise.
+std::string UdevRule(const std::string& path) {
+  struct stat st {};
+  std::optional<platform::TtyFacts> facts;
+  if (::stat(path.c_str(), &st) == 0) facts = platform::TtyOfDevice(::major(st.st_rdev), ::minor(st.st_rdev));
+  std::string match;
+  if (facts && !facts->vendorId.empty()) {
+    match = "ATTRS{idVendor}==\"" + facts->vendorId + "\", ATTRS{idProduct}==\"" + facts->productId + "\"";
+  } else {
+    const std::string name = facts ? facts->name : path.substr(path.rfind('/') + 1);
+    match = "KERNEL==\"" + name + "\"";
   }
-  return holders;
+  return "SUBSYSTEM==\"tty\", " + match + ", GROUP=\"dialout\", MODE=\"0660\"";
 }
 
 }  // namespace
 
 int ResolvePort(const std::string& port) {
-  if (AllDigits(port)) {
-    const int n = std::stoi(port);
-    return n >= 1 && n <= kMaxPortNumber ? n : 0;
+  if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
+    return ec == std::errc() && end == port.data() + port.size() && n >= 1 && n <= kMaxPortNumber ? n : 0;
   }
-  int n = platform::PortMap().NumberOf(port);
-  for (int k = 1; n == 0 && k <= kMaxPortNumber; ++k) {
-    if (platform::PortPath(k).empty()) n = k;
+  if (port.find('/') == std::string::npos) return 0;
+  return platform::MachinePorts().NumberFor(port);
+}
+
+std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause) {
+  switch (error) {
+    case platform::SerialError::kBusy:
+      if (!cause.holders.empty()) return path + " is busy: held by " + Holders(cause.holders);
+      if (cause.lockPid != 0) {
+        return path + " is busy: the lock file " + platform::kDefaultLockDir + "/" + platform::LockFileName(path) +
+               " names pid " + std::to_string(cause.lockPid);
+      }
+      return path + " is busy: held by another program";
+    case platform::SerialError::kDenied:
+      if (const auto group = platform::GroupWithAccess(path)) {
+        return "permission denied on " + path + ": join the group " + *group + " (usermod -aG " + *group +
+               " $USER) and log in again";
+      }
+      return "permission denied on " + path + ": a udev rule must grant access, e.g. in /etc/udev/rules.d/70-hlx520.rules: " +
+             UdevRule(path);
+    case platform::SerialError::kNotFound:
+      return "no such device: " + (path.empty() ? std::string("(no device has this COM number)") : path);
+    case platform::SerialError::kNotATerminal:
+      return path + ": not a serial port";
+    case platform::SerialError::kUnsupported:
+      return path + " did not take the line settings" + (cause.setting.empty() ? "" : ": " + cause.setting);
+    case platform::SerialError::kNone:
+      return {};
+    default:
+      return path + ": " + platform::Describe(error);
   }
-  if (n != 0) platform::PinPort(n, port);
-  return n;
 }
 
 void ReportOpenCause() {
   const radio_link::CRadioCom& link = radio_link::TheLink();
-  const std::string& path = link.LastPath();
-  switch (link.LastOpenError()) {
-    case platform::SerialError::kBusy: {
-      const std::string holders = Holders(path);
-      std::fprintf(stderr, "hlx520-flash: %s is busy: held by %s\n", path.c_str(),
-                   holders.empty() ? "another program" : holders.c_str());
-      break;
-    }
-    case platform::SerialError::kDenied: {
-      const std::string group = platform::OwningGroup(path).value_or("dialout");
-      std::fprintf(stderr, "hlx520-flash: permission denied on %s: join the group %s (usermod -aG %s $USER) and log in again\n",
-                   path.c_str(), group.c_str(), group.c_str());
-      break;
-    }
-    case platform::SerialError::kNotFound:
-      std::fprintf(stderr, "hlx520-flash: no such device: %s\n", path.empty() ? "(no device has this COM number)" : path.c_str());
-      break;
-    default:
-      break;
-  }
+  const std::string text = OpenCauseText(link.LastPath(), link.LastOpenError(), link.LastOpenCause());
+  if (!text.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", text.c_str());
 }
 
 }  // namespace cli

@@ -2,15 +2,22 @@
 #pragma once
 #include <string>
 
+#include "platform/serial_device.h"
+
 namespace cli {
 
 inline constexpr int kMaxPortNumber = 255;
 
-// The COM number for --port: a number as the window lists it, or a device path pinned to its own number
-// (or to the first free one, so that the port search can find it); 0 when the value names no port.
+// The COM number for --port: a number from 1 to 255 as the window lists it, or a device path (any text
+// with a '/'), which keeps the number its device has or is pinned to one that nothing has had. 0 for
+// anything else (1000, -3, COM3x, an empty text).
 int ResolvePort(const std::string& port);
 
-// Prints the operating system's cause of the link's last failed open, on one line of standard error.
+// Why the port at `path` could not be opened, as one line for the operator (without the program's name);
+// empty when there is nothing to add to the box.
+std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause);
+
+// Prints the cause of the link's last failed open, on one line of standard error.
 void ReportOpenCause();
 
 }  // namespace cli

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "build_settings.h"
 #include "firmware/image_layout.h"
@@ -20,6 +21,7 @@ struct AreaRange {
 constexpr AreaRange kLow{kLowStart, kLowEnd};
 constexpr AreaRange kMid{kMidStart, kMidEnd};
 constexpr AreaRange kHigh{kHighStart, kHighEnd};
+constexpr std::int32_t kAreaBytes = (kLowEnd - kLowStart + 1) + (kMidEnd - kMidStart + 1) + (kHighEnd - kHighStart + 1);
 
 bool InArea(const FirmwareRecord& record, AreaRange area) {
   return record.address >= area.start && record.address <= area.end;
@@ -37,14 +39,15 @@ int CFileExtractor::LoadImage(RecordList& midList, RecordList& highList, RecordL
 int CFileExtractor::LoadText(bool useOwnFile) {
   m_loadProblem.clear();
   if (useOwnFile) {
-    if (!ReadRegularFile(m_ownFilePath, m_buffer, m_bufferLength, m_loadProblem)) return 1;
+    if (!ReadRegularFile(m_ownFilePath, kMaxOwnFileBytes, m_buffer, m_bufferLength, m_loadProblem)) return 1;
   } else {
     const auto resource = platform::FindResource(kFirmwareResourceType, kFirmwareResourceId);
     if (!resource || resource->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       return 1;
     }
     // The resource stays as linked; only the copy is unscrambled.
-    auto buffer = std::make_unique<char[]>(resource->size());
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[resource->size()]);
+    if (!buffer) return 1;
     if (!resource->empty()) std::memcpy(buffer.get(), resource->data(), resource->size());
     m_buffer = std::move(buffer);
     m_bufferLength = static_cast<std::int32_t>(resource->size());
@@ -74,39 +77,59 @@ void CFileExtractor::Descramble(char* buffer, std::int32_t length) {
 }
 
 int CFileExtractor::BuildAreas(RecordList& midList, RecordList& highList, RecordList& lowList) {
+  // A text whose records do not fit in memory is no image for the radio; the caller sees a failure.
+  try {
+    return BuildAreasFromText(midList, highList, lowList);
+  } catch (const std::bad_alloc&) {
+    m_areaLists[0] = m_areaLists[1] = m_areaLists[2] = nullptr;
+    return 1;
+  }
+}
+
+int CFileExtractor::BuildAreasFromText(RecordList& midList, RecordList& highList, RecordList& lowList) {
   midList.clear();
   highList.clear();
   lowList.clear();
-  // Records are large values: room for them is made once instead of growing record by record.
-  RecordList parsed;
-  parsed.reserve(static_cast<std::size_t>(m_bufferLength / 64) + 16);
-  if (ParseRecords(parsed) != 0) return 1;
-
   RecordList low, mid, high;
-  std::size_t counts[3] = {};
-  for (const FirmwareRecord& record : parsed) {
-    counts[0] += InArea(record, kLow);
-    counts[1] += InArea(record, kMid);
-    counts[2] += InArea(record, kHigh);
-  }
-  low.reserve(counts[0]);
-  mid.reserve(counts[1]);
-  high.reserve(counts[2]);
-  for (const FirmwareRecord& record : parsed) {
-    // A record goes whole to the area holding its first byte; records outside the three areas are not
-    // the radio's to receive.
-    if (InArea(record, kLow)) {
-      low.push_back(record);
-    } else if (InArea(record, kMid)) {
-      mid.push_back(record);
-    } else if (InArea(record, kHigh)) {
-      high.push_back(record);
-    }
-  }
+  m_areaLists[0] = &low;
+  m_areaLists[1] = &mid;
+  m_areaLists[2] = &high;
+  m_areaDataRecords = 0;
+  m_areasOverflow = false;
+  RecordList unused;
+  const int parsed = ParseRecords(unused);
+  m_areaLists[0] = m_areaLists[1] = m_areaLists[2] = nullptr;
+  // Too many records with data cannot be packed in ascending order; the text is read to its end all the
+  // same, so that it fails exactly where and how it would have failed otherwise.
+  if (parsed != 0 || m_areasOverflow) return 1;
   if (PackArea(low, lowList) != 0) return 1;
   if (PackArea(mid, midList) != 0) return 1;
   if (PackArea(high, highList) != 0) return 1;
   return 0;
+}
+
+void CFileExtractor::Take(RecordList& list, const FirmwareRecord& record) {
+  if (m_areaLists[0] == nullptr) {
+    list.push_back(record);
+    return;
+  }
+  // A record goes whole to the area holding its first byte; records outside the three areas are not the
+  // radio's to receive.
+  RecordList* area = InArea(record, kLow) ? m_areaLists[0]
+                     : InArea(record, kMid) ? m_areaLists[1]
+                     : InArea(record, kHigh) ? m_areaLists[2]
+                                             : nullptr;
+  if (area == nullptr || m_areasOverflow) return;
+  if (record.count <= 0) {
+    // Packing passes over records without data, so a run of them in an area acts as one.
+    if (!area->empty() && area->back().count <= 0) return;
+  } else if (++m_areaDataRecords > kAreaBytes) {
+    // Packing needs ascending start addresses within the areas, so there cannot be more records with
+    // data than the areas have bytes.
+    m_areasOverflow = true;
+    return;
+  }
+  area->push_back(record);
 }
 
 }  // namespace firmware

@@ -26,16 +26,22 @@ class CFileExtractor {
                 bool useOwnFile);
 
   // Obtains the text: the file named by m_ownFilePath when useOwnFile is set, else the embedded image.
+  // A file larger than kMaxOwnFileBytes is refused before anything is read.
   int LoadText(bool useOwnFile);
   // Why the last LoadText could not read the designer's file, in a few words; empty when it could, or when
   // the text came from elsewhere.
   const std::string& LoadProblem() const { return m_loadProblem; }
 
+  // The largest designer's file taken: the whole flash as text is under 1 MiB, so anything this large is
+  // no image for the radio, and reading it would only risk the memory.
+  static constexpr std::int64_t kMaxOwnFileBytes = 16 * 1024 * 1024;
+
   // Reads the text from the cursor on, appending one record per data record; 0 once a terminating record
   // is reached.
   int ParseRecords(RecordList& list);
 
-  // Empties the lists, reads the text and packs each area (low, middle, high).
+  // Empties the lists, reads the text and packs each area (low, middle, high). Only records that can take
+  // part in packing are kept while reading, so memory stays bounded by the areas' size, not the text's.
   int BuildAreas(RecordList& midList, RecordList& highList, RecordList& lowList);
 
   // Packs one area's parsed records into transfer records appended to transferList.
@@ -68,6 +74,9 @@ class CFileExtractor {
  private:
   int ParseSRecords(RecordList& list);
   int ParseIntelHex(RecordList& list);
+  // Keeps one parsed record: in `list`, or while the areas are built in the list of its area.
+  void Take(RecordList& list, const FirmwareRecord& record);
+  int BuildAreasFromText(RecordList& midList, RecordList& highList, RecordList& lowList);
   bool SkipBlanks();
   bool SkipTo(char mark);
   bool ReadHexValue(int digits, std::uint32_t& value);
@@ -75,6 +84,11 @@ class CFileExtractor {
   void SkipLeadingSpace();
   void Emit();
   int StartFrom(FirmwareRecord& current, std::optional<std::int32_t> floor);
+
+  // The parsed records of each area while BuildAreas reads the text (low, middle, high); null otherwise.
+  RecordList* m_areaLists[3] = {};
+  std::int32_t m_areaDataRecords = 0;  // records with data kept in the areas so far
+  bool m_areasOverflow = false;        // more records with data than the areas have bytes
 
   std::unique_ptr<char[]> m_buffer;
   std::int32_t m_cursor = 0;  // offset into m_buffer

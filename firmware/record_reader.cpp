@@ -81,7 +81,7 @@ int CFileExtractor::ParseSRecords(RecordList& list) {
     checksum = DecodeByte(record.checksum);
     if (((0xFFu - (sum & 0xFFu)) & 0xFFu) != checksum) return 1;
     if (address == 0 || address > kSRecordMaxAddress) return 1;
-    list.push_back(record);
+    Take(list, record);
   }
 }
 
@@ -125,7 +125,7 @@ int CFileExtractor::ParseIntelHex(RecordList& list) {
         std::uint32_t sum = count + (offset >> 8) + (offset & 0xFFu) + type + DecodeByte(record.checksum);
         for (std::int32_t i = 0; i < record.count; ++i) sum += DecodeByte(record.data + 2 * i);
         if ((sum & 0xFFu) != 0) return 1;
-        list.push_back(record);
+        Take(list, record);
         break;
       }
       case '1':

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace firmware {
 namespace {
@@ -29,7 +30,7 @@ class FileDescriptor {
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, std::unique_ptr<char[]>& buffer, std::int32_t& length,
+bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::unique_ptr<char[]>& buffer, std::int32_t& length,
                      std::string& problem) {
   // Looking before opening spares a device the side effects of an open (a serial port raises its lines).
   struct stat st {};
@@ -51,12 +52,16 @@ bool ReadRegularFile(const std::string& path, std::unique_ptr<char[]>& buffer, s
     problem = kNotRegular;
     return false;
   }
-  if (st.st_size > std::numeric_limits<std::int32_t>::max()) {
+  if (st.st_size > maxBytes || st.st_size > std::numeric_limits<std::int32_t>::max()) {
     problem = "too large";
     return false;
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  auto bytes = std::make_unique<char[]>(size);
+  std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
+  if (!bytes) {
+    problem = "not enough memory";
+    return false;
+  }
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::read(file.Get(), bytes.get() + done, size - done);

@@ -7,9 +7,10 @@
 
 namespace firmware {
 
-// Reads the file at `path` into `buffer` and `length`. On failure they are left as they were and
-// `problem` says why in a few words ("not a regular file", the system's text for an open error).
-bool ReadRegularFile(const std::string& path, std::unique_ptr<char[]>& buffer, std::int32_t& length,
-                     std::string& problem);
+// Reads the file at `path` into `buffer` and `length`; a file larger than maxBytes is refused before
+// anything is read. On failure they are left as they were and `problem` says why in a few words ("not a
+// regular file", "too large", the system's text for an open error).
+bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::unique_ptr<char[]>& buffer,
+                     std::int32_t& length, std::string& problem);
 
 }  // namespace firmware

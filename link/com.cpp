@@ -28,14 +28,28 @@ void CCom::UseClock(platform::Clock& clock) { m_clock = &clock; }
 
 int CCom::Open() {
   m_lastPath = platform::PortPath(m_nPort);
-  m_lastOpenError = m_hCom->Open(m_lastPath);
-  if (m_lastOpenError != platform::SerialError::kNone) return 0;
+  m_lastOpenError = platform::SerialError::kNone;
+  m_lastOpenCause = {};
+  if (const platform::SerialError error = m_hCom->Open(m_lastPath); error != platform::SerialError::kNone) {
+    return OpenFailed(error);
+  }
   m_bOpen = 1;
   // From here on a failure leaves the device open; the caller's closing step releases it.
   if (!SetInQueueSize(m_nInQueue) || !SetOutQueueSize(m_nOutQueue)) return 0;
-  if (!SetSettings(m_strSettings)) return 0;
-  if (!ApplyTimeouts()) return 0;
-  return Succeeded(m_hCom->SetModemLines(true, false));
+  if (!SetSettings(m_strSettings)) {
+    // The device's own failure when it had one; otherwise the text itself could not be applied.
+    const platform::SerialError error = platform::SerialErrorOfErrno(m_hCom->LastErrno());
+    return OpenFailed(error != platform::SerialError::kNone ? error : platform::SerialError::kUnsupported);
+  }
+  if (!ApplyTimeouts()) return OpenFailed(platform::SerialError::kIo);
+  const platform::SerialError lines = m_hCom->SetModemLines(true, false);
+  return lines == platform::SerialError::kNone ? 1 : OpenFailed(lines);
+}
+
+int CCom::OpenFailed(platform::SerialError error) {
+  m_lastOpenError = error;
+  m_lastOpenCause = m_hCom->LastCause();
+  return 0;
 }
 
 int CCom::Close() {

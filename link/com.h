@@ -43,9 +43,11 @@ class CCom {
   platform::Clock& GetClock() { return *m_clock; }
   platform::SerialDevice& Device() { return *m_hCom; }
 
-  // Diagnostics of the last Open: the path tried and why the device refused it, kNone if it opened.
+  // Diagnostics of the last Open: the path tried, why it failed (kNone if it succeeded) and what the device
+  // could tell about that (the programs holding the port, a setting the adapter did not take).
   const std::string& LastPath() const { return m_lastPath; }
   platform::SerialError LastOpenError() const { return m_lastOpenError; }
+  const platform::FailureCause& LastOpenCause() const { return m_lastOpenCause; }
 
   // State, named as the rest of the updater knows it.
   int m_bOpen = 0;
@@ -70,11 +72,15 @@ class CCom {
   int GetProviderSubType();
 
  private:
+  // Keeps the device's account of a failed step of Open; returns Open's 0.
+  int OpenFailed(platform::SerialError error);
+
   std::unique_ptr<platform::SerialDevice> m_hCom;
   platform::Clock* m_clock;
   std::array<std::uint8_t, kTxBufferSize> m_txBuf{};
   std::string m_lastPath;
   platform::SerialError m_lastOpenError = platform::SerialError::kNone;
+  platform::FailureCause m_lastOpenCause;
 };
 
 }  // namespace radio_link

@@ -1,5 +1,8 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -13,10 +16,20 @@ std::uint64_t SystemClock::MonotonicMs() {
 
 void SystemClock::Sleep(std::uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Sleeping until a deadline on the monotonic clock lasts at least as long as spinning on the tick counter
+// did (whole milliseconds elapsed imply as many ticks), and the kernel wakes the thread well within a
+// millisecond of it, so the line timing stays as it was without holding a core for the whole pause.
 void SystemClock::BusyWait(std::uint32_t ms) {
-  // The line timing was tuned on a spinning wait; it keeps the thread runnable for the whole pause.
-  const std::uint32_t start = TickCount();
-  while (static_cast<std::uint32_t>(TickCount() - start) < ms) {
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += static_cast<time_t>(ms / 1000);
+  deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (deadline.tv_nsec >= 1000000000L) {
+    deadline.tv_sec += 1;
+    deadline.tv_nsec -= 1000000000L;
+  }
+  // An absolute deadline: a signal that interrupts the sleep does not shorten it.
+  while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
 

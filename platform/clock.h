@@ -22,7 +22,8 @@ class Clock {
   virtual std::uint64_t MonotonicMs() = 0;
   // Holds the calling thread for at least ms milliseconds without touching the processor.
   virtual void Sleep(std::uint32_t ms) = 0;
-  // Spins on the tick counter for at least ms milliseconds (keeps the processor, as the line timing expects).
+  // The pauses of the line timing: at least ms milliseconds on the tick counter and no messages dispatched.
+  // Counted apart from Sleep so that tests can check a protocol's pauses; neither holds the processor.
   virtual void BusyWait(std::uint32_t ms) = 0;
   virtual LocalTime Now() = 0;
 

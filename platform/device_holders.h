@@ -1,6 +1,7 @@
 // Which other processes have a device open, found through the process table's descriptor links
 // (/proc/<pid>/fd), so a refusal to open a busy port can name the program that holds it.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,20 @@ namespace platform {
 
 struct Holder {
   int pid = 0;
-  std::string name;  // the process's command name; empty when it could not be read
+  std::string name;  // the program's name from its command line (else the kernel's short one); may be empty
 
   bool operator==(const Holder&) const = default;
 };
 
 // Processes other than the caller with a descriptor on the device at devicePath, by pid. A descriptor
-// counts when it leads to the same device number, whatever path it was opened by. Processes whose
-// descriptors this user may not inspect are not seen. procRoot is the process table's mount point.
+// counts when it leads to the same device number, whatever path it was opened by. On a pseudo-terminal
+// the process that also holds its master side is the far end of the line (a simulator, socat) and not
+// counted. Processes whose descriptors this user may not inspect are not seen. procRoot is the process
+// table's mount point.
 std::vector<Holder> FindHolders(const std::string& devicePath, const std::string& procRoot = "/proc");
+
+// The number of a pseudo-terminal slave (/dev/pts/<n>) from its device number; nothing for other devices.
+// Pseudo-terminal slaves live on majors 136 to 143, and the index is what the master side reports.
+std::optional<long> PseudoTerminalIndex(unsigned major, unsigned minor);
 
 }  // namespace platform

@@ -5,12 +5,17 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/device_holders.h"
 #include "platform/serial_error.h"
+#include "platform/sysfs_port.h"
+#include "platform/uucp_lock.h"
 
 namespace platform {
 
@@ -47,17 +52,28 @@ struct [[nodiscard]] ReadResult {
 // Whether a device is a serial port (an RS-232 line) or something else behind a terminal interface.
 enum class SerialCheck { kYes, kNo, kCannotTell };
 
+// What a device knows about its last failure beyond the error value, for the operator's cause line.
+struct FailureCause {
+  std::vector<Holder> holders;  // kBusy: other programs that have the device open
+  int lockPid = 0;              // kBusy: the running process that a lock file names
+  std::string setting;          // kUnsupported: the line setting the device did not take, as "stop bits: 2 asked, 1 kept"
+
+  bool operator==(const FailureCause&) const = default;
+};
+
 class SerialDevice {
  public:
   virtual ~SerialDevice() = default;
 
-  // Opens the device exclusively.
+  // Opens the device exclusively: kBusy while another program has it open or a lock file names a running
+  // process (LastCause says which), kNotATerminal for anything that is no terminal.
   virtual SerialError Open(const std::string& path) = 0;
   // Closes the device. The device counts as closed afterwards, even when the close itself failed.
   virtual SerialError Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Raw mode, no flow control, the given speed and frame.
+  // Raw mode, no flow control, the given speed and frame; kUnsupported when the device did not take them
+  // all (LastCause names the setting).
   virtual SerialError Configure(const LineSettings& settings) = 0;
   // Drives DTR and RTS; devices without modem lines accept the call.
   virtual SerialError SetModemLines(bool dtr, bool rts) = 0;
@@ -75,9 +91,30 @@ class SerialDevice {
 
   // errno of the last failed operation, 0 if none or if the failure had no operating-system cause.
   virtual int LastErrno() const = 0;
+  // The cause of the last failed Open or Configure, as far as the device can tell; empty otherwise.
+  virtual FailureCause LastCause() const { return {}; }
+};
+
+// Where the termios device looks, and two of its questions to the kernel, replaceable so that tests can
+// stand in for the devices and drivers found in the field.
+struct TermiosOptions {
+  std::string sysRoot = "/sys";
+  std::string procRoot = "/proc";
+  std::string lockDir = kDefaultLockDir;
+  // How the open port answers the serial-information request; empty = ask the kernel.
+  std::function<SerialInfoAnswer(int fd)> serialInfo;
+  // Runs right after the line settings are applied and before they are read back, as a driver that
+  // changes what it was given would act; empty = nothing.
+  std::function<void(int fd)> afterApply;
 };
 
 // A serial device on POSIX termios whose reads wait on the given clock's deadlines.
-std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock);
+std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock, TermiosOptions options = {});
+
+// The first line setting a driver did not take, described for the operator ("stop bits: 2 asked, 1
+// kept"); empty when every setting took. `flowControl` is whether the driver left any flow control on.
+// A device whose frame is fixed (a pseudo-terminal always runs 8 data bits without parity) is compared
+// on speed, stop bits and flow control only.
+std::string SettingNotTaken(const LineSettings& asked, const LineSettings& kept, bool flowControl, bool frameFixed);
 
 }  // namespace platform

@@ -1,5 +1,10 @@
 // The serial device on POSIX termios; the only file of the updater that sees termios.
 //
+// Sharing: a port is opened only when no lock file of a running process and no other program's descriptor
+// is on it (looked for before the open, which raises DTR, and again right after, for a program that came
+// in between); while open, the device keeps a lock file of its own and the kernel's exclusive flag, so
+// cooperating programs stay out as well.
+//
 // Process priority: reads on the original platform raised the process to the real-time priority class.
 // An unprivileged Linux process has no such class, so this device leaves scheduling alone; a read sleeps
 // in poll() and the kernel wakes it as bytes arrive, and the low-latency request below keeps USB adapters
@@ -9,6 +14,8 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,25 +29,59 @@
 namespace platform {
 namespace {
 
+// The line settings a terminal runs with, read back from its attributes.
+LineSettings SettingsOf(const termios& tio) {
+  LineSettings s;
+  s.baud = BaudOfSpeed(::cfgetospeed(&tio)).value_or(0);
+  switch (tio.c_cflag & CSIZE) {
+    case CS5: s.dataBits = 5; break;
+    case CS6: s.dataBits = 6; break;
+    case CS7: s.dataBits = 7; break;
+    default: s.dataBits = 8; break;
+  }
+  const tcflag_t parity = tio.c_cflag & (PARENB | PARODD | CMSPAR);
+  if ((parity & PARENB) == 0) s.parity = Parity::kNone;
+  else if ((parity & CMSPAR) != 0) s.parity = (parity & PARODD) != 0 ? Parity::kMark : Parity::kSpace;
+  else s.parity = (parity & PARODD) != 0 ? Parity::kOdd : Parity::kEven;
+  s.stopHalfBits = (tio.c_cflag & CSTOPB) != 0 ? 4 : 2;
+  return s;
+}
+
 // How long a write may make no progress before it counts as failed (no flow control is in use, so only
 // a dead line stalls it).
 constexpr int kWriteStallMs = 5000;
 
 class TermiosDevice final : public SerialDevice {
  public:
-  explicit TermiosDevice(Clock& clock) : clock_(clock) {}
+  TermiosDevice(Clock& clock, TermiosOptions options) : clock_(clock), options_(std::move(options)) {}
 
   SerialError Open(const std::string& path) override {
     if (fd_.Valid()) (void)Close();
+    cause_ = {};
     if (path.empty()) return Fail(ENOENT);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return Fail(errno);
+    if (!S_ISCHR(st.st_mode) || SysfsSaysNoTerminal(st.st_rdev)) return Fail(ENOTTY);
+    // Another program's lock or descriptor is looked for before the open, which would raise DTR on a line
+    // that program is using.
+    UucpLock lock;
+    if (lock.Acquire(path, options_.lockDir) == UucpLock::Outcome::kHeld) {
+      cause_.lockPid = lock.OwnerPid();
+      return Fail(SerialError::kBusy, EBUSY);
+    }
+    if (HeldByOthers(path)) return Fail(SerialError::kBusy, EBUSY);
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd.Valid()) return Fail(errno);
     if (!::isatty(fd.Get())) return Fail(ENOTTY);
     // The advisory lock keeps out other cooperating programs even where TIOCEXCL is not honoured (root).
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return Fail(errno == EWOULDBLOCK ? EBUSY : errno);
     if (::ioctl(fd.Get(), TIOCEXCL) != 0) return Fail(errno);
+    // A program that opened the device between the first look and our open shares it now.
+    if (HeldByOthers(path)) return Fail(SerialError::kBusy, EBUSY);
     RequestLowLatency(fd.Get());
+    frameFixed_ = PseudoTerminalIndex(::major(st.st_rdev), ::minor(st.st_rdev)).has_value();
     fd_ = std::move(fd);
+    lock_ = std::move(lock);
     lastErrno_ = 0;
     return SerialError::kNone;
   }
@@ -48,12 +89,16 @@ class TermiosDevice final : public SerialDevice {
   SerialError Close() override {
     if (!fd_.Valid()) return SerialError::kNone;
     ::ioctl(fd_.Get(), TIOCNXCL);
-    return fd_.Reset() != 0 ? Fail(errno) : SerialError::kNone;
+    const int closed = fd_.Reset();
+    const int err = errno;
+    lock_.Release();
+    return closed != 0 ? Fail(err) : SerialError::kNone;
   }
 
   bool IsOpen() const override { return fd_.Valid(); }
 
   SerialError Configure(const LineSettings& s) override {
+    cause_ = {};
     const auto speed = SpeedOfBaud(s.baud);
     if (!speed || s.stopHalfBits == 3) return Fail(EINVAL);
     termios tio{};
@@ -80,7 +125,13 @@ class TermiosDevice final : public SerialDevice {
     tio.c_cc[VTIME] = 0;
     if (::cfsetispeed(&tio, *speed) != 0 || ::cfsetospeed(&tio, *speed) != 0) return Fail(errno);
     if (::tcsetattr(fd_.Get(), TCSANOW, &tio) != 0) return Fail(errno);
-    return SerialError::kNone;
+    if (options_.afterApply) options_.afterApply(fd_.Get());
+    // tcsetattr succeeds when any one of the changes took, so what the driver kept is read back.
+    termios kept{};
+    if (::tcgetattr(fd_.Get(), &kept) != 0) return Fail(errno);
+    const bool flow = (kept.c_cflag & CRTSCTS) != 0 || (kept.c_iflag & (IXON | IXOFF)) != 0;
+    cause_.setting = SettingNotTaken(s, SettingsOf(kept), flow, frameFixed_);
+    return cause_.setting.empty() ? SerialError::kNone : Fail(EINVAL);
   }
 
   SerialError SetModemLines(bool dtr, bool rts) override {
@@ -142,18 +193,36 @@ class TermiosDevice final : public SerialDevice {
 
   SerialCheck IsSerialPort() override {
     if (!fd_.Valid() || !::isatty(fd_.Get())) return SerialCheck::kCannotTell;
-    // An on-board UART that the kernel probed and found absent reports type 0; everything else that is a
-    // terminal (USB adapters, real UARTs, pseudo-terminals standing in for a radio) counts as RS-232.
-    serial_struct ss{};
-    if (::ioctl(fd_.Get(), TIOCGSERIAL, &ss) == 0 && ss.type == PORT_UNKNOWN) return SerialCheck::kNo;
-    return SerialCheck::kYes;
+    struct stat st {};
+    if (::fstat(fd_.Get(), &st) != 0) return SerialCheck::kCannotTell;
+    const std::optional<TtyFacts> facts = TtyOfDevice(::major(st.st_rdev), ::minor(st.st_rdev), options_.sysRoot);
+    const SerialInfoAnswer answer = options_.serialInfo ? options_.serialInfo(fd_.Get()) : AskSerialInfo(fd_.Get());
+    return IsRs232Port(answer, facts ? &*facts : nullptr) ? SerialCheck::kYes : SerialCheck::kNo;
   }
 
   int LastErrno() const override { return lastErrno_; }
+  FailureCause LastCause() const override { return cause_; }
 
  private:
   // Pseudo-terminals and some adapters have no modem lines; that is no reason to refuse the port.
   static bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP; }
+
+  static SerialInfoAnswer AskSerialInfo(int fd) {
+    serial_struct ss{};
+    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return {errno, 0};
+    return {0, ss.type};
+  }
+
+  // sysfs knows the device number and files it under another class than tty (a memory device, say).
+  bool SysfsSaysNoTerminal(dev_t device) const {
+    return SysfsKnowsDevice(::major(device), ::minor(device), options_.sysRoot) &&
+           !TtyOfDevice(::major(device), ::minor(device), options_.sysRoot);
+  }
+
+  bool HeldByOthers(const std::string& path) {
+    cause_.holders = FindHolders(path, options_.procRoot);
+    return !cause_.holders.empty();
+  }
 
   static void RequestLowLatency(int fd) {
     serial_struct ss{};
@@ -169,12 +238,18 @@ class TermiosDevice final : public SerialDevice {
   }
 
   Clock& clock_;
+  TermiosOptions options_;
   UniqueFd fd_;
+  UucpLock lock_;
+  bool frameFixed_ = false;  // a pseudo-terminal: 8 data bits and no parity whatever is asked
   int lastErrno_ = 0;
+  FailureCause cause_;
 };
 
 }  // namespace
 
-std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock) { return std::make_unique<TermiosDevice>(clock); }
+std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock, TermiosOptions options) {
+  return std::make_unique<TermiosDevice>(clock, std::move(options));
+}
 
 }  // namespace platform

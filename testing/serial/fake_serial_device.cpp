@@ -81,6 +81,16 @@ SerialCheck FakeSerialDevice::IsSerialPort() {
 // No operating system stands behind the fake, so no failure has an errno.
 int FakeSerialDevice::LastErrno() const { return 0; }
 
+FailureCause FakeSerialDevice::LastCause() const {
+  std::lock_guard lock(mutex_);
+  return cause_;
+}
+
+void FakeSerialDevice::SetFailureCause(FailureCause cause) {
+  std::lock_guard lock(mutex_);
+  cause_ = std::move(cause);
+}
+
 void FakeSerialDevice::SetPeer(Peer peer) {
   std::lock_guard lock(mutex_);
   peer_ = std::move(peer);

@@ -32,6 +32,7 @@ class FakeSerialDevice final : public SerialDevice {
   SerialError FlushInput() override;
   SerialCheck IsSerialPort() override;
   int LastErrno() const override;
+  FailureCause LastCause() const override;
 
   using LineHook = std::function<void(FakeSerialDevice& device, const LineSettings& settings)>;
 
@@ -58,6 +59,8 @@ class FakeSerialDevice final : public SerialDevice {
 
   // Faults.
   void FailOpen(SerialError error);  // kNone = opens again
+  // What the device says about its failures (the holders of a busy port, a setting it did not take).
+  void SetFailureCause(FailureCause cause);
   void FailWrites(bool fail);
   void FailClose(bool fail);
   void FailConfigure(bool fail);
@@ -85,6 +88,7 @@ class FakeSerialDevice final : public SerialDevice {
   bool failClose_ = false;
   bool failConfigure_ = false;
   SerialCheck serialPort_ = SerialCheck::kYes;
+  FailureCause cause_;
 };
 
 }  // namespace platform

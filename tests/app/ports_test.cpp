@@ -76,6 +76,20 @@ TEST_F(PortSearch, KeysAndClicksPendingAtTheEndOfTheSearchAreDropped) {
   EXPECT_EQ(msg.hwnd, other.m_hWnd);
 }
 
+TEST_F(PortSearch, FrontEndGivenItsPortSkipsTheSearch) {
+  AddPort(3);
+  radio_link::TheLink().SelectPort(9);
+  dlg_ = std::make_unique<CZR7081_UpdaterDlg>();
+  dlg_->SkipPortSearch();
+  ASSERT_TRUE(dlg_->Create());
+  EXPECT_EQ(dlg_->m_comboPort.GetCount(), 0);
+  EXPECT_EQ(dlg_->m_firstPort, 0);
+  EXPECT_EQ(radio_link::TheLink().m_nPort, 9) << "no number was tried";
+  EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
+  EXPECT_TRUE(backend_.LogStartingWith("cursor ").empty());
+  EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(dlg_->m_hWnd, res::IDC_WRITE))) << "the rest of start-up ran";
+}
+
 TEST_F(PortSearch, EnterOnThePortListLeadsToTheExitConfirmation) {
   AddPort(3);
   Start();

@@ -221,19 +221,51 @@ case_port_missing() {
   expect_err "no such device: /dev/hlx520-no-such-port"
 }
 
-case_port_busy() {
+# A program started with the given command holds the simulator's terminal: the Write cannot open it and
+# names the holder (the cause's %d is the holder's pid); once the holder is gone a Write succeeds.
+held_then_free() {
+  local cause=$1
+  shift
   start_sim || return
-  flock -o "$PTY" sleep 60 &
+  "${@//@PTY@/$PTY}" >/dev/null &
   HOLDER_PID=$!
   sleep 0.3
   flash --port "$PTY" --yes
   expect_status 11
   expect_err "Error: The COM port cannot be opened."
-  expect_err "is busy: held by"
+  expect_err "$PTY is busy: $(printf "$cause" "$HOLDER_PID")"
   kill "$HOLDER_PID"; wait "$HOLDER_PID" 2>/dev/null; HOLDER_PID=
   flash --port "$PTY" --yes
   expect_status 0
   stop_sim
+}
+
+case_port_busy() { held_then_free "held by flock (pid %d)" flock -o @PTY@ sleep 60; }
+# Without any lock, as cat, gpsd or a modem manager hold a port.
+case_port_held_without_lock() { held_then_free "held by cat (pid %d)" cat @PTY@; }
+
+# A lock file naming a running process keeps the port closed; the updater's own lock is gone after it.
+case_port_lock_file() {
+  [ -w /run/lock ] || return 0
+  start_sim || return
+  local name=${PTY#/dev/}
+  local lock="/run/lock/LCK..${name//\//_}"
+  printf '%10d\n' "$$" >"$lock"
+  flash --port "$PTY" --yes
+  expect_status 11
+  expect_err "is busy: the lock file $lock names pid $$"
+  rm -f "$lock"
+  flash --port "$PTY" --yes
+  expect_status 0
+  [ -e "$lock" ] && fail "the updater left its lock file $lock"
+  stop_sim
+}
+
+case_port_not_terminal() {
+  flash --port /dev/null --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err "/dev/null: not a serial port"
 }
 
 case_no_radio() {
@@ -254,13 +286,19 @@ case_invalid_file() {
 case_usage() {
   flash --port 1 --stop-bits 3
   expect_status 2
+  local port
+  for port in 1000 -3 COM3x ""; do
+    flash --port "$port" --yes
+    expect_status 2
+    expect_err "--port takes a COM number from 1 to 255 or a device path"
+  done
 }
 
 CASES=("$@")
 [ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
   silence_mid_transfer bad_final_end short_identification boot_id_silent erase_into_low_main erase_into_low_full
-  broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy no_radio invalid_file
-  usage)
+  broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy port_held_without_lock
+  port_lock_file port_not_terminal no_radio invalid_file usage)
 for CASE in "${CASES[@]}"; do
   before=$FAILURES
   "case_$CASE"

@@ -46,6 +46,12 @@ grep -qx "Error: The firmware file selected is not valid for this model." "$work
 "$flash" info --file "$work/none.mot" >/dev/null 2>&1
 [[ $? -eq 10 ]] || fail "missing file is not an invalid image"
 
+# A file far larger than any image, under a memory limit smaller than it: an invalid image, not an abort.
+truncate -s 120M "$work/huge.mot"
+(ulimit -v 100000; "$flash" info --file "$work/huge.mot") >/dev/null 2>&1
+status=$?
+[[ $status -eq 10 ]] || fail "a 120 MB file under a memory limit exited $status"
+
 # Usage errors exit 2.
 "$flash" info --bogus >/dev/null 2>&1
 [[ $? -eq 2 ]] || fail "usage error status"

@@ -128,6 +128,88 @@ TEST_F(OwnFile, UnreadableTextEmptiesTheLists) {
   EXPECT_TRUE(mid.empty());
 }
 
+TEST_F(OwnFile, FileLargerThanTheBoundIsRefusedUnread) {
+  std::string text = ValidImage();
+  text.resize(static_cast<std::size_t>(CFileExtractor::kMaxOwnFileBytes), '\n');
+  RecordList mid, high, low;
+  CFileExtractor extractor;
+  EXPECT_EQ(extractor.LoadImage(mid, high, low, Write(text), true), 0) << "exactly the bound is read";
+  mid = {Record(0x4000, Ramp(4))};
+  EXPECT_EQ(extractor.LoadImage(mid, high, low, Write(text + "\n"), true), 1);
+  EXPECT_EQ(mid.size(), 1u) << "the lists stay as they were: nothing was read";
+}
+
+// Building the areas keeps only what packing can use while reading; the result must be what reading
+// every record first and then packing each area gives.
+RecordList Reference(const std::string& text, int& result) {
+  CFileExtractor reader;
+  reader.SetText(text.data(), static_cast<std::int32_t>(text.size()));
+  RecordList all, areas[3], packed;
+  result = reader.ParseRecords(all);
+  if (result != 0) return packed;
+  const std::int32_t starts[4] = {firmware::kLowStart, firmware::kMidStart, firmware::kHighStart, firmware::kHighEnd + 1};
+  for (const auto& r : all) {
+    for (int a = 0; a < 3; ++a) {
+      if (r.address >= starts[a] && r.address < starts[a + 1]) areas[a].push_back(r);
+    }
+  }
+  for (const auto& area : areas) {
+    CFileExtractor packer;
+    if ((result = packer.PackArea(area, packed)) != 0) return packed;
+  }
+  return packed;
+}
+
+TEST(BuildAreas, SameAsReadingEveryRecordFirst) {
+  const Bytes none;
+  const std::string texts[] = {
+      // Records without data between records that close with a fill, in runs and alone.
+      kS0 + S2(0x4000, Ramp(2)) + S2(0x4010, none) + S2(0x4011, none) + S2(0x4002, Ramp(6)) + S2(0x4020, Ramp(3)) +
+          S2(0x4023, none) + S2(0x4023, Ramp(5)) + kS8,
+      // Records outside the areas among those inside, before and after each area.
+      kS0 + S2(0x000100, Ramp(8)) + S2(0x0400, Ramp(16)) + S2(0x020000, Ramp(16)) + S2(0x0410, Ramp(4)) +
+          S2(0x08000, Ramp(30)) + S2(0x0F0000, none) + S2(0x0801E, Ramp(2)) + kS8,
+      // A record without data stands between a closing record and the one that would have completed it,
+      // so the fill is 0xFF and the next record reaches back into it: refused. Without it, packed.
+      kS0 + S2(0x4000, Ramp(1)) + S2(0x4002, Ramp(1)) + S2(0x4010, none) + S2(0x4003, Ramp(2)) + kS8,
+      kS0 + S2(0x4000, Ramp(1)) + S2(0x4002, Ramp(1)) + S2(0x4003, Ramp(2)) + kS8,
+      // Out of order: refused either way.
+      kS0 + S2(0x4010, Ramp(4)) + S2(0x4000, Ramp(4)) + kS8,
+  };
+  for (const std::string& text : texts) {
+    int expectedResult = 0;
+    const RecordList expected = Reference(text, expectedResult);
+    CFileExtractor extractor;
+    extractor.SetText(text.data(), static_cast<std::int32_t>(text.size()));
+    RecordList mid, high, low;
+    const int result = extractor.BuildAreas(mid, high, low);
+    ASSERT_EQ(result, expectedResult) << text;
+    if (result != 0) continue;
+    RecordList built = low;
+    built.insert(built.end(), mid.begin(), mid.end());
+    built.insert(built.end(), high.begin(), high.end());
+    ASSERT_EQ(built.size(), expected.size()) << text;
+    for (std::size_t i = 0; i < built.size(); ++i) {
+      EXPECT_EQ(built[i].address, expected[i].address) << text;
+      EXPECT_EQ(DataOf(built[i]), DataOf(expected[i])) << text;
+    }
+  }
+}
+
+TEST(BuildAreas, NoMoreRecordsWithDataThanTheAreasHaveBytes) {
+  // One byte per record over every address of the three areas is as many as can be packed.
+  std::string text = kS0;
+  for (std::uint32_t a = firmware::kLowStart; a <= firmware::kHighEnd; ++a) text += S2(a, {0x5A});
+  const std::string oneMore = text + S2(firmware::kHighEnd, {0x5A}) + kS8;
+  text += kS8;
+  CFileExtractor extractor;
+  RecordList mid, high, low;
+  extractor.SetText(text.data(), static_cast<std::int32_t>(text.size()));
+  ASSERT_EQ(extractor.BuildAreas(mid, high, low), 0) << "the whole flash in one-byte records";
+  extractor.SetText(oneMore.data(), static_cast<std::int32_t>(oneMore.size()));
+  EXPECT_EQ(extractor.BuildAreas(mid, high, low), 1);
+}
+
 TEST(BuildAreas, RecordsGoWholeToTheAreaOfTheirFirstByte) {
   const std::string text = kS0 + S2(0x0003FF, Ramp(1)) + S2(0x003FF0, Ramp(32)) + S2(0x007FF0, Ramp(32)) +
                            S2(0x01FFF0, Ramp(16)) + S2(0x020000, Ramp(4)) + kS8;

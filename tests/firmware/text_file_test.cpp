@@ -14,6 +14,9 @@
 
 namespace {
 
+// Big enough for every file these cases read; the bound itself is tested through the extractor.
+constexpr std::int64_t kNoLimit = std::int64_t{1} << 30;
+
 TEST(ReadRegularFile, ReadsARegularFileWhole) {
   test_support::TempFile file("text_file_regular");
   std::string text(70000, 'S');
@@ -21,10 +24,10 @@ TEST(ReadRegularFile, ReadsARegularFileWhole) {
   std::unique_ptr<char[]> buffer;
   std::int32_t length = -1;
   std::string problem;
-  ASSERT_TRUE(firmware::ReadRegularFile(file.Write(text), buffer, length, problem)) << problem;
+  ASSERT_TRUE(firmware::ReadRegularFile(file.Write(text), kNoLimit, buffer, length, problem)) << problem;
   ASSERT_EQ(length, 70000);
   EXPECT_EQ(std::string(buffer.get(), 70000), text);
-  EXPECT_TRUE(firmware::ReadRegularFile(file.Write(""), buffer, length, problem));
+  EXPECT_TRUE(firmware::ReadRegularFile(file.Write(""), kNoLimit, buffer, length, problem));
   EXPECT_EQ(length, 0);
 }
 
@@ -47,7 +50,7 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {
     buffer[0] = 'k';
     std::int32_t length = 1;
     std::string problem;
-    EXPECT_FALSE(firmware::ReadRegularFile(c.path, buffer, length, problem)) << c.path;
+    EXPECT_FALSE(firmware::ReadRegularFile(c.path, kNoLimit, buffer, length, problem)) << c.path;
     EXPECT_EQ(problem, c.problem) << c.path;
     EXPECT_EQ(length, 1) << c.path;
     EXPECT_EQ(buffer[0], 'k') << c.path;

@@ -140,6 +140,28 @@ TEST_F(ComTest, OpenFailureLeavesThePortClosedAndKeepsTheCause) {
   EXPECT_EQ(link_.LastOpenError(), platform::SerialError::kNone) << "a later open clears the cause";
 }
 
+TEST_F(ComTest, OpenKeepsWhatTheDeviceSaidAboutItsRefusal) {
+  const platform::FailureCause held{{{4711, "minicom"}}, 0, ""};
+  dev_->FailOpen(platform::SerialError::kBusy);
+  dev_->SetFailureCause(held);
+  EXPECT_EQ(link_.Open(), 0);
+  EXPECT_EQ(link_.LastOpenCause(), held);
+
+  // Settings the adapter did not take fail the open after the device opened, with the setting named.
+  const platform::FailureCause refused{{}, 0, "stop bits: 2 asked, 1 kept"};
+  dev_->FailOpen(platform::SerialError::kNone);
+  dev_->FailConfigure(true);
+  dev_->SetFailureCause(refused);
+  EXPECT_EQ(link_.Open(), 0);
+  EXPECT_EQ(link_.LastOpenError(), platform::SerialError::kUnsupported);
+  EXPECT_EQ(link_.LastOpenCause(), refused);
+
+  dev_->FailConfigure(false);
+  link_.SetOpen(0);
+  EXPECT_EQ(link_.Open(), 1);
+  EXPECT_EQ(link_.LastOpenError(), platform::SerialError::kNone);
+}
+
 TEST_F(ComTest, ConfigurationFailureAfterOpenLeavesThePortOpenForTheClosingStep) {
   dev_->FailConfigure(true);
   EXPECT_EQ(link_.Open(), 0);

@@ -1,9 +1,11 @@
 // Who holds a device, over a fixture of the process table: descriptor links lead to real device nodes,
-// so matching goes by device number whatever path a holder used; the caller itself and entries that are
-// no process, or cannot be read, are left out.
+// so matching goes by device number whatever path a holder used; the caller itself, the far end of a
+// pseudo-terminal and entries that are no process, or cannot be read, are left out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@ class DeviceHoldersTest : public ::testing::Test {
   void AddProcess(const std::string& pid, const std::string& name, const std::vector<fs::path>& fds) {
     const fs::path dir = root_ / pid;
     fs::create_directories(dir / "fd");
+    fs::create_directories(dir / "fdinfo");
     std::ofstream(dir / "comm") << name << "\n";
     int n = 0;
     for (const fs::path& target : fds) fs::create_symlink(target, dir / "fd" / std::to_string(n++));
@@ -61,6 +64,23 @@ TEST_F(DeviceHoldersTest, ProcessesWithADescriptorOnTheDeviceInPidOrder) {
   EXPECT_EQ(Holders(alias.string()), expected) << "the device asked for by another name";
 }
 
+TEST_F(DeviceHoldersTest, FarEndOfAPseudoTerminalIsNoHolderAndNamesComeFromTheCommandLine) {
+  struct stat st {};
+  ASSERT_EQ(::stat(pty_.slavePath.c_str(), &st), 0);
+  const auto index = platform::PseudoTerminalIndex(major(st.st_rdev), minor(st.st_rdev));
+  ASSERT_TRUE(index.has_value());
+  // Descriptor 1 of each is on the pseudo-terminal multiplexer, for this terminal's master or another's.
+  AddProcess(Pid(1), "hlx520-radio-si", {pty_.slavePath, "/dev/ptmx"});
+  std::ofstream(root_ / Pid(1) / "fdinfo/1") << "pos:\t0\nflags:\t02\ntty-index:\t" << *index << "\n";
+  AddProcess(Pid(2), "socat", {pty_.slavePath, "/dev/ptmx"});
+  std::ofstream(root_ / Pid(2) / "fdinfo/1") << "tty-index:\t" << *index + 1 << "\n";
+  AddProcess(Pid(3), "hlx520-cable-mo", {pty_.slavePath});
+  std::ofstream(root_ / Pid(3) / "cmdline", std::ios::binary) << std::string("/opt/bin/hlx520-cable-monitor\0--quiet\0", 38);
+
+  const std::vector<platform::Holder> expected = {{::getpid() + 2, "socat"}, {::getpid() + 3, "hlx520-cable-monitor"}};
+  EXPECT_EQ(Holders(pty_.slavePath), expected);
+}
+
 TEST_F(DeviceHoldersTest, NothingForAPathThatIsNoDevice) {
   std::ofstream(root_ / "plain") << "text";
   AddProcess(Pid(2), "less", {root_ / "plain"});
@@ -77,6 +97,7 @@ TEST(DeviceHolders, FindsAnotherProcessHoldingATerminalInTheRealTable) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    pty.master.Reset();  // holding the master too would make the child the line's far end
     const int fd = ::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY);
     (void)!::write(ready[1], fd >= 0 ? "1" : "0", 1);
     ::pause();

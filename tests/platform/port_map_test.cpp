@@ -1,5 +1,6 @@
 // COM numbering over a fixture of the kernel's tty class: USB adapters first, absent UARTs left out,
-// numbers compared as numbers, and pins from the environment and from the process.
+// numbers compared as numbers, pins from the environment and from the process, and numbers that stay
+// with their devices while adapters come and go.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -7,99 +8,129 @@
 #include <fstream>
 
 #include "platform/port_map.h"
+#include "tests/platform/sysfs_tree.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using Numbering = std::vector<std::pair<int, std::string>>;
+
 class PortMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("hlx_portmap_" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    const fs::path usbDevice = root_ / "devices/usb1/1-1";
-    Write(usbDevice / "idVendor", "0403");
-    Write(usbDevice / "manufacturer", "Acme");
-    Write(usbDevice / "product", "USB Serial");
-    AddTty("ttyUSB10", root_ / "devices/usb1/1-2/1-2:1.0");
-    AddTty("ttyUSB2", usbDevice / "1-1:1.0");
-    AddTty("ttyACM0", root_ / "devices/usb2/2-1/2-1:1.0");
-    AddTty("ttyS1", root_ / "devices/platform/serial8250/1", "4");
-    AddTty("ttyS0", root_ / "devices/platform/serial8250/0", "0");  // absent
-    fs::create_directories(root_ / "class/tty/tty0");                // virtual console: no device
+    tree_.AddUsbSerial("ttyUSB10", "1-2");
+    tree_.AddUsbSerial("ttyUSB2", "1-1", {"0403", "6001", "Acme", "USB Serial"});
+    tree_.AddAcm("ttyACM0", "2-1");
+    tree_.AddUart("ttyS1", "4");
+    tree_.AddUart("ttyS0", "0");  // absent
+    tree_.AddVirtual("tty0");      // virtual console: no device
   }
   void TearDown() override {
-    for (int n : {2, 9}) platform::PinPort(n, "");
+    for (int n : {2, 5, 9}) platform::PinPort(n, "");
     ::unsetenv("HLX520_COM2");
-    fs::remove_all(root_);
   }
 
-  static void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text << "\n";
+  Numbering Numbers(const std::vector<platform::PortInfo>& ports) const {
+    Numbering out;
+    for (const auto& p : ports) out.emplace_back(p.number, p.path);
+    return out;
   }
-  void AddTty(const std::string& name, const fs::path& device, const std::string& type = "") {
-    fs::create_directories(device);
-    const fs::path entry = root_ / "class/tty" / name;
-    fs::create_directories(entry);
-    fs::create_directory_symlink(device, entry / "device");
-    if (!type.empty()) Write(entry / "type", type);
-  }
-  platform::PortMap Map() const { return platform::PortMap((root_ / "class/tty").string(), "/dev"); }
+  Numbering List(platform::PortMap& map) const { return Numbers(map.List()); }
+  std::string Dev(const std::string& name) const { return dev_ + "/" + name; }
 
-  fs::path root_;
+  test_sysfs::SysfsTree tree_{"portmap"};
+  std::string dev_ = "/dev";
+  platform::PortMap map_{tree_.TtyRoot(), "/dev"};
 };
 
-std::vector<std::pair<int, std::string>> Numbers(const std::vector<platform::PortInfo>& ports) {
-  std::vector<std::pair<int, std::string>> out;
-  for (const auto& p : ports) out.emplace_back(p.number, p.path);
-  return out;
-}
-
 TEST_F(PortMapTest, UsbAdaptersFirstThenOtherPortsByNameAndNumber) {
-  const auto ports = Map().List();
-  EXPECT_EQ(Numbers(ports), (std::vector<std::pair<int, std::string>>{
-                                {1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB2"}, {3, "/dev/ttyUSB10"}, {4, "/dev/ttyS1"}}));
+  const auto ports = map_.List();
+  EXPECT_EQ(Numbers(ports), (Numbering{{1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB2"}, {3, "/dev/ttyUSB10"}, {4, "/dev/ttyS1"}}));
   EXPECT_EQ(ports[1].description, "Acme USB Serial");
+  EXPECT_EQ(ports[1].usbId, "0403:6001");
   EXPECT_EQ(ports[3].description, "");
+  EXPECT_EQ(ports[3].usbId, "");
 }
 
 TEST_F(PortMapTest, PinnedNumbersAreSkippedAndPinnedDevicesNotNumberedTwice) {
   ::setenv("HLX520_COM2", "/dev/pts/42", 1);
   platform::PinPort(9, "/dev/ttyUSB2");
-  const platform::PortMap map = Map();
-  EXPECT_EQ(Numbers(map.List()), (std::vector<std::pair<int, std::string>>{{1, "/dev/ttyACM0"},
-                                                                            {2, "/dev/pts/42"},
-                                                                            {3, "/dev/ttyUSB10"},
-                                                                            {4, "/dev/ttyS1"},
-                                                                            {9, "/dev/ttyUSB2"}}));
-  EXPECT_EQ(map.PathOf(3), "/dev/ttyUSB10") << "a lookup of one number agrees with the whole list";
-  EXPECT_EQ(map.NumberOf("/dev/ttyUSB2"), 9);
-  EXPECT_EQ(map.PathOf(5), "");
-  EXPECT_EQ(map.PathOf(0), "");
+  EXPECT_EQ(List(map_), (Numbering{{1, "/dev/ttyACM0"}, {2, "/dev/pts/42"}, {3, "/dev/ttyUSB10"}, {4, "/dev/ttyS1"},
+                                   {9, "/dev/ttyUSB2"}}));
+  EXPECT_EQ(map_.PathOf(3), "/dev/ttyUSB10") << "a lookup of one number agrees with the whole list";
+  EXPECT_EQ(map_.NumberOf("/dev/ttyUSB2"), 9);
+  EXPECT_EQ(map_.PathOf(5), "");
+  EXPECT_EQ(map_.PathOf(0), "");
 }
 
 TEST_F(PortMapTest, DevicePinnedThroughASymlinkIsNotNumberedTwice) {
-  const fs::path dev = root_ / "dev";
-  Write(dev / "ttyUSB2", "");
+  const fs::path dev = tree_.DevRoot();
+  test_sysfs::SysfsTree::Write(dev / "ttyUSB2", "");
   fs::create_directories(dev / "serial/by-id");
   fs::create_symlink("../../ttyUSB2", dev / "serial/by-id/usb-Acme_USB_Serial-if00");
   const std::string byId = (dev / "serial/by-id/usb-Acme_USB_Serial-if00").string();
   platform::PinPort(9, byId);
-  const platform::PortMap map((root_ / "class/tty").string(), dev.string());
-  EXPECT_EQ(Numbers(map.List()), (std::vector<std::pair<int, std::string>>{{1, (dev / "ttyACM0").string()},
-                                                                            {2, (dev / "ttyUSB10").string()},
-                                                                            {3, (dev / "ttyS1").string()},
-                                                                            {9, byId}}));
+  platform::PortMap map(tree_.TtyRoot(), dev.string());
+  EXPECT_EQ(List(map), (Numbering{{1, (dev / "ttyACM0").string()},
+                                  {2, (dev / "ttyUSB10").string()},
+                                  {3, (dev / "ttyS1").string()},
+                                  {9, byId}}));
   EXPECT_EQ(map.NumberOf((dev / "ttyUSB2").string()), 9) << "the device's own name finds its pinned number";
 }
 
 TEST_F(PortMapTest, InProcessPinWinsOverTheEnvironment) {
   ::setenv("HLX520_COM2", "/dev/pts/42", 1);
   platform::PinPort(2, "/dev/pts/43");
-  EXPECT_EQ(Map().PathOf(2), "/dev/pts/43");
+  EXPECT_EQ(map_.PathOf(2), "/dev/pts/43");
   platform::PinPort(2, "");
-  EXPECT_EQ(Map().PathOf(2), "/dev/pts/42");
+  EXPECT_EQ(map_.PathOf(2), "/dev/pts/42");
+}
+
+TEST_F(PortMapTest, NumbersStayWithTheirDevicesWhileAdaptersComeAndGo) {
+  ASSERT_EQ(List(map_), (Numbering{{1, "/dev/ttyACM0"}, {2, "/dev/ttyUSB2"}, {3, "/dev/ttyUSB10"}, {4, "/dev/ttyS1"}}));
+
+  // A new adapter would sort first, and the one on 2 leaves: nobody else moves, 2 leads nowhere.
+  tree_.AddUsbSerial("ttyUSB0", "1-4");
+  tree_.Remove("ttyUSB2");
+  EXPECT_EQ(List(map_), (Numbering{{1, "/dev/ttyACM0"}, {3, "/dev/ttyUSB10"}, {4, "/dev/ttyS1"}, {5, "/dev/ttyUSB0"}}));
+  EXPECT_EQ(map_.PathOf(2), "") << "the number of a device that left opens nothing";
+
+  // The modem comes back on the same connector under another kernel name: it keeps its number.
+  tree_.Remove("ttyACM0");
+  tree_.AddAcm("ttyACM1", "2-1");
+  EXPECT_EQ(map_.PathOf(1), "/dev/ttyACM1");
+  EXPECT_EQ(map_.NumberOf("/dev/ttyACM1"), 1);
+}
+
+TEST_F(PortMapTest, ByPathLinksKeepAnAdaptersNumberAcrossNames) {
+  const fs::path dev = tree_.DevRoot();
+  for (const char* node : {"ttyUSB2", "ttyUSB10", "ttyACM0", "ttyS1"}) test_sysfs::SysfsTree::Write(dev / node, "");
+  fs::create_directories(dev / "serial/by-path");
+  const fs::path link = dev / "serial/by-path/pci-0000:00:14.0-usb-0:1:1.0-port0";
+  fs::create_symlink("../../ttyUSB2", link);
+  platform::PortMap map(tree_.TtyRoot(), dev.string());
+  EXPECT_EQ(map.NumberOf((dev / "ttyUSB2").string()), 2);
+
+  // Unplugged and plugged into the same connector, the adapter comes back as ttyUSB3.
+  tree_.Remove("ttyUSB2");
+  tree_.AddUsbSerial("ttyUSB3", "1-1b");
+  test_sysfs::SysfsTree::Write(dev / "ttyUSB3", "");
+  fs::remove(link);
+  fs::create_symlink("../../ttyUSB3", link);
+  EXPECT_EQ(map.PathOf(2), (dev / "ttyUSB3").string());
+}
+
+TEST_F(PortMapTest, PathWithoutANumberGetsOneNothingHadAndKeepsIt) {
+  map_.List();
+  EXPECT_EQ(map_.NumberFor("/dev/ttyUSB10"), 3) << "a device's own number";
+  const int n = map_.NumberFor("/dev/pts/77");
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(map_.PathOf(n), "/dev/pts/77");
+  EXPECT_EQ(map_.NumberFor("/dev/pts/77"), n);
+  platform::PinPort(n, "");
+  tree_.AddUsbSerial("ttyUSB0", "1-4");
+  EXPECT_EQ(map_.NumberOf("/dev/ttyUSB0"), 6) << "a number once handed out is not given to a newcomer";
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+// What the kernel's device tree (sysfs) tells about a terminal: whether a device number is a terminal at
+// all, whether it is an on-board UART or sits on USB, the UART type the serial core reports, and a name
+// for the device that survives renumbering.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace platform {
+
+struct TtyFacts {
+  std::string name;       // kernel name, "ttyUSB0"
+  bool hasDevice = false;  // a device stands behind it (consoles and pseudo-terminals have none)
+  bool onUsb = false;      // the device hangs off a USB bus (USB-serial adapters, CDC-ACM)
+  std::string subsystem;   // the device's own bus: "usb-serial", "usb", "platform", "pnp", "serial-base"...
+  std::string uartType;    // the serial core's `type` attribute ("0" = the port was probed and is absent)
+  std::string vendorId;    // USB idVendor and idProduct, when on USB
+  std::string productId;
+  std::string description;  // "manufacturer product" of the USB device, when it says
+  std::string devicePath;   // canonical sysfs path of the device, empty without one
+
+  // An on-board UART that the kernel found absent: a serial-core port of type 0 that is not on USB.
+  bool AbsentUart() const { return hasDevice && !onUsb && uartType == "0"; }
+};
+
+// Reads a class/tty entry (a folder such as /sys/class/tty/ttyS0).
+TtyFacts ReadTtyEntry(const std::string& entry);
+
+// The tty entry of a character device number, looked up through <sysRoot>/dev/char/<major>:<minor>.
+// Nothing when sysfs has no entry for the number or the entry is not a terminal's (a memory device,
+// say); pseudo-terminal slaves have no entry either.
+std::optional<TtyFacts> TtyOfDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
+
+// Whether sysfs knows the number at all, so that "not in sysfs" can be told from "sysfs says not a tty".
+bool SysfsKnowsDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
+
+// How a port answered the kernel's serial-information request (TIOCGSERIAL): the errno it failed with,
+// or 0 and the UART type it reported. USB-serial and CDC-ACM drivers zero the structure, so their type
+// is 0 as well, which is why the type alone decides nothing.
+struct SerialInfoAnswer {
+  int err = 0;
+  int type = 0;
+};
+
+// Whether a terminal is an RS-232 port: every terminal is, except an on-board UART that both the serial
+// core and sysfs report as absent. facts is null when sysfs had nothing to say about the device.
+bool IsRs232Port(const SerialInfoAnswer& answer, const TtyFacts* facts);
+
+}  // namespace platform
