@@ -1,88 +1,27 @@
 // hlx520-flash write: runs the updater's main dialog on the terminal as an operator would: start-up and
 // port search, the port chosen, "&Write" pressed, the question answered, the dialog ended. Every box goes
-// to standard error as "<caption>: <text>"; the exit status tells scripts how the Write ended. Keep both
-// exact: scripts rely on them.
-#include <cstdio>
+// to standard error as "<caption>: <text>", followed by one line with the cause of a failure; the exit
+// status tells scripts how the Write ended. Keep all three exact: scripts rely on them.
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
-#include "link/radio_com.h"
-#include "cli/port_option.h"
-#include "ui/console/console_backend.h"
+#include "cli/session.h"
 
 namespace cli {
 namespace {
 
 struct WriteOptions {
-  std::string port;
-  std::string file;
+  RadioOptions radio;
   bool yes = false;
-  bool plain = false;
-  int stopBits = 2;
-  bool useOwnFile = false;
 };
 
-int ExitStatusOf(const update::WriteOutcome& outcome) {
-  if (outcome.succeeded) return kExitOk;
-  switch (outcome.result) {
-    case radio_link::ERR_PORT_OPEN: return kExitPortOpen;
-    case radio_link::ERR_SYNC: return kExitSync;
-    case radio_link::ERR_MODEL: return kExitModel;
-    case radio_link::ERR_RESPONSE: return kExitResponse;
-    case radio_link::ERR_PORT_CLOSE: return kExitPortClose;
-    case radio_link::ERR_CANCELED: return kExitCanceled;
-    default: return kExitFailedWithoutCode;
-  }
-}
-
-// Loads the designer's own file the way the Special Settings flow does after "Set".
-bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path) {
-  LinkSettings settings = dlg.m_settings;
-  settings.useOwnFile = 1;
-  settings.ownFilePath = path;
-  return dlg.TakeSettings(settings);
-}
-
 int RunWrite(const WriteOptions& options) {
-  const int port = ResolvePort(options.port);
-  if (port == 0) {
-    std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
-    return kExitUsage;
-  }
-  ui::ConsoleBackend console(stdin, stderr);
-  ui::ScopedBackend useConsole(console);
-  if (options.yes) console.AnswerConfirmations(ui::IDOK);
-
-  CZR7081_UpdaterDlg dlg;
-  bool imageValid = true;
-  std::optional<update::WriteOutcome> outcome;
-  console.QueueAction([&](ui::HWND) {
-    // The designer's own file replaces the embedded image, so an updater built without a valid embedded
-    // image can still write it, as Special Settings would.
-    imageValid = options.useOwnFile ? LoadOwnFile(dlg, options.file) : dlg.ImageValid();
-    if (!imageValid) {
-      dlg.EndDialog(ui::IDCANCEL);
-      return;
-    }
-    dlg.m_settings.plainLink = options.plain ? 1 : 0;
-    dlg.m_settings.stopBits = options.stopBits;
-    // The port the operator would pick in the list, or one the search did not list (busy, refused,
-    // absent), so that the Write reports why it cannot be opened.
-    radio_link::TheLink().SelectPort(port);
-    outcome = dlg.Write();
+  return RunOnRadio(options.radio, "write", [&](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend& console) {
+    if (options.yes) console.AnswerConfirmations(ui::IDOK);
+    const update::WriteOutcome outcome = dlg.Write();
+    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
   });
-  console.QueueAction([&](ui::HWND) { dlg.EndDialog(ui::IDOK); });
-  dlg.DoModal();
-  ui::WaitForThreads();
-  radio_link::TheLink().SetOpen(0);
-
-  if (!imageValid) return kExitInvalidImage;
-  if (!outcome) return kExitFailedWithoutCode;
-  if (!outcome->succeeded && outcome->result == radio_link::ERR_PORT_OPEN) ReportOpenCause();
-  return ExitStatusOf(*outcome);
 }
 
 }  // namespace
@@ -90,16 +29,9 @@ int RunWrite(const WriteOptions& options) {
 void RegisterWrite(CLI::App& app, int& status) {
   auto options = std::make_shared<WriteOptions>();
   CLI::App* cmd = app.add_subcommand("write", "Write the firmware into the radio as the updater's \"&Write\" does");
-  cmd->add_option("--port", options->port, "COM number as the updater lists it, or a device path")->required();
-  CLI::Option* file =
-      cmd->add_option("--file", options->file, "The designer's own firmware file (S-record or Intel HEX)");
+  AddRadioOptions(*cmd, options->radio, "The designer's own firmware file (S-record or Intel HEX)");
   cmd->add_flag("--yes", options->yes, "Answer the version question with OK instead of asking");
-  cmd->add_flag("--plain", options->plain, "Unencrypted communication");
-  cmd->add_option("--stop-bits", options->stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
-  cmd->callback([options, file, &status] {
-    options->useOwnFile = file->count() > 0;
-    status = RunWrite(*options);
-  });
+  cmd->callback([options, &status] { status = RunWrite(*options); });
 }
 
 }  // namespace cli

@@ -6,6 +6,7 @@ namespace cli {
 
 // Exit statuses shared by every subcommand.
 inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoPort = 1;  // ports: nothing usable found
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInvalidImage = 10;
 // How a write ended; scripts rely on these numbers.
@@ -17,6 +18,7 @@ inline constexpr int kExitPortClose = 15;
 inline constexpr int kExitFailedWithoutCode = 16;
 inline constexpr int kExitCanceled = 17;
 
+void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
 void RegisterWrite(CLI::App& app, int& status);

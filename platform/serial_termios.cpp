@@ -15,6 +15,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/line_release.h"
 #include "platform/serial_device.h"
 #include "platform/serial_speed.h"
 #include "platform/unique_fd.h"
@@ -29,6 +30,7 @@ constexpr int kWriteStallMs = 5000;
 class TermiosDevice final : public SerialDevice {
  public:
   explicit TermiosDevice(Clock& clock) : clock_(clock) {}
+  ~TermiosDevice() override { NoteLineClosed(fd_.Get()); }
 
   SerialError Open(const std::string& path) override {
     if (fd_.Valid()) (void)Close();
@@ -41,12 +43,14 @@ class TermiosDevice final : public SerialDevice {
     if (::ioctl(fd.Get(), TIOCEXCL) != 0) return Fail(errno);
     RequestLowLatency(fd.Get());
     fd_ = std::move(fd);
+    NoteLineOpened(fd_.Get());
     lastErrno_ = 0;
     return SerialError::kNone;
   }
 
   SerialError Close() override {
     if (!fd_.Valid()) return SerialError::kNone;
+    NoteLineClosed(fd_.Get());
     ::ioctl(fd_.Get(), TIOCNXCL);
     return fd_.Reset() != 0 ? Fail(errno) : SerialError::kNone;
   }
