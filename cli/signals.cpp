@@ -26,10 +26,14 @@ static_assert(std::atomic<CZR7081_UpdaterDlg*>::is_always_lock_free && std::atom
 int g_wakeRead = -1;
 struct sigaction g_previous[std::size(kStopSignals)];
 
+constexpr char kStoppedAtOnce[] =
+    "\nhlx520-flash: stopped at once; the radio may be waiting in its boot loader - run the same write again\n";
+
 extern "C" void OnStopSignal(int signal) {
   const int savedErrno = errno;
   if (g_received.fetch_add(1) > 0) {
     platform::ReleaseOpenLine();
+    (void)!::write(STDERR_FILENO, kStoppedAtOnce, sizeof kStoppedAtOnce - 1);
     ::_exit(kExitCanceled);
   }
   g_first.store(signal);

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "build_settings.h"
 #include "platform/serial_speed.h"
 #include "tools/radio_sim/sim_config.h"
 #include "tools/radio_sim/sim_engine.h"
@@ -100,7 +101,7 @@ bool BuildConfig(const Options& o, radio_sim::SimConfig& config, std::string& er
     config.identity = block;
   }
   if (!ParseRecordChoice(o.version, true, config.versionSource, config.version)) {
-    error = "--version takes at most 16 characters, none, flash or silent";
+    error = "--radio-version takes at most 16 characters, none, flash or silent";
     return false;
   }
   if (!ParseRecordChoice(o.bootId, true, config.bootIdSource, config.bootId)) {
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
   Options o;
   radio_sim::SimConfig config = radio_sim::DefaultConfig();
   radio_sim::Faults& f = config.faults;
+  app.set_version_flag("--version", std::string("hlx520-radio-sim ") + hlx520::build::kProgramVersion);
   app.add_flag("--once", o.once, "Exit after the session that checked the high area has ended with 0x45");
   app.add_flag("--pace", o.pace, "Take as long as a real line at the speed and frame the updater set");
   app.add_option("--speed", o.speed, "Speed the loader hears the wake-up on")->capture_default_str();
@@ -153,7 +155,7 @@ int main(int argc, char** argv) {
   app.add_option("--serial", o.serial, "Bytes 32-43 of the identification block (they feed the link key)")
       ->capture_default_str();
   app.add_option("--identity", o.identityHex, "The whole 48-byte identification block in hex");
-  app.add_option("--version", o.version, "Version record text; none (0xFF: no version), flash, or silent")
+  app.add_option("--radio-version", o.version, "Version record text; none (0xFF: no version), flash, or silent")
       ->capture_default_str();
   app.add_option("--boot-id", o.bootId, "Boot identity text; blank (0xFF), flash (0x003F20), or silent")
       ->capture_default_str();
@@ -173,6 +175,9 @@ int main(int argc, char** argv) {
   app.add_option("--stray", f.strayBefore, "Fault: send stray 0x00 bytes before the reply to the Nth command");
   app.add_option("--stray-count", f.strayCount, "How many stray bytes")->capture_default_str();
   app.add_option("--drop-at-record", f.dropAtRecord, "Fault: drop the line (close the pty) at the Nth data record");
+  app.add_option("--refuse-check", f.refuseCheck, "Fault: answer the Nth area check with NAK");
+  app.add_option("--erase-ms", config.eraseMs, "Milliseconds a block erase takes before its ACK")
+      ->capture_default_str();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
