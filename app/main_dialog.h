@@ -18,6 +18,10 @@
 // Sent by a transfer worker to the main dialog once it has stored its result.
 inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
 
+namespace radio_link {
+class CRadioCom;
+}
+
 class CZR7081_UpdaterDlg : public ui::CDialog {
  public:
   explicit CZR7081_UpdaterDlg(ui::CWnd* parent = nullptr);
@@ -116,10 +120,12 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   int EraseBlocks(update::EraseRun run, const char* name);
   int CheckArea(std::int32_t first, std::int32_t last, std::uint16_t sum, const char* name);
 
-  // What a Write tells its front end on the way (update/write_report.cpp): the stage reached (also the
+  // Around a command on the link (a Write, an identify): the controls locked, the link settings taken over
+  // and what the command reports reset; then the link let go and the controls enabled again.
+  radio_link::CRadioCom& BeginLinkCommand();
+  void EndLinkCommand();
+  // What a command tells its front end on the way (update/write_report.cpp): the stage reached (also the
   // place a stop line names), the radio found, and the cause of a failure.
-  void BeginReport();
-  void EndReport();
   void EnterStage(update::Stage stage, const std::string& detail);
   void ReportRadio();
   void NoteCause(std::string cause) { m_writeCause = std::move(cause); }

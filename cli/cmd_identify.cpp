@@ -31,8 +31,9 @@ void PrintRadio(const update::IdentifyOutcome& outcome) {
 
 void RegisterIdentify(CLI::App& app, int& status) {
   auto options = std::make_shared<RadioOptions>();
-  CLI::App* cmd = app.add_subcommand("identify", "Read the radio's model, serial, boot identity and version; "
-                                                 "change nothing");
+  CLI::App* cmd = app.add_subcommand("identify",
+                                     "Read the radio's model, serial, boot identity and version; "
+                                     "change nothing");
   AddRadioOptions(*cmd, *options, "Judge the radio against this firmware file instead of the embedded image");
   cmd->callback([options, &status] {
     status = RunOnRadio(*options, "identify", [](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {

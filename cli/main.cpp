@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/commands.h"
 #include "app/version_text.h"
+#include "cli/commands.h"
 
 namespace {
 

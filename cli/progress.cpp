@@ -10,8 +10,8 @@ namespace cli {
 namespace {
 
 constexpr int kFallbackWidth = 80;
-constexpr double kRedrawSeconds = 0.1;    // a bar redrawn more often only costs the terminal
-constexpr double kRateAfterSeconds = 0.5; // a rate over less time says little
+constexpr double kRedrawSeconds = 0.1;     // a bar redrawn more often only costs the terminal
+constexpr double kRateAfterSeconds = 0.5;  // a rate over less time says little
 
 std::string Kib(std::uint64_t bytes) {
   char text[32];
@@ -49,14 +49,20 @@ std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int wi
 
 std::string StageLine(update::Stage stage, const std::string& detail) {
   switch (stage) {
-    case update::Stage::kErasing: return "Erasing the " + detail;
+    case update::Stage::kErasing:
+      return "Erasing the " + detail;
     case update::Stage::kWritingLow:
     case update::Stage::kWritingMid:
-    case update::Stage::kWritingHigh: return "Writing the " + detail;
-    case update::Stage::kChecking: return "Checking the " + detail;
-    case update::Stage::kRestarting: return "Waiting for the radio to restart";
-    case update::Stage::kEnding: return "Ending the boot loader's work";
-    default: return {};
+    case update::Stage::kWritingHigh:
+      return "Writing the " + detail;
+    case update::Stage::kChecking:
+      return "Checking the " + detail;
+    case update::Stage::kRestarting:
+      return "Waiting for the radio to restart";
+    case update::Stage::kEnding:
+      return "Ending the boot loader's work";
+    default:
+      return {};
   }
 }
 
@@ -73,14 +79,14 @@ ProgressRenderer::Mode ProgressRenderer::ModeFor(std::FILE* err, bool quiet) {
   return ::isatty(::fileno(err)) == 1 ? Mode::kTerminal : Mode::kLines;
 }
 
-ProgressRenderer::ProgressRenderer(std::FILE* err, Mode mode, std::string port, int width,
-                                   std::function<double()> now)
-    : err_(err), mode_(err == nullptr ? Mode::kQuiet : mode), port_(std::move(port)), fixedWidth_(width),
+ProgressRenderer::ProgressRenderer(std::FILE* err, Mode mode, std::string port, int width, std::function<double()> now)
+    : err_(err),
+      mode_(err == nullptr ? Mode::kQuiet : mode),
+      port_(std::move(port)),
+      fixedWidth_(width),
       now_(std::move(now)) {
   if (!now_) {
-    now_ = [] {
-      return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
+    now_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
   }
 }
 

@@ -50,10 +50,10 @@ class ProgressRenderer final : public update::WriteObserver {
   int fixedWidth_;
   std::function<double()> now_;
   bool lineOpen_ = false;
-  std::string speedsTried_;   // of the hunt under way, on a terminal
-  std::string bar_;           // the bar as last drawn, while it is the open line
-  int lastTenth_ = -1;        // the last tenth of the job printed as a line
-  double transferStart_ = -1; // when the job's first byte progress came
+  std::string speedsTried_;    // of the hunt under way, on a terminal
+  std::string bar_;            // the bar as last drawn, while it is the open line
+  int lastTenth_ = -1;         // the last tenth of the job printed as a line
+  double transferStart_ = -1;  // when the job's first byte progress came
   std::uint64_t startBytes_ = 0;
   double lastDraw_ = -1;
 };

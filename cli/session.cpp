@@ -13,7 +13,9 @@ namespace cli {
 
 void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string& fileHelp) {
   command.add_option("--port", options.port, "COM number as the updater lists it, or a device path")->required();
-  command.add_option("--file", options.file, fileHelp)->each([&options](const std::string&) { options.useOwnFile = true; });
+  command.add_option("--file", options.file, fileHelp)->each([&options](const std::string&) {
+    options.useOwnFile = true;
+  });
   command.add_flag("--plain", options.plain, "Unencrypted communication");
   command.add_option("--stop-bits", options.stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
   command.add_flag("--quiet", options.session.quiet, "Print only the updater's messages and the cause of a failure");
@@ -102,7 +104,8 @@ RadioSession::RadioSession(const SessionOptions& options, int port, const std::s
   if (options.trace.empty()) return;
   trace_ = std::make_unique<WireTrace>(options.trace);
   if (!trace_->Ok()) {
-    std::fprintf(stderr, "hlx520-flash: cannot write the trace %s: %s\n", options.trace.c_str(), trace_->Error().c_str());
+    std::fprintf(stderr, "hlx520-flash: cannot write the trace %s: %s\n", options.trace.c_str(),
+                 trace_->Error().c_str());
     ok_ = false;
     return;
   }

@@ -2,11 +2,10 @@
 // on the console as an operator would run it, the progress renderer, the wire trace and the stop signals;
 // and what it prints when the dialog has ended: the cause or stop line, and the trace's closing line.
 #pragma once
+#include <CLI/CLI.hpp>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <CLI/CLI.hpp>
 
 #include "cli/progress.h"
 #include "cli/signals.h"

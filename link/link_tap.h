@@ -21,7 +21,8 @@ class LinkTap {
   // Bytes handed to the device in one write, before the key scrambles them.
   virtual void OnSent(const std::uint8_t* plain, std::size_t n) = 0;
   // One read: the got bytes that arrived, unscrambled, of wanted asked for; error says why it stopped short.
-  virtual void OnReceived(const std::uint8_t* plain, std::size_t got, std::size_t wanted, platform::SerialError error) = 0;
+  virtual void OnReceived(const std::uint8_t* plain, std::size_t got, std::size_t wanted,
+                          platform::SerialError error) = 0;
 };
 
 }  // namespace radio_link

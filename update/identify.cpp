@@ -11,11 +11,7 @@
 update::IdentifyOutcome CZR7081_UpdaterDlg::Identify() {
   using Step = int (CZR7081_UpdaterDlg::*)(int*);
   int result = radio_link::ERR_NONE;
-  LockControls();
-  BeginReport();
-  radio_link::CRadioCom& link = radio_link::TheLink();
-  link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
-  link.m_nStopBits = m_settings.stopBits;
+  radio_link::CRadioCom& link = BeginLinkCommand();
 
   bool identified = true;
   for (Step step : {&CZR7081_UpdaterDlg::StepOpenPort, &CZR7081_UpdaterDlg::StepSync,
@@ -27,7 +23,8 @@ update::IdentifyOutcome CZR7081_UpdaterDlg::Identify() {
   }
   std::array<std::uint8_t, radio_link::kVersionSize> version;
   version.fill(0xFF);
-  if (identified && (StopBetweenSteps(&result) == 0 || radio_link::RadioReadVersion(link, version.data(), &result) == 0)) {
+  if (identified &&
+      (StopBetweenSteps(&result) == 0 || radio_link::RadioReadVersion(link, version.data(), &result) == 0)) {
     if (!StopRequested()) NoteCause("version record not read: " + update::ExchangeProblem(link));
     identified = false;
   }
@@ -57,7 +54,6 @@ update::IdentifyOutcome CZR7081_UpdaterDlg::Identify() {
   if (!identified && result != radio_link::ERR_CANCELED && (m_synchronised || !outcome.interrupted)) {
     ShowWriteError(result);
   }
-  EndReport();
-  UnlockControls();
+  EndLinkCommand();
   return outcome;
 }

@@ -109,8 +109,8 @@ int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area, update::Stage
     if (job->stopped) {
       m_stopPlace += ", " + which;
     } else {
-      const std::string problem = job->sendFailed ? "not sent: " + update::WriteProblem(job->writeError)
-                                                  : update::ReadProblem(job->answer);
+      const std::string problem =
+          job->sendFailed ? "not sent: " + update::WriteProblem(job->writeError) : update::ReadProblem(job->answer);
       NoteCause(which + " of the " + name + ": " + problem);
     }
   }

@@ -23,7 +23,7 @@ struct TransferJob {
 
   // For the front ends: byte progress over the whole job, told to the observer after every record.
   WriteObserver* observer = nullptr;
-  std::uint64_t doneBytes = 0;   // in and out
+  std::uint64_t doneBytes = 0;  // in and out
   std::uint64_t totalBytes = 0;
   // A stop request, looked at after every record's answer; null for none.
   const std::atomic<bool>* stop = nullptr;

@@ -39,7 +39,8 @@ int CZR7081_UpdaterDlg::StepConfirmVersion(int* result) {
   radio_link::CRadioCom& link = radio_link::TheLink();
   if (radio_link::RadioReadVersion(link, version.data(), result) == 0) {
     const bool recordShort = link.LastRead().wanted == radio_link::kVersionSize;
-    NoteCause(std::string(recordShort ? "version record not read: " : "version record read, but its acknowledgement exchange failed: ") +
+    NoteCause(std::string(recordShort ? "version record not read: "
+                                      : "version record read, but its acknowledgement exchange failed: ") +
               update::ExchangeProblem(link));
     return 0;
   }

@@ -42,9 +42,12 @@ std::string ReadProblem(const radio_link::CCom::ReadNote& read) {
 
 std::string WriteProblem(platform::SerialError error) {
   switch (error) {
-    case platform::SerialError::kTimeout: return "write stalled";
-    case platform::SerialError::kNone: return "the port is not open";
-    default: return platform::Describe(error);
+    case platform::SerialError::kTimeout:
+      return "write stalled";
+    case platform::SerialError::kNone:
+      return "the port is not open";
+    default:
+      return platform::Describe(error);
   }
 }
 
@@ -102,7 +105,8 @@ std::string SerialHex(const std::uint8_t* identity48) {
 std::string BootIdText(const std::uint8_t* answer16) {
   if (std::all_of(answer16, answer16 + 16, [](std::uint8_t b) { return b == 0xFF; })) return "(blank)";
   std::string text;
-  for (int i = 0; i < 16 && answer16[i] != 0x00; ++i) text += Printable(answer16[i]) ? static_cast<char>(answer16[i]) : '.';
+  for (int i = 0; i < 16 && answer16[i] != 0x00; ++i)
+    text += Printable(answer16[i]) ? static_cast<char>(answer16[i]) : '.';
   return text;
 }
 
@@ -113,17 +117,25 @@ std::string ModelCause(const std::uint8_t* identity16, const char* imageVersion8
 
 std::string StagePlace(Stage stage, const std::string& detail) {
   switch (stage) {
-    case Stage::kConnecting: return detail.empty() ? "while connecting" : "while connecting at " + detail + " baud";
+    case Stage::kConnecting:
+      return detail.empty() ? "while connecting" : "while connecting at " + detail + " baud";
     case Stage::kIdentified:
-    case Stage::kConfirming: return "before anything was erased";
-    case Stage::kErasing: return "during the erase of the " + detail;
+    case Stage::kConfirming:
+      return "before anything was erased";
+    case Stage::kErasing:
+      return "during the erase of the " + detail;
     case Stage::kWritingLow:
     case Stage::kWritingMid:
-    case Stage::kWritingHigh: return "during the " + detail;
-    case Stage::kChecking: return "at the check of the " + detail;
-    case Stage::kRestarting: return "while the radio restarted";
-    case Stage::kEnding: return "at the end command";
-    case Stage::kClosing: return "while closing the port";
+    case Stage::kWritingHigh:
+      return "during the " + detail;
+    case Stage::kChecking:
+      return "at the check of the " + detail;
+    case Stage::kRestarting:
+      return "while the radio restarted";
+    case Stage::kEnding:
+      return "at the end command";
+    case Stage::kClosing:
+      return "while closing the port";
   }
   return "";
 }

@@ -52,12 +52,7 @@ void CZR7081_UpdaterDlg::OnWrite() { Write(); }
 update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   m_progressPos = 0;
   int result = radio_link::ERR_NONE;
-  LockControls();
-  BeginReport();
-
-  radio_link::CRadioCom& link = radio_link::TheLink();
-  link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
-  link.m_nStopBits = m_settings.stopBits;
+  radio_link::CRadioCom& link = BeginLinkCommand();
 
   int succeeded = RunSteps(*this, kMainList, &result);
   if (succeeded != 0) succeeded = StopBetweenSteps(&result);
@@ -83,8 +78,7 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
 
   // The bar clamps -1 to the bottom of its range, so it shows empty.
   m_progress.SetPos(-1);
-  EndReport();
-  UnlockControls();
+  EndLinkCommand();
   return outcome;
 }
 

@@ -5,7 +5,12 @@
 #include "update/write_cause.h"
 #include "update/write_texts.h"
 
-void CZR7081_UpdaterDlg::BeginReport() {
+radio_link::CRadioCom& CZR7081_UpdaterDlg::BeginLinkCommand() {
+  LockControls();
+  // The copy is taken at every command, so a change in Special Settings takes effect at the next one.
+  radio_link::CRadioCom& link = radio_link::TheLink();
+  link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
+  link.m_nStopBits = m_settings.stopBits;
   m_writeCause.clear();
   m_stopPlace = update::StagePlace(update::Stage::kConnecting, "");
   m_synchronised = false;
@@ -16,15 +21,16 @@ void CZR7081_UpdaterDlg::BeginReport() {
   m_jobBytes = 0;
   m_doneBytes = 0;
   // The speeds of every hunt in this Write, the restarts' included, reach the front end as they are tried.
-  radio_link::CRadioCom& link = radio_link::TheLink();
   link.SetStopFlag(&m_stopRequested);
   link.SetHuntListener([this](const std::string& speed) { EnterStage(update::Stage::kConnecting, speed); });
+  return link;
 }
 
-void CZR7081_UpdaterDlg::EndReport() {
+void CZR7081_UpdaterDlg::EndLinkCommand() {
   radio_link::CRadioCom& link = radio_link::TheLink();
   link.SetStopFlag(nullptr);
   link.SetHuntListener(nullptr);
+  UnlockControls();
 }
 
 void CZR7081_UpdaterDlg::EnterStage(update::Stage stage, const std::string& detail) {

@@ -110,9 +110,8 @@ int CZR7081_UpdaterDlg::StepEraseFirstLowBlock(int*) {
   const int written = link.Write(command.data(), static_cast<std::uint16_t>(command.size()));
   const int acknowledged = link.WaitAck();
   if (written != 0 && acknowledged != 0) return 1;
-  const std::string problem = written == 0 ? "not sent: " + update::WriteProblem(link.LastWriteError())
-                                           : update::ReadProblem(link.LastRead());
-  NoteCause("erase of block " + update::Address(update::kFirstLowBlock.top) + " not acknowledged: " + problem);
+  NoteCause("erase of block " + update::Address(update::kFirstLowBlock.top) +
+            " not acknowledged: " + update::ExchangeProblem(link));
   return 0;
 }
 
@@ -120,7 +119,9 @@ int CZR7081_UpdaterDlg::StepEraseLowArea(int*) { return EraseBlocks(update::kLow
 
 int CZR7081_UpdaterDlg::StepEraseMainAreas(int*) { return EraseBlocks(update::kMainBlocks, "middle and high areas"); }
 
-int CZR7081_UpdaterDlg::StepCheckLowArea(int*) { return CheckArea(firmware::kLowStart, firmware::kLowEnd, m_lowSum, "low area"); }
+int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
+  return CheckArea(firmware::kLowStart, firmware::kLowEnd, m_lowSum, "low area");
+}
 
 int CZR7081_UpdaterDlg::StepCheckMidArea(int*) {
   return CheckArea(firmware::kMidStart, firmware::kMidEnd, m_midSum, "middle area");

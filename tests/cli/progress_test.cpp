@@ -1,12 +1,12 @@
 // The command line's rendering of a Write: the bar fitted to a width, the plain lines a log gets (stages,
 // every tenth, never going back), the redraws on a terminal, and silence when quiet.
+#include "cli/progress.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "cli/progress.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The wire trace: one timestamped line per exchange, plain hex below the key, speed changes, short reads with
 // what did arrive, written through so that a killed run keeps every line already seen.
+#include "cli/trace.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/trace.h"
 #include "tests/support/temp_file.h"
 
 namespace {

@@ -21,27 +21,7 @@ cleanup() {
 }
 trap cleanup EXIT
 FAILURES=0
-fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
-
-# Starts the simulator with the given options; sets PTY and SIM_PID. Its log is $WORK/sim.log.
-start_sim() {
-  "$SIM" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
-  SIM_PID=$!
-  PTY=
-  for _ in $(seq 100); do
-    PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null)
-    [ -n "$PTY" ] && return 0
-    sleep 0.05
-  done
-  fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
-  return 1
-}
-
-stop_sim() {
-  kill "$SIM_PID" 2>/dev/null
-  wait "$SIM_PID" 2>/dev/null
-  SIM_PID=
-}
+source "$(dirname "$0")/sim_lib.sh"
 
 # Runs hlx520-flash to the end; sets STATUS, OUT and ERR.
 flash() {
@@ -81,8 +61,6 @@ finish_background() {
   ERR=$(cat "$WORK/flash.err")
 }
 
-expect_status() { [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1; stderr: $ERR"; }
-expect_err() { grep -qF -- "$1" "$WORK/flash.err" || fail "standard error lacks '$1': $ERR"; }
 expect_no_err() { grep -qF -- "$1" "$WORK/flash.err" && fail "standard error has '$1': $ERR"; }
 expect_last_err_line() {
   [ "$(tail -n 1 "$WORK/flash.err")" = "$1" ] || fail "last line of standard error: '$(tail -n 1 "$WORK/flash.err")', expected '$1'"
@@ -90,15 +68,6 @@ expect_last_err_line() {
 # The last line of standard error matches a grep pattern as a whole.
 expect_last_err_match() {
   tail -n 1 "$WORK/flash.err" | grep -qx -- "$1" || fail "last line of standard error: '$(tail -n 1 "$WORK/flash.err")', expected /$1/"
-}
-count_log() { grep -c -- "$1" "$WORK/sim.log"; }
-expect_count() {
-  local n
-  n=$(count_log "$1")
-  [ "$n" -eq "$2" ] || fail "'$1' $n times in the simulator's log, expected $2"
-}
-expect_flash_is_image() {
-  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/flash.bin") || fail "the simulated flash differs from the image"
 }
 # Nobody holds the line any more: it opens at once, with no exclusive mode and no lock left on it.
 expect_port_free() {
@@ -109,69 +78,62 @@ expect_no_end_after_erase() {
   sed -n '/ erase /,$p' "$WORK/sim.log" | grep -q " end " && fail "0x45 sent after an erase had begun"
 }
 
-GENERIC="Error: Ensure that all connections between the transceiver and the PC as well as the COM port settings are in place."
-
 # --- interrupt: SIGINT in each phase, the stop line, the port given back, then a write that succeeds ---
+
+# Starts a write with the given arguments and sends SIGINT once `pattern` shows in `file`; sets STATUS, ERR.
+interrupt_write_when() {
+  local file=$1 pattern=$2
+  shift 2
+  flash_in_background write --port "$PTY" "$@"
+  await "$file" "$pattern" || return 1
+  kill -INT "$FLASH_PID"
+  finish_background
+}
+
+# The line is free at once, and a new write then leaves the whole image in the flash.
+expect_a_new_write_succeeds() {
+  expect_port_free
+  flash write --port "$PTY" --yes --quiet
+  expect_status 0
+  stop_sim
+  expect_flash_is_image
+}
 
 interrupt_transfer() {
   start_sim --pace --flash-in "$BIN" || return
-  flash_in_background write --port "$PTY" --yes
-  await "$WORK/sim.log" "record 0x00A" || return
-  kill -INT "$FLASH_PID"
-  finish_background
+  interrupt_write_when "$WORK/sim.log" "record 0x00A" --yes || return
   expect_status 17
   expect_err "$GENERIC"
   expect_last_err_match 'hlx520-flash: interrupted during the high area, record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\}; the radio is waiting in its boot loader - run the same write again'
   expect_no_end_after_erase
-  expect_port_free
-  flash write --port "$PTY" --yes --quiet
-  expect_status 0
-  stop_sim
-  expect_flash_is_image
+  expect_a_new_write_succeeds
 }
 
 interrupt_erase() {
   start_sim --erase-ms 10 --flash-in "$BIN" || return
-  flash_in_background write --port "$PTY" --yes
-  await "$WORK/sim.log" " erase " || return
-  kill -INT "$FLASH_PID"
-  finish_background
+  interrupt_write_when "$WORK/sim.log" " erase " --yes || return
   expect_status 17
   expect_last_err_match 'hlx520-flash: interrupted during the erase of the middle and high areas, after block 0x[0-9A-F]\{6\}; .*'
   expect_count " record " 0
   expect_no_end_after_erase
-  expect_port_free
-  flash write --port "$PTY" --yes --quiet
-  expect_status 0
-  stop_sim
-  expect_flash_is_image
+  expect_a_new_write_succeeds
 }
 
 interrupt_question() {
   start_sim --flash-in "$BIN" || return
-  flash_in_background write --port "$PTY"
-  await "$WORK/flash.err" "OK? \[y/N\]" || return
-  kill -INT "$FLASH_PID"
-  finish_background
+  interrupt_write_when "$WORK/flash.err" "OK? \[y/N\]" || return
   expect_status 17
   expect_err "Vortane Updater: Operation has been canceled"
   expect_no_err "Error:"
   expect_last_err_line "hlx520-flash: interrupted before anything was erased; the radio was told to end (0x45) and keeps its firmware"
   expect_count " end -> ACK" 1
   expect_count " erase " 0
-  expect_port_free
-  flash write --port "$PTY" --yes --quiet
-  expect_status 0
-  stop_sim
-  expect_flash_is_image
+  expect_a_new_write_succeeds
 }
 
 interrupt_hunt() {
   start_sim --access-code 0x0001 || return
-  flash_in_background write --port "$PTY" --yes
-  await "$WORK/flash.err" "Connecting on .*: 19200" || return
-  kill -INT "$FLASH_PID"
-  finish_background
+  interrupt_write_when "$WORK/flash.err" "Connecting on .*: 19200" --yes || return
   expect_status 17
   expect_no_err "Error:"
   expect_last_err_line "hlx520-flash: interrupted while connecting at 19200 baud; nothing was written to the radio"

@@ -58,9 +58,9 @@ class RecordingObserver final : public update::WriteObserver {
   }
 
   static std::string Name(update::Stage stage) {
-    static const char* const kNames[] = {"connecting", "identified", "confirming", "erasing",   "writing-low",
-                                         "writing-mid", "writing-high", "checking",  "restarting", "ending",
-                                         "closing"};
+    static const char* const kNames[] = {"connecting",  "identified",  "confirming",   "erasing",
+                                         "writing-low", "writing-mid", "writing-high", "checking",
+                                         "restarting",  "ending",      "closing"};
     return kNames[static_cast<int>(stage)];
   }
 

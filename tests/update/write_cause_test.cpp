@@ -1,5 +1,7 @@
 // The cause line of every failure the simulated loader can make, as the Write words it for the front ends,
 // and the wording of the link's answers on their own. The window shows none of it.
+#include "update/write_cause.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,7 +10,6 @@
 
 #include "tests/update/write_fixture.h"
 #include "update/version_check.h"
-#include "update/write_cause.h"
 
 namespace {
 
@@ -39,12 +40,15 @@ TEST_P(WriteCauseTest, NamesTheStepAndWhy) {
   if (c.setUp) c.setUp(radio);
   if (c.asked) backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
-  RunWrites([&](CZR7081_UpdaterDlg&) { if (c.preloadLowArea) PreloadLowArea(); },
-            {[&](CZR7081_UpdaterDlg& dlg) {
-              EXPECT_FALSE(last_.succeeded);
-              EXPECT_FALSE(last_.interrupted);
-              EXPECT_EQ(last_.cause, c.cause(dlg)) << radio.LogText();
-            }});
+  RunWrites(
+      [&](CZR7081_UpdaterDlg&) {
+        if (c.preloadLowArea) PreloadLowArea();
+      },
+      {[&](CZR7081_UpdaterDlg& dlg) {
+        EXPECT_FALSE(last_.succeeded);
+        EXPECT_FALSE(last_.interrupted);
+        EXPECT_EQ(last_.cause, c.cause(dlg)) << radio.LogText();
+      }});
 }
 
 std::string Fixed(const char* text) { return text; }
@@ -52,14 +56,16 @@ std::string Fixed(const char* text) { return text; }
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteCauseTest,
     ::testing::Values(
-        CauseCase{"NoRadio", nullptr, false, false,
-                  [](auto&) { return Fixed("no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)"); },
-                  [](SimRadio& r) { r.SetConnected(false); }},
+        CauseCase{
+            "NoRadio", nullptr, false, false,
+            [](auto&) { return Fixed("no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)"); },
+            [](SimRadio& r) { r.SetConnected(false); }},
         // The wake-up is command 1; everything after it goes unanswered, the ACK at 19200 first.
         CauseCase{"NoAckAfterTheSwitch", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 1; }, false, false,
                   [](auto&) {
-                    return Fixed("SYN at 9600 but no ACK after the switch to 19200; "
-                                 "no SYN at 19200, 4800, 2400, 1200, 38400, 57600");
+                    return Fixed(
+                        "SYN at 9600 but no ACK after the switch to 19200; "
+                        "no SYN at 19200, 4800, 2400, 1200, 38400, 57600");
                   }},
         CauseCase{"ShortIdentification", [](radio_sim::SimConfig& c) { c.faults.shortId = 1; }, false, false,
                   [](auto&) { return Fixed("short identification: 40/48 bytes received"); }},
@@ -70,11 +76,11 @@ INSTANTIATE_TEST_SUITE_P(
                     return Fixed("model PZR7190D read from the radio; this image (version E1.00.00) accepts PZR7190E");
                   }},
         // Commands: wake, sync, identify, seed, bootid (5), then its ACK exchange goes unanswered.
-        CauseCase{"BootIdentityNotAcknowledged", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 5; }, false,
-                  false,
-                  [](auto&) {
-                    return Fixed("boot identity read, but its acknowledgement exchange failed: no answer within 1000 ms");
-                  }},
+        CauseCase{
+            "BootIdentityNotAcknowledged", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 5; }, false, false,
+            [](auto&) {
+              return Fixed("boot identity read, but its acknowledgement exchange failed: no answer within 1000 ms");
+            }},
         CauseCase{"VersionNotRead", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 6; }, false, false,
                   [](auto&) { return Fixed("version record not read: no answer within 1000 ms"); }},
         CauseCase{"UnacknowledgedErase", [](radio_sim::SimConfig& c) { c.faults.silentAfter = 8; }, true, true,

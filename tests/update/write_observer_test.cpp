@@ -11,9 +11,9 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-const Events kMainSession = {"erasing middle and high areas", "writing-mid middle area", "progress",
-                             "writing-high high area", "progress", "checking middle area", "checking high area",
-                             "ending"};
+const Events kMainSession = {
+    "erasing middle and high areas", "writing-mid middle area", "progress", "writing-high high area", "progress",
+    "checking middle area",          "checking high area",      "ending"};
 
 Events Concat(std::initializer_list<Events> parts) {
   Events all;
@@ -67,10 +67,10 @@ TEST_F(WriteObserverTest, MainUpdateStagesRadioAndProgress) {
 
 TEST_F(WriteObserverTest, FullUpdateRunsOneBarOverAllThreeAreas) {
   RunOneWrite(false);
-  const Events head = {"connecting 9600", "radio", "identified PZR7190E", "confirming", "erasing first low block",
-                       "restarting", "connecting 9600"};
-  const Events low = {"erasing low area", "writing-low low area", "progress", "checking low area", "ending",
-                      "restarting", "connecting 9600"};
+  const Events head = {"connecting 9600",         "radio",      "identified PZR7190E", "confirming",
+                       "erasing first low block", "restarting", "connecting 9600"};
+  const Events low = {"erasing low area", "writing-low low area", "progress",       "checking low area",
+                      "ending",           "restarting",           "connecting 9600"};
   EXPECT_EQ(observer_.Stages(), Concat({head, low, kMainSession, {"closing"}}));
   ExpectProgressOver(update::AreaBytes(dlg_.m_lowArea) + update::AreaBytes(dlg_.m_midArea) +
                      update::AreaBytes(dlg_.m_highArea));

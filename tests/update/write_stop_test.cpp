@@ -14,14 +14,14 @@ const std::string kCanceledBox = "box Vortane Updater: Operation has been cancel
 
 struct StopCase {
   const char* name;
-  const char* stopAt;      // the observer event at which the stop is asked for
-  int listenSpeed;         // where the loader hears the wake-up
-  bool preloadLowArea;     // main update instead of full
-  int boxesBefore;         // boxes the stopped Write shows (the question, the closing)
-  std::string lastBox;     // its last box, empty for none
-  bool endSent;            // 0x45 ended the loader's work
+  const char* stopAt;   // the observer event at which the stop is asked for
+  int listenSpeed;      // where the loader hears the wake-up
+  bool preloadLowArea;  // main update instead of full
+  int boxesBefore;      // boxes the stopped Write shows (the question, the closing)
+  std::string lastBox;  // its last box, empty for none
+  bool endSent;         // 0x45 ended the loader's work
   bool erased;
-  std::string place;       // the start of the stop line
+  std::string place;  // the start of the stop line
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -66,17 +66,17 @@ const std::string kGenericBox = std::string("box Error: ") + update::kGenericErr
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, WriteStopTest,
-    ::testing::Values(
-        StopCase{"DuringTheSpeedHunt", "connecting 19200", 4800, false, 0, "", false, false,
-                 "while connecting at 19200 baud; nothing was written to the radio"},
-        StopCase{"AtTheQuestion", "confirming", 9600, false, 2, kCanceledBox, true, false,
-                 "before anything was erased; the radio was told to end (0x45) and keeps its firmware"},
-        StopCase{"DuringTheErase", "erasing middle and high areas", 9600, true, 2, kGenericBox, false, true,
-                 "during the erase of the middle and high areas, after block 0x01FE00; the radio is waiting"},
-        StopCase{"DuringTheFirstLowErase", "erasing first low block", 9600, false, 2, kGenericBox, false, true,
-                 "while the radio restarted; the radio is waiting"},
-        StopCase{"DuringTheTransfer", "writing-high high area", 9600, true, 2, kGenericBox, false, true,
-                 "during the high area, record 1 of "}),
+    ::testing::Values(StopCase{"DuringTheSpeedHunt", "connecting 19200", 4800, false, 0, "", false, false,
+                               "while connecting at 19200 baud; nothing was written to the radio"},
+                      StopCase{"AtTheQuestion", "confirming", 9600, false, 2, kCanceledBox, true, false,
+                               "before anything was erased; the radio was told to end (0x45) and keeps its firmware"},
+                      StopCase{
+                          "DuringTheErase", "erasing middle and high areas", 9600, true, 2, kGenericBox, false, true,
+                          "during the erase of the middle and high areas, after block 0x01FE00; the radio is waiting"},
+                      StopCase{"DuringTheFirstLowErase", "erasing first low block", 9600, false, 2, kGenericBox, false,
+                               true, "while the radio restarted; the radio is waiting"},
+                      StopCase{"DuringTheTransfer", "writing-high high area", 9600, true, 2, kGenericBox, false, true,
+                               "during the high area, record 1 of "}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 
 // The stop comes on the worker's thread, after a record's answer, as a signal would come at any time.
