@@ -81,7 +81,7 @@ expect_no_end_after_erase() {
 # --- interrupt: SIGINT in each phase, the stop line, the port given back, then a write that succeeds ---
 
 # Starts a write with the given arguments and sends SIGINT once `pattern` shows in `file`; sets STATUS, ERR.
-interrupt_write_when() {
+signal_write_when() {
   local file=$1 pattern=$2
   shift 2
   flash_in_background write --port "$PTY" "$@"
@@ -101,7 +101,7 @@ expect_a_new_write_succeeds() {
 
 interrupt_transfer() {
   start_sim --pace --flash-in "$BIN" || return
-  interrupt_write_when "$WORK/sim.log" "record 0x00A" --yes || return
+  signal_write_when "$WORK/sim.log" "record 0x00A" --yes || return
   expect_status 17
   expect_err "$GENERIC"
   expect_last_err_match 'hlx520-flash: interrupted during the high area, record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\}; the radio is waiting in its boot loader - run the same write again'
@@ -111,7 +111,7 @@ interrupt_transfer() {
 
 interrupt_erase() {
   start_sim --erase-ms 10 --flash-in "$BIN" || return
-  interrupt_write_when "$WORK/sim.log" " erase " --yes || return
+  signal_write_when "$WORK/sim.log" " erase " --yes || return
   expect_status 17
   expect_last_err_match 'hlx520-flash: interrupted during the erase of the middle and high areas, after block 0x[0-9A-F]\{6\}; .*'
   expect_count " record " 0
@@ -121,7 +121,7 @@ interrupt_erase() {
 
 interrupt_question() {
   start_sim --flash-in "$BIN" || return
-  interrupt_write_when "$WORK/flash.err" "OK? \[y/N\]" || return
+  signal_write_when "$WORK/flash.err" "OK? \[y/N\]" || return
   expect_status 17
   expect_err "Vortane Updater: Operation has been canceled"
   expect_no_err "Error:"
@@ -133,7 +133,7 @@ interrupt_question() {
 
 interrupt_hunt() {
   start_sim --access-code 0x0001 || return
-  interrupt_write_when "$WORK/flash.err" "Connecting on .*: 19200" --yes || return
+  signal_write_when "$WORK/flash.err" "Connecting on .*: 19200" --yes || return
   expect_status 17
   expect_no_err "Error:"
   expect_last_err_line "hlx520-flash: interrupted while connecting at 19200 baud; nothing was written to the radio"
