@@ -136,6 +136,11 @@ void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
     const std::string head = "Connecting on " + port_ + ": ";
     if (mode_ == Mode::kLines) return PrintLine(head + detail + "...");
     const bool continuing = !speedsTried_.empty();
+    // A hunt between two transfers takes the bar's line; the bar comes back with the next progress.
+    if (!bar_.empty()) {
+      std::fputs("\r\033[K", err_);
+      lineOpen_ = false;
+    }
     if (!continuing) EndLineLocked();
     speedsTried_ += (continuing ? ", " : "") + detail;
     return Redraw(head + speedsTried_ + "...");

@@ -124,6 +124,25 @@ TEST(ProgressRenderer, TerminalRedrawsOneBarUnderTheStageLines) {
   }
 }
 
+// Between two transfers the radio restarts and is hunted again: the hunt's line takes the bar's place
+// instead of leaving a stale bar behind, and the bar comes back with the next progress.
+TEST(ProgressRenderer, AHuntBetweenTransfersTakesTheBarsLine) {
+  Output out;
+  double now = 0;
+  ProgressRenderer r(out.File(), ProgressRenderer::Mode::kTerminal, "/dev/ttyUSB0", 60, [&] { return now += 1; });
+  r.OnStage(Stage::kWritingLow, "low area");
+  r.OnProgress(100, 1000);
+  r.OnStage(Stage::kRestarting, "");
+  r.OnStage(Stage::kConnecting, "9600");
+  r.OnStage(Stage::kErasing, "middle and high areas");
+  r.OnProgress(200, 1000);
+  r.OnStage(Stage::kClosing, "");
+  const std::string text = out.Text();
+  EXPECT_NE(text.find("\r\033[K\r\033[KConnecting on /dev/ttyUSB0: 9600...\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("KiB\n"), text.rfind("KiB\n")) << "only the last bar stays as a line: " << text;
+  EXPECT_NE(text.find("] 20% 0.2/1.0 KiB"), std::string::npos) << text;
+}
+
 TEST(ProgressRenderer, QuietPrintsNothing) {
   Output out;
   ProgressRenderer r(out.File(), ProgressRenderer::Mode::kQuiet, "/dev/ttyUSB0");
