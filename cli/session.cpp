@@ -134,8 +134,12 @@ int RadioSession::Conclude(int result, bool succeeded, bool interrupted, const s
   Detach();
   progress_.EndLine();
   const int status = ExitStatusOf(result, succeeded, interrupted);
-  // A port that cannot be opened has its own, richer line: who holds it, which group may open it.
-  if (!succeeded && !interrupted && result == radio_link::ERR_PORT_OPEN) {
+  // A port that is busy, barred or absent has its own, richer line: who holds it, which group may open it.
+  const platform::SerialError openError = radio_link::TheLink().LastOpenError();
+  const bool richerOpenCause = openError == platform::SerialError::kBusy ||
+                               openError == platform::SerialError::kDenied ||
+                               openError == platform::SerialError::kNotFound;
+  if (!succeeded && !interrupted && result == radio_link::ERR_PORT_OPEN && richerOpenCause) {
     ReportOpenCause();
   } else if (!cause.empty()) {
     std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());

@@ -202,6 +202,13 @@ causes_hung_up() {
   cause_case 16 'record 50 of [0-9]* at 0x[0-9A-F]\{6\} of the middle area: line hung up' --drop-at-record 50 --flash-in "$BIN"
 }
 
+causes_not_a_terminal() {
+  flash write --port /dev/null --yes --quiet
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_last_err_line "hlx520-flash: cannot open /dev/null: not a terminal"
+}
+
 # --- progress: what a log of a piped run shows ---
 
 progress_piped() {
