@@ -26,12 +26,14 @@ enum class Stage {
   kClosing,      // the Write is over and the port is being closed; its closing message follows
 };
 
-// The radio as the Write found it; fields are empty until they are known.
+// The radio as the Write found it; fields are empty until they are known. OnRadio comes once per Write: as
+// soon as the version is read (before the question), or at the end of a Write that read the identification
+// but failed before the version.
 struct RadioInfo {
   std::string model;        // the identification's model text, printable characters only
   std::string serial;       // identification bytes 32 to 43 as uppercase hex
   std::string bootId;       // the boot identity as text, or empty when the radio did not answer
-  std::string version;      // the version the radio holds before the Write
+  std::string version;      // the version the radio holds before the Write, "No Data" when it holds none
   std::uint32_t baud = 0;   // the speed at which the radio answered the wake-up
 };
 
