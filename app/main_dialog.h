@@ -1,6 +1,7 @@
 // The updater's main dialog (template 102): start-up checks, port search, the Write command, exit.
 // Start-up and window handling live in app/; the Write command and its steps in update/.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -9,11 +10,17 @@
 #include "firmware/file_extractor.h"
 #include "firmware/firmware_record.h"
 #include "ui/ui.h"
+#include "update/flash_commands.h"
+#include "update/identify_outcome.h"
 #include "update/write_observer.h"
 #include "update/write_outcome.h"
 
 // Sent by a transfer worker to the main dialog once it has stored its result.
 inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
+
+namespace radio_link {
+class CRadioCom;
+}
 
 class CZR7081_UpdaterDlg : public ui::CDialog {
  public:
@@ -78,6 +85,18 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   void OnWrite();
   // Front ends that show a Write as it runs hand it an observer; null for none.
   void SetObserver(update::WriteObserver* observer) { m_observer = observer; }
+  // Asks a running (or the next) Write to stop at the next packet boundary; safe from any thread and from a
+  // signal handler. Before the synchronisation the port is simply closed; from there to the first erase the
+  // Write takes the operator's Cancel path; once an erase has begun the step under way fails, as a failed
+  // step does, and the radio stays in its boot loader. The request stands until ResetStop.
+  void RequestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
+  void ResetStop() { m_stopRequested.store(false, std::memory_order_relaxed); }
+  bool StopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
+  // The read-only session of `hlx520-flash identify` (update/identify.cpp): synchronises, reads the
+  // identification, boot identity and version, then ends the loader's work (0x45) and closes the port.
+  update::IdentifyOutcome Identify();
+  // Between two steps: 1 to go on, 0 when a stop request ends the Write here.
+  int StopBetweenSteps(int* result);
   void LockControls();
   void UnlockControls();
   int ShowWriteError(int result);
@@ -109,7 +128,22 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
 
  private:
   // Runs one area's transfer on a worker thread and waits for it, pumping messages.
-  int SendArea(const firmware::RecordList& area);
+  int SendArea(const firmware::RecordList& area, update::Stage stage, const char* name);
+  // The erase commands of a run of blocks and the area check of one area, for the steps that send them.
+  int EraseBlocks(update::EraseRun run, const char* name);
+  int CheckArea(std::int32_t first, std::int32_t last, std::uint16_t sum, const char* name);
+
+  // Around a command on the link (a Write, an identify): the controls locked, the link settings taken over
+  // and what the command reports reset; then the link let go and the controls enabled again.
+  radio_link::CRadioCom& BeginLinkCommand();
+  void EndLinkCommand();
+  // What a command tells its front end on the way (update/write_report.cpp): the stage reached (also the
+  // place a stop line names), the radio found, and the cause of a failure.
+  void EnterStage(update::Stage stage, const std::string& detail);
+  void ReportRadio();
+  void NoteCause(std::string cause) { m_writeCause = std::move(cause); }
+  std::string FinalCause(int result, bool succeeded) const;
+  std::string StopLine() const;
 
   bool m_imageValid = false;
   std::string m_imageProblem;
@@ -117,6 +151,15 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   update::WriteObserver* m_observer = nullptr;
   // Why this Write failed, in one line, when a step knows more than its result code says.
   std::string m_writeCause;
+  std::atomic<bool> m_stopRequested{false};
+  std::string m_stopPlace;        // where a stop would leave the Write, for the stop line
+  bool m_synchronised = false;    // the radio answered a speed hunt during this Write
+  bool m_eraseBegun = false;      // an erase command was sent during this Write
+  update::RadioInfo m_radio;      // what the Write found out about the radio so far
+  bool m_radioKnown = false;      // m_radio holds an identification
+  bool m_radioReported = false;
+  std::uint64_t m_jobBytes = 0;   // data bytes of every transfer of this Write's update path
+  std::uint64_t m_doneBytes = 0;  // of those, acknowledged so far
 };
 
 // The application object: runs the main dialog modally and ends when it closes.

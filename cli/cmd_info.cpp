@@ -1,15 +1,17 @@
 // hlx520-flash info: loads and checks the firmware image exactly as the updater does at start-up and
 // prints what the updater would hold. The output is read by scripts; keep its form exact.
-#include <cctype>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/commands.h"
+#include "cli/hex_text.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
 #include "firmware/image_title.h"
+#include "update/flash_commands.h"
 
 namespace cli {
 namespace {
@@ -20,20 +22,13 @@ struct InfoOptions {
   bool records = false;
 };
 
-std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < count; ++i) {
-    text += kDigits[bytes[i] >> 4];
-    text += kDigits[bytes[i] & 0x0F];
-  }
-  return text;
-}
-
+// The data bytes each record puts on the line, as the transfer builds them (a character that is no hex
+// digit counts as 0); a record that is not sent says so.
 void PrintRecords(const char* area, const firmware::RecordList& list) {
+  std::array<std::uint8_t, update::kMaxDataRecordSize> packet{};
   for (const firmware::FirmwareRecord& record : list) {
-    std::string data(record.data, static_cast<std::size_t>(2 * record.count));
-    for (char& c : data) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::size_t length = update::BuildDataRecord(record, packet);
+    const std::string data = length == 0 ? "(not sent)" : HexBytes(&packet[5], length - 6);
     std::printf("%s %06X %d %s\n", area, static_cast<unsigned>(record.address), record.count, data.c_str());
   }
 }

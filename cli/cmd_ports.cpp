@@ -16,6 +16,12 @@ void RegisterPorts(CLI::App& app, int& status) {
     radio_link::CRadioCom& link = radio_link::TheLink();
     const std::vector<int> numbers = radio_link::SearchPorts(link, 1, 20);
     link.SetOpen(0);
+    if (numbers.empty()) {
+      std::cerr << "hlx520-flash: no usable serial port (COM 1 to 20); connect the cable, check the device's "
+                   "permissions, or pin a path with HLX520_COM<n>=<path>\n";
+      status = kExitNoPort;
+      return;
+    }
     const std::vector<platform::PortInfo> map = platform::MachinePorts().List(20);
     for (const int n : numbers) {
       std::cout << n;

@@ -8,6 +8,7 @@ namespace cli {
 
 // Exit statuses shared by every subcommand.
 inline constexpr int kExitOk = 0;
+inline constexpr int kExitNoPort = 1;  // ports: nothing usable found
 inline constexpr int kExitUsage = 2;
 inline constexpr int kExitInvalidImage = 10;
 // How a write ended; scripts rely on these numbers.
@@ -23,6 +24,7 @@ inline constexpr int kExitCanceled = 17;
 // standard error, after the invalid-image box; nothing when problem is empty.
 void ReportFileProblem(const std::string& path, const std::string& problem);
 
+void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
 void RegisterWrite(CLI::App& app, int& status);

@@ -1,9 +1,31 @@
 // hlx520-flash: the updater driven from the command line.
 #include <signal.h>
 
+#include <cstdio>
+#include <string>
+
+#include "app/version_text.h"
 #include "cli/commands.h"
 #include "resources/templates/templates.h"
 #include "ui/message_box.h"
+
+namespace {
+
+// An unknown subcommand names itself and the ones there are, instead of a parser's generic complaint.
+bool UnknownSubcommand(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  const std::string name = argv[1];
+  std::string known;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->get_name() == name) return false;
+    known += (known.empty() ? "" : ", ") + sub->get_name();
+  }
+  std::fprintf(stderr, "hlx520-flash: unknown subcommand '%s'; the subcommands are %s (--help tells more)\n",
+               name.c_str(), known.c_str());
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ui::SetAppTitle(res::kAppTitle);
@@ -12,10 +34,13 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"HLX-520 firmware updater, command-line front end", "hlx520-flash"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", [] { return ProgramVersionText("hlx520-flash"); });
   int status = cli::kExitOk;
+  cli::RegisterIdentify(app, status);
   cli::RegisterInfo(app, status);
   cli::RegisterPorts(app, status);
   cli::RegisterWrite(app, status);
+  if (UnknownSubcommand(app, argc, argv)) return cli::kExitUsage;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

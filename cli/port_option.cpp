@@ -84,10 +84,11 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
   }
 }
 
-void ReportOpenCause() {
+bool ReportOpenCause() {
   const radio_link::CRadioCom& link = radio_link::TheLink();
   const std::string text = OpenCauseText(link.LastPath(), link.LastOpenError(), link.LastOpenCause());
   if (!text.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", text.c_str());
+  return !text.empty();
 }
 
 }  // namespace cli

@@ -18,6 +18,6 @@ int ResolvePort(const std::string& port);
 std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause);
 
 // Prints the cause of the link's last failed open, on one line of standard error.
-void ReportOpenCause();
+bool ReportOpenCause();
 
 }  // namespace cli

@@ -1,7 +1,9 @@
 #include "link/com.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "link/link_tap.h"
 #include "platform/port_map.h"
 
 namespace radio_link {
@@ -34,6 +36,7 @@ int CCom::Open() {
     return OpenFailed(error);
   }
   m_bOpen = 1;
+  if (m_tap != nullptr) m_tap->OnOpened(m_lastPath);
   // From here on a failure leaves the device open; the caller's closing step releases it.
   if (!SetInQueueSize(m_nInQueue) || !SetOutQueueSize(m_nOutQueue)) return 0;
   if (!SetSettings(m_strSettings)) {
@@ -53,6 +56,7 @@ int CCom::OpenFailed(platform::SerialError error) {
 }
 
 int CCom::Close() {
+  if (m_tap != nullptr && m_bOpen) m_tap->OnClosed();
   m_bOpen = 0;
   return Succeeded(m_hCom->Close());
 }
@@ -85,6 +89,7 @@ int CCom::ApplySettings() {
   const auto settings = platform::ParseModeText(m_strSettings);
   if (!settings) return 0;
   if (!Succeeded(m_hCom->Configure(*settings))) return 0;
+  if (m_tap != nullptr) m_tap->OnLineSettings(m_strSettings);
   // DTR asserted powers the cable's level converter; RTS stays inactive.
   return Succeeded(m_hCom->SetModemLines(true, false));
 }
@@ -105,24 +110,32 @@ int CCom::SetOutQueueSize(std::uint16_t size) {
 
 int CCom::Read(std::uint8_t* buf, std::uint16_t n) {
   if (!m_bOpen || (buf == nullptr && n != 0)) return 0;
-  const platform::ReadResult got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(std::max(m_nReadTimeout, 0)));
+  const int timeoutMs = std::max(m_nReadTimeout, 0);
+  const platform::ReadResult got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(timeoutMs));
+  NoteRead(buf, n, got, timeoutMs);
   if (got.count < n) return 0;  // what did arrive stays in buf as it came off the line
   for (std::uint16_t i = 0; i < n; ++i) buf[i] ^= m_nKey;
   return 1;
 }
 
-int CCom::WriteByte(std::uint8_t b) {
-  if (!m_bOpen) return 0;
-  (void)m_hCom->FlushInput();
-  m_txBuf[0] = static_cast<std::uint8_t>(b ^ m_nKey);
-  return Succeeded(m_hCom->Write(m_txBuf.data(), 1));
+void CCom::NoteRead(const std::uint8_t* raw, std::uint16_t wanted, const platform::ReadResult& got, int timeoutMs) {
+  m_lastRead = ReadNote{wanted, got.count, got.error, timeoutMs, 0};
+  if (got.count > 0) m_lastRead.firstByte = static_cast<std::uint8_t>(raw[0] ^ m_nKey);
+  if (m_tap == nullptr) return;
+  std::vector<std::uint8_t> plain(raw, raw + got.count);
+  for (std::uint8_t& b : plain) b ^= m_nKey;
+  m_tap->OnReceived(plain.data(), plain.size(), wanted, got.error);
 }
+
+int CCom::WriteByte(std::uint8_t b) { return Write(&b, 1); }
 
 int CCom::Write(const std::uint8_t* buf, std::uint16_t n) {
   if (!m_bOpen || n > kTxBufferSize || (buf == nullptr && n != 0)) return 0;
   for (std::uint16_t i = 0; i < n; ++i) m_txBuf[i] = static_cast<std::uint8_t>(buf[i] ^ m_nKey);
   (void)m_hCom->FlushInput();
-  return Succeeded(m_hCom->Write(m_txBuf.data(), n));
+  if (m_tap != nullptr) m_tap->OnSent(buf, n);
+  m_lastWriteError = m_hCom->Write(m_txBuf.data(), n);
+  return Succeeded(m_lastWriteError);
 }
 
 // The port is asked twice, as the properties query is made once for its size and once for its contents.

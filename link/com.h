@@ -12,6 +12,8 @@
 
 namespace radio_link {
 
+class LinkTap;
+
 class CCom {
  public:
   static constexpr std::uint16_t kTxBufferSize = 2000;
@@ -49,6 +51,20 @@ class CCom {
   platform::SerialError LastOpenError() const { return m_lastOpenError; }
   const platform::FailureCause& LastOpenCause() const { return m_lastOpenCause; }
 
+  // What the last read and the last write did, for the cause line of an exchange that failed.
+  struct ReadNote {
+    std::size_t wanted = 0;
+    std::size_t got = 0;
+    platform::SerialError error = platform::SerialError::kNone;
+    int timeoutMs = 0;
+    std::uint8_t firstByte = 0;  // unscrambled, when got > 0
+  };
+  const ReadNote& LastRead() const { return m_lastRead; }
+  platform::SerialError LastWriteError() const { return m_lastWriteError; }
+
+  // A tap that sees the line below the key (link/link_tap.h); null for none. It must outlive its use here.
+  void SetTap(LinkTap* tap) { m_tap = tap; }
+
   // State, named as the rest of the updater knows it.
   int m_bOpen = 0;
   std::uint8_t m_nPort = 1;
@@ -74,6 +90,7 @@ class CCom {
  private:
   // Keeps the device's account of a failed step of Open; returns Open's 0.
   int OpenFailed(platform::SerialError error);
+  void NoteRead(const std::uint8_t* raw, std::uint16_t wanted, const platform::ReadResult& got, int timeoutMs);
 
   std::unique_ptr<platform::SerialDevice> m_hCom;
   platform::Clock* m_clock;
@@ -81,6 +98,9 @@ class CCom {
   std::string m_lastPath;
   platform::SerialError m_lastOpenError = platform::SerialError::kNone;
   platform::FailureCause m_lastOpenCause;
+  ReadNote m_lastRead;
+  platform::SerialError m_lastWriteError = platform::SerialError::kNone;
+  LinkTap* m_tap = nullptr;
 };
 
 }  // namespace radio_link

@@ -23,9 +23,10 @@ void SetResult(int* result, int code) {
   if (result != nullptr) *result = code;
 }
 
-// Up to `attempts` one-byte reads, sleeping after each miss; true when `wanted` arrived.
+// Up to `attempts` one-byte reads, sleeping after each miss; true when `wanted` arrived. A stop request
+// ends the wait as a miss.
 bool AwaitByte(CRadioCom& link, std::uint8_t wanted, int attempts, std::uint32_t sleepMs) {
-  for (int i = 0; i < attempts; ++i) {
+  for (int i = 0; i < attempts && !link.StopRequested(); ++i) {
     std::uint8_t b = 0;
     if (link.Read(&b, 1) && b == wanted) return true;
     link.GetClock().Sleep(sleepMs);
@@ -90,22 +91,38 @@ int CRadioCom::Synchronise() {
 
   const auto wake = WakeUpCommand();
   int result = 1;
+  m_lastHunt.clear();
   for (const char* speed : kHuntSpeeds) {
+    if (StopRequested()) break;
+    if (m_huntListener) m_huntListener(speed);
+    m_lastHunt.push_back({speed, HuntAnswer::kNoSyn});
     SetReadTimeout(kHuntReadTimeoutMs);
     SetSettings(speed + frame);
     Delay(kSpeedChangeSettleMs);
-    if (!Write(wake.data(), static_cast<std::uint16_t>(wake.size()))) break;
+    if (!Write(wake.data(), static_cast<std::uint16_t>(wake.size()))) {
+      m_lastHunt.back().answer = HuntAnswer::kNotSent;
+      break;
+    }
     if (!AwaitByte(*this, kSyn, kSynAttempts, kSynRetrySleepMs)) continue;
     // The loader answers the wake-up on its own speed and then listens at the link speed for our ACK wait.
+    m_lastHunt.back().answer = HuntAnswer::kNoAck;
     SetSettings(kLinkSpeed + frame);
     Delay(kSpeedChangeSettleMs);
     if (AwaitByte(*this, kAck, kAckAttempts, kAckRetrySleepMs)) {
+      m_lastHunt.back().answer = HuntAnswer::kSynchronised;
       result = 0;
       break;
     }
   }
   SetReadTimeout(savedTimeout);
   return result;
+}
+
+std::uint32_t CRadioCom::SynchronisedSpeed() const {
+  for (const HuntStep& step : m_lastHunt) {
+    if (step.answer == HuntAnswer::kSynchronised) return static_cast<std::uint32_t>(std::stoul(step.speed));
+  }
+  return 0;
 }
 
 int CRadioCom::WaitAck() {

@@ -2,8 +2,11 @@
 // identification with the link key, version, acknowledge exchanges, end), and the one link object.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "link/com.h"
 #include "link/result_codes.h"
@@ -21,9 +24,33 @@ inline constexpr std::uint16_t kIdentifySize = 48;
 inline constexpr std::uint16_t kVersionSize = 16;
 inline constexpr int kWaitAckTimeoutMs = 3000;
 
+// How the loader answered at one speed of a speed hunt.
+enum class HuntAnswer {
+  kNoSyn,        // no SYN to the wake-up
+  kNoAck,        // SYN, then no ACK once the line ran at the link speed
+  kSynchronised,
+  kNotSent,      // the wake-up could not be written; the hunt ended there
+};
+
+struct HuntStep {
+  std::string speed;
+  HuntAnswer answer;
+};
+
 class CRadioCom : public CCom {
  public:
   CRadioCom();
+
+  // The speeds the last speed hunt tried, in order, with the loader's answer at each; for cause lines.
+  const std::vector<HuntStep>& LastHunt() const { return m_lastHunt; }
+  // The speed the loader answered the last hunt's wake-up at, 0 if it did not.
+  std::uint32_t SynchronisedSpeed() const;
+  // Called with each speed as the hunt starts trying it, so that a front end can show the hunt; may be empty.
+  void SetHuntListener(std::function<void(const std::string& speed)> listener) { m_huntListener = std::move(listener); }
+  // A stop request that the hunt looks at between its reads: once set, the hunt ends as failed at once.
+  // Null for none; the flag must outlive its use here.
+  void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
+  bool StopRequested() const { return m_stop != nullptr && m_stop->load(); }
 
   // 0 = synchronised (line at 19200 baud), 1 = failed.
   int Synchronise();
@@ -37,6 +64,11 @@ class CRadioCom : public CCom {
   std::string GetFrameText() const;
 
   int m_nStopBits = 2;
+
+ private:
+  std::vector<HuntStep> m_lastHunt;
+  std::function<void(const std::string&)> m_huntListener;
+  const std::atomic<bool>* m_stop = nullptr;
 };
 
 // The eight bytes that wake the boot loader: "FLASHV" and the boot access code, high byte first.

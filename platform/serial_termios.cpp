@@ -22,6 +22,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/line_release.h"
 #include "platform/serial_device.h"
 #include "platform/serial_speed.h"
 #include "platform/unique_fd.h"
@@ -54,6 +55,7 @@ constexpr int kWriteStallMs = 5000;
 class TermiosDevice final : public SerialDevice {
  public:
   TermiosDevice(Clock& clock, TermiosOptions options) : clock_(clock), options_(std::move(options)) {}
+  ~TermiosDevice() override { NoteLineClosed(fd_.Get()); }
 
   SerialError Open(const std::string& path) override {
     if (fd_.Valid()) (void)Close();
@@ -82,12 +84,14 @@ class TermiosDevice final : public SerialDevice {
     frameFixed_ = PseudoTerminalIndex(::major(st.st_rdev), ::minor(st.st_rdev)).has_value();
     fd_ = std::move(fd);
     lock_ = std::move(lock);
+    NoteLineOpened(fd_.Get());
     lastErrno_ = 0;
     return SerialError::kNone;
   }
 
   SerialError Close() override {
     if (!fd_.Valid()) return SerialError::kNone;
+    NoteLineClosed(fd_.Get());
     ::ioctl(fd_.Get(), TIOCNXCL);
     const int closed = fd_.Reset();
     const int err = errno;

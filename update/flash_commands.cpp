@@ -19,9 +19,14 @@ std::array<std::uint8_t, kAreaCheckSize> AreaCheckCommand(std::int32_t first, st
           static_cast<std::uint8_t>(sum & 0xFFu)};
 }
 
-std::size_t BuildDataRecord(const firmware::FirmwareRecord& record, std::array<std::uint8_t, kMaxDataRecordSize>& out) {
+std::uint32_t RecordBytes(const firmware::FirmwareRecord& record) {
   const auto count = static_cast<std::uint32_t>(record.count);
-  if (count == 0 || count > static_cast<std::uint32_t>(firmware::kMaxRecordBytes)) return 0;
+  return count >= 1 && count <= static_cast<std::uint32_t>(firmware::kMaxRecordBytes) ? count : 0;
+}
+
+std::size_t BuildDataRecord(const firmware::FirmwareRecord& record, std::array<std::uint8_t, kMaxDataRecordSize>& out) {
+  const std::uint32_t count = RecordBytes(record);
+  if (count == 0) return 0;
   out[0] = kCmdDataRecord;
   out[1] = Bits(record.address, 16);
   out[2] = Bits(record.address, 8);

@@ -35,6 +35,10 @@ std::array<std::uint8_t, kEraseCommandSize> EraseBlockCommand(std::int32_t block
 // First and last address of an area, sent with its 16-bit sum, high byte first.
 std::array<std::uint8_t, kAreaCheckSize> AreaCheckCommand(std::int32_t first, std::int32_t last, std::uint16_t sum);
 
+// The data bytes a record puts on the line: its count, or 0 for a record that is not sent (count 0, or
+// above 128 taken as an unsigned number).
+std::uint32_t RecordBytes(const firmware::FirmwareRecord& record);
+
 // The data record of `record` in `out`; returns its length, or 0 for a record that is not sent
 // (count 0, or above 128 taken as an unsigned number).
 std::size_t BuildDataRecord(const firmware::FirmwareRecord& record, std::array<std::uint8_t, kMaxDataRecordSize>& out);

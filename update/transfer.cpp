@@ -8,6 +8,7 @@
 #include "common/pump_one_message.h"
 #include "link/radio_com.h"
 #include "update/flash_commands.h"
+#include "update/write_cause.h"
 
 namespace update {
 namespace {
@@ -20,17 +21,29 @@ ui::UINT Report(TransferJob& job, std::int32_t result) {
   return 0;
 }
 
-// One record written and acknowledged; a skipped record counts as sent.
-bool SendRecord(radio_link::CRadioCom& link, const firmware::FirmwareRecord& record) {
+// One record written and acknowledged; a skipped record counts as sent. A failure is noted in the job.
+bool SendRecord(radio_link::CRadioCom& link, const firmware::FirmwareRecord& record, TransferJob& job) {
   std::array<std::uint8_t, update::kMaxDataRecordSize> packet{};
   const std::size_t length = update::BuildDataRecord(record, packet);
   if (length == 0) return true;
   std::uint8_t answer = 0;
-  if (!link.Write(packet.data(), static_cast<std::uint16_t>(length))) return false;
-  return link.Read(&answer, 1) != 0 && answer == radio_link::kAck;
+  if (!link.Write(packet.data(), static_cast<std::uint16_t>(length))) {
+    job.sendFailed = true;
+    job.writeError = link.LastWriteError();
+    return false;
+  }
+  const bool acknowledged = link.Read(&answer, 1) != 0 && answer == radio_link::kAck;
+  if (!acknowledged) job.answer = link.LastRead();
+  return acknowledged;
 }
 
 }  // namespace
+
+std::uint64_t AreaBytes(const firmware::RecordList& records) {
+  std::uint64_t bytes = 0;
+  for (const firmware::FirmwareRecord& record : records) bytes += RecordBytes(record);
+  return bytes;
+}
 
 ui::UINT TransferThreadProc(void* param) {
   auto& job = *static_cast<TransferJob*>(param);
@@ -38,8 +51,17 @@ ui::UINT TransferThreadProc(void* param) {
   const auto count = static_cast<std::int32_t>(job.records.size());
   const std::int32_t base = job.progress;
   for (std::int32_t i = 0; i < count; ++i) {
-    if (!SendRecord(link, job.records[static_cast<std::size_t>(i)])) return Report(job, 0);
+    const firmware::FirmwareRecord& record = job.records[static_cast<std::size_t>(i)];
+    job.lastRecord = i;
+    if (!SendRecord(link, record, job)) return Report(job, 0);
     job.owner->m_progress.SetPos(base + i);
+    job.doneBytes += RecordBytes(record);
+    if (job.observer != nullptr) job.observer->OnProgress(job.doneBytes, job.totalBytes);
+    // Never in the middle of a packet: the record in flight has been answered.
+    if (job.stop != nullptr && job.stop->load() && i + 1 < count) {
+      job.stopped = true;
+      return Report(job, 0);
+    }
   }
   job.owner->m_progress.SetPos(base + count);
   job.progress = base + count;
@@ -48,7 +70,14 @@ ui::UINT TransferThreadProc(void* param) {
 
 }  // namespace update
 
-int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area) {
+int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area, update::Stage stage, const char* name) {
+  // The first transfer of a Write learns its update path from the area it sends: only a full update sends
+  // the low area.
+  if (m_jobBytes == 0) {
+    m_jobBytes = update::AreaBytes(m_midArea) + update::AreaBytes(m_highArea);
+    if (&area == &m_lowArea) m_jobBytes += update::AreaBytes(m_lowArea);
+  }
+  EnterStage(stage, name);
   m_transferDone = 0;
   auto job = std::make_unique<update::TransferJob>();
   job->owner = this;
@@ -56,7 +85,15 @@ int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area) {
   job->progress = m_progressPos;
   job->result = 1;
   job->records = area;
-  if (!ui::BeginThread(&update::TransferThreadProc, job.get())) return 0;
+  job->observer = m_observer;
+  job->doneBytes = m_doneBytes;
+  job->totalBytes = m_jobBytes;
+  job->stop = &m_stopRequested;
+  if (m_observer != nullptr) m_observer->OnProgress(m_doneBytes, m_jobBytes);
+  if (!ui::BeginThread(&update::TransferThreadProc, job.get())) {
+    NoteCause("the transfer of the " + std::string(name) + " could not be started");
+    return 0;
+  }
   // The worker's messages arrive in this thread's queue: handle one at a time and sleep on the queue in
   // between, so the wait costs no processor time.
   while (m_transferDone != 1) {
@@ -64,5 +101,18 @@ int CZR7081_UpdaterDlg::SendArea(const firmware::RecordList& area) {
     if (m_transferDone != 1) ui::WaitMessage();
   }
   m_progressPos = job->progress;
+  m_doneBytes = job->doneBytes;
+  if (job->result == 0) {
+    const firmware::FirmwareRecord& record = area[static_cast<std::size_t>(job->lastRecord)];
+    const std::string which = "record " + std::to_string(job->lastRecord + 1) + " of " + std::to_string(area.size()) +
+                              " at " + update::Address(record.address);
+    if (job->stopped) {
+      m_stopPlace += ", " + which;
+    } else {
+      const std::string problem =
+          job->sendFailed ? "not sent: " + update::WriteProblem(job->writeError) : update::ReadProblem(job->answer);
+      NoteCause(which + " of the " + name + ": " + problem);
+    }
+  }
   return job->result;
 }

@@ -19,6 +19,13 @@ struct ModelIdentity {
 constexpr ModelIdentity kPlain{"PZR7190 "};
 constexpr ModelIdentity kFamilyD{"PZR7190D"};
 constexpr ModelIdentity kFamilyE{"PZR7190E"};
+constexpr const ModelIdentity* kIdentities[] = {&kPlain, &kFamilyD, &kFamilyE};
+
+// Whether the family letter allows an identity at this hidden level.
+bool Allowed(const ModelIdentity& identity, char familyLetter, int hiddenLevel) {
+  if (hiddenLevel >= kRelaxedModelLevel) return true;
+  return (familyLetter == 'E') == (&identity == &kFamilyE);
+}
 
 std::string TextUpTo(const char* bytes, std::size_t limit, std::size_t cut) {
   const std::size_t length = static_cast<std::size_t>(std::find(bytes, bytes + limit, '\0') - bytes);
@@ -27,10 +34,20 @@ std::string TextUpTo(const char* bytes, std::size_t limit, std::size_t cut) {
 }  // namespace
 
 bool ModelAccepted(const std::uint8_t* identity16, char familyLetter, int hiddenLevel) {
-  const bool isE = kFamilyE.Matches(identity16);
-  const bool isOther = kPlain.Matches(identity16) || kFamilyD.Matches(identity16);
-  if (hiddenLevel >= kRelaxedModelLevel) return isE || isOther;
-  return familyLetter == 'E' ? isE : isOther;
+  return std::any_of(std::begin(kIdentities), std::end(kIdentities), [&](const ModelIdentity* identity) {
+    return identity->Matches(identity16) && Allowed(*identity, familyLetter, hiddenLevel);
+  });
+}
+
+std::string AcceptedModels(char familyLetter, int hiddenLevel) {
+  std::string list;
+  for (const ModelIdentity* identity : kIdentities) {
+    if (!Allowed(*identity, familyLetter, hiddenLevel)) continue;
+    std::string text(identity->text);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    list += (list.empty() ? "" : ", ") + text;
+  }
+  return list;
 }
 
 bool BootIdEqual(const std::uint8_t* answer16, const std::uint8_t* image16) {

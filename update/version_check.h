@@ -10,6 +10,8 @@ inline constexpr int kRelaxedModelLevel = 2;  // m_hiddenLevel from which both f
 
 // Whether the 16-byte model identity is one the image's family letter allows at this hidden level.
 bool ModelAccepted(const std::uint8_t* identity16, char familyLetter, int hiddenLevel);
+// The model texts ModelAccepted lets through, as an operator reads them ("PZR7190 " shows as "PZR7190").
+std::string AcceptedModels(char familyLetter, int hiddenLevel);
 
 // A complete boot-identity answer equals the image's when every byte matches and is below 0x80: a blank
 // (0xFF) or unknown identity never counts as equal, so it always leads to the full update.

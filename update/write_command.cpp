@@ -44,9 +44,10 @@ static_assert(kMainUpdateList[0] == &CZR7081_UpdaterDlg::StepCheckLowBeforeErase
 // Pause that lets the radio restart between the phases of a full update.
 constexpr std::uint32_t kRestartPauseMs = 1500;
 
-// Runs the steps in order and stops at the first that fails.
+// Runs the steps in order and stops at the first that fails, or before the next when a stop is requested.
 int RunSteps(CZR7081_UpdaterDlg& dialog, std::span<const Step> steps, int* result) {
   for (Step step : steps) {
+    if (dialog.StopBetweenSteps(result) == 0) return 0;
     if ((dialog.*step)(result) == 0) return 0;
   }
   return 1;
@@ -70,19 +71,20 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   m_lowAreaMatched = 0;
   m_writeCause.clear();
   int result = radio_link::ERR_NONE;
-  LockControls();
-
-  radio_link::CRadioCom& link = radio_link::TheLink();
-  link.m_bPlain = static_cast<std::uint8_t>(m_settings.plainLink);
-  link.m_nStopBits = m_settings.stopBits;
+  radio_link::CRadioCom& link = BeginLinkCommand();
 
   int succeeded = RunSteps(*this, kMainList, &result);
+  if (succeeded != 0) succeeded = StopBetweenSteps(&result);
   if (succeeded != 0) {
     succeeded = m_bootIdSame != 0 && m_fullUpdateNext == 0 ? RunMainUpdate(&result) : RunFullUpdate(&result);
   }
   if (succeeded != 0) m_fullUpdateNext = 0;
 
-  const update::WriteOutcome outcome{result, succeeded != 0, succeeded != 0 ? std::string() : m_writeCause};
+  ReportRadio();  // a radio refused before the question is still shown
+  update::WriteOutcome outcome{result, succeeded != 0, FinalCause(result, succeeded != 0)};
+  outcome.interrupted = succeeded == 0 && StopRequested();
+  outcome.erased = m_eraseBegun;
+  EnterStage(update::Stage::kClosing, "");
   if (result == radio_link::ERR_CANCELED) {
     radio_link::RadioEnd(link, &result);
     radio_link::RadioClosePort(link, nullptr);
@@ -90,14 +92,15 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
     radio_link::RadioClosePort(link, nullptr);
     if (succeeded != 0) {
       MessageBox(update::kCompletedText, update::kCompletedCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
-    } else {
+    } else if (m_synchronised || !outcome.interrupted) {
+      // A stop before the radio answered leaves nothing to report but the stop line.
       ShowWriteError(result);
     }
   }
 
   // The bar clamps -1 to the bottom of its range, so it shows empty.
   m_progress.SetPos(-1);
-  UnlockControls();
+  EndLinkCommand();
   return outcome;
 }
 
@@ -112,9 +115,11 @@ int CZR7081_UpdaterDlg::RunFullUpdate(int* result) {
   if (StepEraseFirstLowBlock(result) == 0) return 0;
 
   radio_link::CRadioCom& link = radio_link::TheLink();
+  EnterStage(update::Stage::kRestarting, "");
   link.GetClock().Sleep(kRestartPauseMs);
   if (RunSteps(*this, kLowAreaList, result) == 0) return 0;
 
+  EnterStage(update::Stage::kRestarting, "");
   link.GetClock().Sleep(kRestartPauseMs);
   if (radio_link::RadioSync(link, result) == 0) return 0;
   if (StepReadModel(result) == 0) return 0;

@@ -19,27 +19,7 @@ cleanup() {
 trap cleanup EXIT
 FAILURES=0
 
-fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
-
-# Starts the simulator with the given options; sets PTY and SIM_PID.
-start_sim() {
-  "$SIM" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
-  SIM_PID=$!
-  PTY=
-  for _ in $(seq 100); do
-    PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null)
-    [ -n "$PTY" ] && return 0
-    sleep 0.05
-  done
-  fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
-  return 1
-}
-
-stop_sim() {
-  kill "$SIM_PID" 2>/dev/null
-  wait "$SIM_PID" 2>/dev/null
-  SIM_PID=
-}
+source "$(dirname "$0")/sim_lib.sh"
 
 # Runs hlx520-flash write; sets STATUS and ERR (its standard error).
 flash() {
@@ -47,29 +27,6 @@ flash() {
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")
 }
-
-expect_status() {
-  [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1; stderr: $ERR"
-}
-
-expect_err() {
-  grep -qF -- "$1" "$WORK/flash.err" || fail "standard error lacks '$1': $ERR"
-}
-
-count_log() { grep -c -- "$1" "$WORK/sim.log"; }
-
-expect_count() {
-  local n
-  n=$(count_log "$1")
-  [ "$n" -eq "$2" ] || fail "'$1' $n times in the simulator's log, expected $2"
-}
-
-# The simulated flash holds the image over 0x000400-0x01FFFF.
-expect_flash_is_image() {
-  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/flash.bin") || fail "the simulated flash differs from the image"
-}
-
-GENERIC="Error: Ensure that all connections between the transceiver and the PC as well as the COM port settings are in place."
 
 # A Write that succeeds against a --once simulator, which ends with it; then the erase commands it sent.
 write_to_end() {

@@ -62,7 +62,7 @@ TEST_F(SimProgramTest, OnceWritesTheFinalFlashAfterTheHighAreaSession) {
 
   SimProcess sim;
   ASSERT_TRUE(sim.Start(HLX520_RADIO_SIM, {"--once", "--access-code", "0x1234", "--model", "PZR7190D", "--serial",
-                                           "SER000000001", "--version", "none", "--flash-in", flashIn,
+                                           "SER000000001", "--radio-version", "none", "--flash-in", flashIn,
                                            "--flash-out", flashOut, "--log", logPath}));
   const std::string path = sim.FirstLine();
   struct stat st{};

@@ -8,6 +8,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "build_settings.h"
 #include "platform/serial_speed.h"
 #include "tools/radio_sim/sim_config.h"
 #include "tools/radio_sim/sim_engine.h"
@@ -104,7 +105,7 @@ bool BuildConfig(const Options& o, radio_sim::SimConfig& config, radio_sim::Nois
     config.identity = block;
   }
   if (!ParseRecordChoice(o.version, true, config.versionSource, config.version)) {
-    error = "--version takes at most 16 characters, none, flash or silent";
+    error = "--radio-version takes at most 16 characters, none, flash or silent";
     return false;
   }
   if (!ParseRecordChoice(o.bootId, true, config.bootIdSource, config.bootId)) {
@@ -160,6 +161,7 @@ int main(int argc, char** argv) {
   Options o;
   radio_sim::SimConfig config = radio_sim::DefaultConfig();
   radio_sim::Faults& f = config.faults;
+  app.set_version_flag("--version", std::string("hlx520-radio-sim ") + hlx520::build::kProgramVersion);
   app.add_flag("--once", o.once, "Exit after the session that checked the high area has ended with 0x45");
   app.add_flag("--pace", o.pace, "Take as long as a real line at the speed and frame the updater set");
   app.add_option("--speed", o.speed, "Speed the loader hears the wake-up on")->capture_default_str();
@@ -169,7 +171,7 @@ int main(int argc, char** argv) {
   app.add_option("--serial", o.serial, "Bytes 32-43 of the identification block (they feed the link key)")
       ->capture_default_str();
   app.add_option("--identity", o.identityHex, "The whole 48-byte identification block in hex");
-  app.add_option("--version", o.version, "Version record text; none (0xFF: no version), flash, or silent")
+  app.add_option("--radio-version", o.version, "Version record text; none (0xFF: no version), flash, or silent")
       ->capture_default_str();
   app.add_option("--boot-id", o.bootId, "Boot identity text; blank (0xFF), flash (0x003F20), or silent")
       ->capture_default_str();
@@ -200,6 +202,9 @@ int main(int argc, char** argv) {
   app.add_option("--noise-dir", o.noiseDir, "Where the noise hits: up (to the radio), down or both")
       ->capture_default_str();
   app.add_option("--noise-seed", noise.seed, "Seed of the noise, so that a noisy run can be repeated")
+      ->capture_default_str();
+  app.add_option("--refuse-check", f.refuseCheck, "Fault: answer the Nth area check with NAK");
+  app.add_option("--erase-ms", config.eraseMs, "Milliseconds a block erase takes before its ACK")
       ->capture_default_str();
   try {
     app.parse(argc, argv);

@@ -28,6 +28,7 @@ struct Faults {
   unsigned strayBefore = 0;    // before the reply to the Nth command, strayCount bytes 0x00 go out
   unsigned strayCount = 3;
   unsigned dropAtRecord = 0;   // the line drops (pty master closed) when the Nth data record arrives
+  unsigned refuseCheck = 0;    // the Nth area check is answered NAK, whatever the sums
   // The first erase command for block flipEraseAddress arrives with its address XORed with flipEraseMask,
   // as a bit error on the line would leave it; the loader erases (or refuses) what it then reads (0 = off).
   std::uint32_t flipEraseAddress = 0;
@@ -42,6 +43,7 @@ struct SimConfig {
   Record16 bootId{};
   std::uint16_t accessCode = 0;
   unsigned listenSpeed = 9600;  // the speed the loader hears the wake-up on
+  unsigned eraseMs = 0;         // how long a block erase keeps the loader busy before its ACK
   Faults faults;
 };
 

@@ -261,6 +261,7 @@ void SimEngine::OnErase() {
   const FlashResult result = m_flash.EraseBlock(address);
   const bool ok = result == FlashResult::kOk;
   ++m_sessionErases;
+  m_busyMs = m_config.eraseMs;
   ReplyByte(ok ? kAck : kNak);
   // Erasing the first low block as the session's first erase clears the loader's "firmware present"
   // mark: the radio restarts into its loader and must be woken again before the low area is written.
@@ -310,11 +311,13 @@ void SimEngine::OnAreaCheck() {
   const unsigned sent = (unsigned{m_packet[7]} << 8) | m_packet[8];
   const bool inRange = start <= end && end < kFlashSize;
   const std::uint16_t actual = inRange ? m_flash.Sum(start, end) : 0;
-  const bool ok = inRange && actual == sent;
+  const bool refused = m_config.faults.refuseCheck == ++m_checks;
+  const bool ok = inRange && actual == sent && !refused;
   if (end == kFlashSize - 1) m_highChecked = true;
   ReplyByte(ok ? kAck : kNak);
   Log("check " + Hex(start, 6) + " " + Hex(end, 6) + " " + Hex(sent, 4) +
-      (inRange ? " flash " + Hex(actual, 4) : std::string(" (out of range)")) + " -> " + ReplyName(ok));
+      (inRange ? " flash " + Hex(actual, 4) : std::string(" (out of range)")) + " -> " + ReplyName(ok) +
+      (refused ? " (fault)" : ""));
 }
 
 void SimEngine::OnEnd() {

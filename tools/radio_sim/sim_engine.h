@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/radio_sim/sim_config.h"
@@ -44,6 +45,9 @@ class SimEngine {
   // The session that checked the high area has ended with an acknowledged 0x45.
   bool Finished() const { return m_finished; }
   unsigned Commands() const { return m_commands; }
+  // How long the command just handled keeps the loader busy before its reply goes out (a block erase takes
+  // its time); emptied by the call.
+  unsigned TakeBusyMs() { return std::exchange(m_busyMs, 0u); }
 
  private:
   using Handler = void (SimEngine::*)();
@@ -93,6 +97,8 @@ class SimEngine {
   unsigned m_records = 0;
   unsigned m_ends = 0;
   unsigned m_identifies = 0;
+  unsigned m_checks = 0;
+  unsigned m_busyMs = 0;
   bool m_silent = false;
   bool m_silenceSpent = false;
   bool m_flipSpent = false;

@@ -93,6 +93,9 @@ class Server {
       if (m_options.log) m_options.log(text);
     }
     const std::vector<std::uint8_t> out = m_engine.TakeOutput();
+    if (const unsigned busy = m_engine.TakeBusyMs(); busy > 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(busy));
+    }
     if (out.empty()) return true;
     const LineSettings settings = m_line.Settings();
     Count(out.size(), settings, false);

@@ -1,9 +1,11 @@
 // The terminal backend of command-line programs.
 #include "ui/console/console_backend.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 
 #include "ui/message_box.h"
@@ -26,6 +28,28 @@ std::optional<std::string> ReadLine(std::FILE* in) {
   while ((c = std::fgetc(in)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
   if (c == EOF && line.empty()) return std::nullopt;
   return line;
+}
+
+// One line from the descriptor of `in`, read byte by byte so that nothing after it is taken; nothing at end
+// of input or once `interruptFd` turns readable.
+std::optional<std::string> ReadLineUnlessInterrupted(std::FILE* in, int interruptFd) {
+  const int fd = in ? ::fileno(in) : -1;
+  if (fd < 0 || interruptFd < 0) return ReadLine(in);
+  std::string line;
+  for (;;) {
+    pollfd fds[2] = {{interruptFd, POLLIN, 0}, {fd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (fds[0].revents != 0) return std::nullopt;
+    char c = 0;
+    const ssize_t got = ::read(fd, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
+    if (c == '\n') return line;
+    line.push_back(c);
+  }
 }
 
 bool IsYes(std::string answer) {
@@ -102,15 +126,18 @@ int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string&
     } else if (!interactive_) {
       answer = IDCANCEL;
     } else {
+      const bool fromTerminal = in_ && ::isatty(::fileno(in_)) == 1;
       if (err_) {
-        std::fputs("OK? [y/N] ", err_);
+        std::fputs(fromTerminal ? "OK? [y/N] " : "OK? [y/N]\n", err_);
         std::fflush(err_);
       }
       // Workers' SendMessage calls are still handled while the operator thinks.
       std::optional<std::string> line;
       asking_ = true;
-      RunHandlingSends([&] { line = ReadLine(in_); });
+      RunHandlingSends([&] { line = ReadLineUnlessInterrupted(in_, interruptFd_); });
       asking_ = false;
+      // An answer cut short on a terminal leaves the cursor after the prompt.
+      if (!line && fromTerminal && err_) std::fputc('\n', err_);
       answer = line && IsYes(*line) ? IDOK : IDCANCEL;
     }
   }

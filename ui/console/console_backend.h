@@ -1,7 +1,9 @@
 // A backend for the terminal (programs driven from the command line). Every box is printed to the error stream as
 // "<caption>: <text>". An OK/Cancel box is answered by the preset answer when there is one, otherwise
 // asked on the input stream: "y" or "yes" (any case) is OK; anything else, or end of input, is Cancel.
-// While it waits for that line, messages that worker threads send to the UI thread are still handled.
+// While it waits for that line, messages that worker threads send to the UI thread are still handled. A
+// question whose answer does not come from a terminal ends its prompt with a newline, so a log keeps its
+// lines; a question is answered Cancel as soon as the interrupt descriptor, if one is set, turns readable.
 // The progress bar is drawn on the error stream when that is a terminal. The dialog is driven by a queue
 // of actions run when the modal loop is idle; when they are used up the modal loop ends (kModalFailed),
 // so a headless run never waits for input that cannot come.
@@ -36,6 +38,9 @@ class ConsoleBackend : public Backend {
   void SetFileAnswer(std::optional<std::string> path) { fileAnswer_ = std::move(path); }
   // Drawing of the progress bar; on by default when the error stream is a terminal.
   void SetProgressDrawing(bool on) { drawProgress_ = on; }
+  // A descriptor that turns readable when the operator interrupts (a signal's self-pipe): an open or later
+  // question is then answered Cancel. -1 for none.
+  void SetInterruptFd(int fd) { interruptFd_ = fd; }
 
   // Runs fn(active dialog) when the modal loop is next idle.
   void QueueAction(std::function<void(HWND dialog)> fn);
@@ -56,6 +61,7 @@ class ConsoleBackend : public Backend {
   std::FILE* in_;
   std::FILE* err_;
   int confirmationAnswer_ = 0;
+  int interruptFd_ = -1;
   bool interactive_ = true;
   bool drawProgress_ = false;
   bool progressLineOpen_ = false;

@@ -1,0 +1,25 @@
+#include "app/version_text.h"
+
+#include <cstdint>
+
+#include "build_settings.h"
+#include "firmware/file_extractor.h"
+#include "firmware/image_check.h"
+#include "firmware/image_layout.h"
+#include "firmware/image_title.h"
+#include "platform/resources.h"
+#include "ui/console/console_backend.h"
+
+std::string ProgramVersionText(const std::string& program) {
+  // The image is checked as at start-up, but a failed check shows no box here: the answer says it.
+  ui::ConsoleBackend silent(nullptr, nullptr);
+  ui::ScopedBackend useSilent(silent);
+  firmware::CFileExtractor extractor;
+  firmware::RecordList midArea, highArea, lowArea;
+  char version[8] = {};
+  std::uint8_t bootId[16] = {};
+  const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId, "", false);
+  std::string image = valid ? firmware::VersionText(version) : "invalid";
+  if (!platform::FindResource(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId)) image = "none";
+  return program + " " + hlx520::build::kProgramVersion + "\nembedded image: " + image;
+}

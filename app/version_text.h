@@ -1,0 +1,6 @@
+// What `--version` prints for the updater's programs: the program's version and the version of the image
+// it carries ("none" for an updater built without one, "invalid" for one that fails its checks).
+#pragma once
+#include <string>
+
+std::string ProgramVersionText(const std::string& program);

@@ -1,0 +1,182 @@
+#include "cli/progress.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace cli {
+namespace {
+
+constexpr int kFallbackWidth = 80;
+constexpr double kRedrawSeconds = 0.1;     // a bar redrawn more often only costs the terminal
+constexpr double kRateAfterSeconds = 0.5;  // a rate over less time says little
+
+std::string Kib(std::uint64_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / 1024.0);
+  return text;
+}
+
+std::string Duration(double seconds) {
+  const auto whole = static_cast<long>(seconds + 0.5);
+  char text[32];
+  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
+  return text;
+}
+
+int Percent(std::uint64_t done, std::uint64_t total) {
+  return total == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
+}
+
+}  // namespace
+
+std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int width) {
+  const int percent = Percent(done, total);
+  std::string figures = " " + std::to_string(percent) + "% " + Kib(done) + "/" + Kib(total) + " KiB";
+  if (rate > 0) {
+    figures += " " + Kib(static_cast<std::uint64_t>(rate)) + " KiB/s " +
+               Duration(static_cast<double>(total - std::min(done, total)) / rate) + " left";
+  }
+  // The bar takes what the figures leave, and goes when too little is left for it to mean anything.
+  const int room = width - 1 - static_cast<int>(figures.size()) - 2;
+  if (room < 10) return figures.substr(1, static_cast<std::size_t>(std::max(width - 1, 0)));
+  const auto filled = static_cast<std::size_t>(static_cast<std::uint64_t>(room) * std::min(done, total) /
+                                               std::max<std::uint64_t>(total, 1));
+  return "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(room) - filled, '.') + "]" + figures;
+}
+
+std::string StageLine(update::Stage stage, const std::string& detail) {
+  switch (stage) {
+    case update::Stage::kErasing:
+      return "Erasing the " + detail;
+    case update::Stage::kWritingLow:
+    case update::Stage::kWritingMid:
+    case update::Stage::kWritingHigh:
+      return "Writing the " + detail;
+    case update::Stage::kChecking:
+      return "Checking the " + detail;
+    case update::Stage::kRestarting:
+      return "Waiting for the radio to restart";
+    case update::Stage::kEnding:
+      return "Ending the boot loader's work";
+    default:
+      return {};
+  }
+}
+
+std::string RadioLine(const update::RadioInfo& radio) {
+  const std::string boot = radio.bootId.empty() ? "no boot identity" : "boot loader " + radio.bootId;
+  std::string line = "Radio " + radio.model + ", " + boot;
+  if (!radio.version.empty()) line += ", version " + radio.version;
+  if (radio.baud != 0) line += " (answered at " + std::to_string(radio.baud) + " baud)";
+  return line;
+}
+
+ProgressRenderer::Mode ProgressRenderer::ModeFor(std::FILE* err, bool quiet) {
+  if (quiet || err == nullptr) return Mode::kQuiet;
+  return ::isatty(::fileno(err)) == 1 ? Mode::kTerminal : Mode::kLines;
+}
+
+ProgressRenderer::ProgressRenderer(std::FILE* err, Mode mode, std::string port, int width, std::function<double()> now)
+    : err_(err),
+      mode_(err == nullptr ? Mode::kQuiet : mode),
+      port_(std::move(port)),
+      fixedWidth_(width),
+      now_(std::move(now)) {
+  if (!now_) {
+    now_ = [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
+  }
+}
+
+int ProgressRenderer::Width() const {
+  if (fixedWidth_ > 0) return fixedWidth_;
+  winsize size{};
+  if (::ioctl(::fileno(err_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return kFallbackWidth;
+}
+
+void ProgressRenderer::EndLineLocked() {
+  if (lineOpen_) std::fputc('\n', err_);
+  lineOpen_ = false;
+  speedsTried_.clear();
+  bar_.clear();
+}
+
+void ProgressRenderer::EndLine() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::kQuiet) EndLineLocked();
+}
+
+// A line above the bar: the bar gives way and comes back under it, so it stays the last line.
+void ProgressRenderer::PrintLine(const std::string& text) {
+  const std::string bar = bar_;
+  if (!bar.empty()) {
+    std::fputs("\r\033[K", err_);
+    lineOpen_ = false;
+  }
+  EndLineLocked();
+  std::fprintf(err_, "%s\n", text.c_str());
+  if (!bar.empty()) Redraw(bar);
+  bar_ = bar;
+  std::fflush(err_);
+}
+
+void ProgressRenderer::Redraw(const std::string& text) {
+  std::fprintf(err_, "\r\033[K%s", text.c_str());
+  std::fflush(err_);
+  lineOpen_ = true;
+}
+
+void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ == Mode::kQuiet) return;
+  if (stage == update::Stage::kConnecting) {
+    const std::string head = "Connecting on " + port_ + ": ";
+    if (mode_ == Mode::kLines) return PrintLine(head + detail + "...");
+    const bool continuing = !speedsTried_.empty();
+    // A hunt between two transfers takes the bar's line; the bar comes back with the next progress.
+    if (!bar_.empty()) {
+      std::fputs("\r\033[K", err_);
+      lineOpen_ = false;
+    }
+    if (!continuing) EndLineLocked();
+    speedsTried_ += (continuing ? ", " : "") + detail;
+    return Redraw(head + speedsTried_ + "...");
+  }
+  if (stage == update::Stage::kClosing) return EndLineLocked();
+  const std::string line = StageLine(stage, detail);
+  if (!line.empty()) PrintLine(line);
+}
+
+void ProgressRenderer::OnRadio(const update::RadioInfo& radio) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ != Mode::kQuiet) PrintLine(RadioLine(radio));
+}
+
+void ProgressRenderer::OnProgress(std::uint64_t done, std::uint64_t total) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (mode_ == Mode::kQuiet) return;
+  const double now = now_();
+  if (transferStart_ < 0) {
+    transferStart_ = now;
+    startBytes_ = done;
+  }
+  if (mode_ == Mode::kLines) {
+    const int tenth = Percent(done, total) / 10;
+    if (tenth <= lastTenth_) return;
+    lastTenth_ = tenth;
+    return PrintLine("Written " + std::to_string(tenth * 10) + "% (" + std::to_string(done) + " of " +
+                     std::to_string(total) + " bytes)");
+  }
+  if (done < total && lastDraw_ >= 0 && now - lastDraw_ < kRedrawSeconds) return;
+  lastDraw_ = now;
+  if (lineOpen_ && bar_.empty()) EndLineLocked();
+  const double seconds = now - transferStart_;
+  const double rate = seconds > kRateAfterSeconds ? static_cast<double>(done - startBytes_) / seconds : 0.0;
+  bar_ = BarLine(done, total, rate, Width());
+  Redraw(bar_);
+}
+
+}  // namespace cli

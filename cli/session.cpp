@@ -1,0 +1,152 @@
+#include "cli/session.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "app/main_dialog.h"
+#include "cli/commands.h"
+#include "cli/port_option.h"
+#include "link/radio_com.h"
+#include "platform/port_map.h"
+
+namespace cli {
+
+void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string& fileHelp, bool withPort) {
+  if (withPort) {
+    command.add_option("--port", options.port, "COM number as the updater lists it, or a device path")->required();
+  }
+  command.add_option("--file", options.file, fileHelp)->each([&options](const std::string&) {
+    options.useOwnFile = true;
+  });
+  command.add_flag("--plain", options.plain, "Unencrypted communication");
+  command.add_option("--stop-bits", options.stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
+  command.add_flag("--quiet", options.session.quiet, "Print only the updater's messages and the cause of a failure");
+  command.add_option("--trace", options.session.trace,
+                     "Write every exchange on the line to this file (for support), line by line as it happens");
+}
+
+int RunOnRadio(const RadioOptions& options, const std::string& command,
+               const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work) {
+  const int port = ResolvePort(options.port);
+  if (port == 0) {
+    std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
+    return kExitUsage;
+  }
+  ui::ConsoleBackend console(stdin, stderr);
+  ui::ScopedBackend useConsole(console);
+  CZR7081_UpdaterDlg dlg;
+  dlg.SkipPortSearch();  // only the port given is opened
+  RadioSession session(options.session, port, command);
+  if (!session.Ok()) return kExitUsage;
+
+  std::optional<RadioEnd> end;
+  const bool imageValid = RunDialog(console, dlg, options.useOwnFile ? &options.file : nullptr, [&] {
+    dlg.m_settings.plainLink = options.plain ? 1 : 0;
+    dlg.m_settings.stopBits = options.stopBits;
+    // The port given, as the operator would pick it in the list; one that cannot be opened (busy, refused,
+    // absent) makes the command report why.
+    radio_link::TheLink().SelectPort(port);
+    session.Attach(dlg, console);
+    end = work(dlg, console);
+  });
+  if (!imageValid) {
+    if (options.useOwnFile) ReportFileProblem(options.file, dlg.ImageProblem());
+    return kExitInvalidImage;
+  }
+  if (!end) return kExitFailedWithoutCode;
+  return session.Conclude(end->result, end->succeeded, end->interrupted, end->cause);
+}
+
+int ExitStatusOf(int result, bool succeeded, bool interrupted) {
+  if (succeeded) return kExitOk;
+  if (interrupted) return kExitCanceled;
+  switch (result) {
+    case radio_link::ERR_PORT_OPEN: return kExitPortOpen;
+    case radio_link::ERR_SYNC: return kExitSync;
+    case radio_link::ERR_MODEL: return kExitModel;
+    case radio_link::ERR_RESPONSE: return kExitResponse;
+    case radio_link::ERR_PORT_CLOSE: return kExitPortClose;
+    case radio_link::ERR_CANCELED: return kExitCanceled;
+    default: return kExitFailedWithoutCode;
+  }
+}
+
+bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path) {
+  LinkSettings settings = dlg.m_settings;
+  settings.useOwnFile = 1;
+  settings.ownFilePath = path;
+  return dlg.TakeSettings(settings);
+}
+
+bool RunDialog(ui::ConsoleBackend& console, CZR7081_UpdaterDlg& dlg, const std::string* ownFile,
+               const std::function<void()>& work) {
+  bool imageValid = true;
+  console.QueueAction([&](ui::HWND) {
+    // The designer's own file replaces the embedded image, so an updater built without a valid embedded
+    // image can still use it, as Special Settings would.
+    imageValid = ownFile != nullptr ? LoadOwnFile(dlg, *ownFile) : dlg.ImageValid();
+    if (!imageValid) {
+      dlg.EndDialog(ui::IDCANCEL);
+      return;
+    }
+    work();
+  });
+  console.QueueAction([&](ui::HWND) { dlg.EndDialog(ui::IDOK); });
+  dlg.DoModal();
+  ui::WaitForThreads();
+  radio_link::TheLink().SetOpen(0);
+  return imageValid;
+}
+
+namespace {
+std::string PortName(int port) {
+  const std::string path = platform::PortPath(port);
+  return path.empty() ? "COM" + std::to_string(port) : path;
+}
+}  // namespace
+
+RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
+    : port_(PortName(port)), progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
+  if (options.trace.empty()) return;
+  trace_ = std::make_unique<WireTrace>(options.trace);
+  if (!trace_->Ok()) {
+    std::fprintf(stderr, "hlx520-flash: cannot write the trace %s: %s\n", options.trace.c_str(),
+                 trace_->Error().c_str());
+    ok_ = false;
+    return;
+  }
+  trace_->Note("hlx520-flash " + command + " on " + port_);
+}
+
+RadioSession::~RadioSession() { Detach(); }
+
+void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& console) {
+  dialog.SetObserver(&progress_);
+  signals_.Watch(&dialog);
+  console.SetInterruptFd(signals_.WakeFd());
+  console.SetProgressDrawing(false);  // the renderer draws the job's bar
+  if (trace_) radio_link::TheLink().SetTap(trace_.get());
+  attached_ = true;
+}
+
+void RadioSession::Detach() {
+  if (!attached_) return;
+  signals_.Watch(nullptr);
+  radio_link::TheLink().SetTap(nullptr);
+  attached_ = false;
+}
+
+int RadioSession::Conclude(int result, bool succeeded, bool interrupted, const std::string& cause) {
+  Detach();
+  progress_.EndLine();
+  const int status = ExitStatusOf(result, succeeded, interrupted);
+  // A port that does not open has its own, richer line: who holds it, which group may open it, which
+  // setting the adapter refused.
+  const bool openCausePrinted =
+      !succeeded && !interrupted && result == radio_link::ERR_PORT_OPEN && ReportOpenCause();
+  if (!openCausePrinted && !cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());
+  if (trace_) trace_->Note("exit " + std::to_string(status) + (cause.empty() ? "" : ": " + cause));
+  return status;
+}
+
+}  // namespace cli

@@ -1,0 +1,89 @@
+// What hlx520-flash puts around the main dialog when it talks to a radio (write, identify): the dialog run
+// on the console as an operator would run it, the progress renderer, the wire trace and the stop signals;
+// and what it prints when the dialog has ended: the cause or stop line, and the trace's closing line.
+#pragma once
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "cli/progress.h"
+#include "cli/signals.h"
+#include "cli/trace.h"
+#include "ui/console/console_backend.h"
+
+class CZR7081_UpdaterDlg;
+
+namespace cli {
+
+// The options of every command that talks to a radio.
+struct SessionOptions {
+  bool quiet = false;
+  std::string trace;
+};
+struct RadioOptions {
+  std::string port;
+  std::string file;
+  bool useOwnFile = false;
+  bool plain = false;
+  int stopBits = 2;
+  SessionOptions session;
+};
+// --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace; `fileHelp`
+// says what --file does here.
+void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string& fileHelp, bool withPort = true);
+
+// How a command's work on the radio ended, for the status and the cause line.
+struct RadioEnd {
+  int result = 0;
+  bool succeeded = false;
+  bool interrupted = false;
+  std::string cause;
+};
+
+// A whole command on the radio: resolves --port, runs the dialog on the console with the progress, the trace
+// and the stop signals around it, and `work` once the dialog is up with the port chosen; then prints the
+// cause line and returns the exit status.
+int RunOnRadio(const RadioOptions& options, const std::string& command,
+               const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work);
+
+// The exit status of a write or identify that ended so.
+int ExitStatusOf(int result, bool succeeded, bool interrupted);
+
+// Loads the designer's own file the way the Special Settings flow does after "Set".
+bool LoadOwnFile(CZR7081_UpdaterDlg& dlg, const std::string& path);
+
+// Runs the dialog on the console: start-up and port search, then `work` once it is up, then its end. With
+// ownFile set, that file replaces the embedded image first. Returns whether the image was valid; `work`
+// runs only then.
+bool RunDialog(ui::ConsoleBackend& console, CZR7081_UpdaterDlg& dlg, const std::string* ownFile,
+               const std::function<void()>& work);
+
+class RadioSession {
+ public:
+  // `command` and the port's number name the run in the trace.
+  RadioSession(const SessionOptions& options, int port, const std::string& command);
+  ~RadioSession();
+  RadioSession(const RadioSession&) = delete;
+  RadioSession& operator=(const RadioSession&) = delete;
+
+  // False when the trace file cannot be written (the message is printed).
+  bool Ok() const { return ok_; }
+  // Wires the dialog and the console: the observer, the stop signals, the question's interrupt, the tap.
+  void Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& console);
+  // After the dialog has ended: unwires it, prints the cause line of a failure on standard error and closes
+  // the trace with the status, which it returns.
+  int Conclude(int result, bool succeeded, bool interrupted, const std::string& cause);
+
+ private:
+  void Detach();
+
+  bool ok_ = true;
+  std::string port_;
+  ProgressRenderer progress_;
+  std::unique_ptr<WireTrace> trace_;
+  StopSignals signals_;
+  bool attached_ = false;
+};
+
+}  // namespace cli

@@ -1,0 +1,42 @@
+#include "cli/trace.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "cli/hex_text.h"
+
+namespace cli {
+
+WireTrace::WireTrace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+  if (!file_) error_ = std::strerror(errno);
+}
+
+void WireTrace::Line(char kind, const std::string& text) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!file_) return;
+  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start_;
+  std::fprintf(file_.get(), "%.6f %c %s\n", since.count(), kind, text.c_str());
+  std::fflush(file_.get());
+}
+
+void WireTrace::Note(const std::string& text) { Line('#', text); }
+
+void WireTrace::OnOpened(const std::string& path) { Line('#', "open " + path); }
+
+void WireTrace::OnClosed() { Line('#', "close"); }
+
+void WireTrace::OnLineSettings(const std::string& settings) { Line('=', settings); }
+
+void WireTrace::OnSent(const std::uint8_t* plain, std::size_t n) { Line('>', HexBytes(plain, n)); }
+
+void WireTrace::OnReceived(const std::uint8_t* plain, std::size_t got, std::size_t wanted,
+                           platform::SerialError error) {
+  std::string text = HexBytes(plain, got);
+  if (got < wanted) {
+    text += (text.empty() ? "(" : " (") + std::to_string(got) + "/" + std::to_string(wanted) +
+            " bytes: " + platform::Describe(error) + ")";
+  }
+  Line('<', text);
+}
+
+}  // namespace cli

@@ -1,0 +1,48 @@
+// The wire trace of `--trace FILE`: every exchange on the line as the protocol means it (below the link's
+// key), one line per write or read, a line per speed or frame change, and a closing line with the result.
+// Lines go out as they happen, flushed one by one, so a run that hangs or is killed still leaves its trace:
+//   0.104233 > 464C415348565AA5          bytes sent
+//   0.604871 < 16                        bytes received
+//   1.104871 < (0/1 bytes: timed out)    a read that got less than it wanted, with what did arrive
+//   0.205001 = 19200,N,8,2               the line's speed and frame
+//   0.000000 # open /dev/ttyUSB0         open, close and the result
+#pragma once
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "link/link_tap.h"
+
+namespace cli {
+
+class WireTrace final : public radio_link::LinkTap {
+ public:
+  // Creates or truncates the file; Error() says why when it could not.
+  explicit WireTrace(const std::string& path);
+  bool Ok() const { return file_ != nullptr; }
+  const std::string& Error() const { return error_; }
+
+  // A comment line ("# ..."), such as the command and the result.
+  void Note(const std::string& text);
+
+  void OnOpened(const std::string& path) override;
+  void OnClosed() override;
+  void OnLineSettings(const std::string& settings) override;
+  void OnSent(const std::uint8_t* plain, std::size_t n) override;
+  void OnReceived(const std::uint8_t* plain, std::size_t got, std::size_t wanted, platform::SerialError error) override;
+
+ private:
+  struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  void Line(char kind, const std::string& text);
+
+  std::mutex mutex_;
+  std::unique_ptr<std::FILE, FileCloser> file_;
+  std::string error_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace cli

@@ -1,0 +1,28 @@
+#include "platform/line_release.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+std::atomic<int> g_openLine{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "read from a signal handler");
+}  // namespace
+
+void NoteLineOpened(int fd) noexcept { g_openLine.store(fd); }
+
+void NoteLineClosed(int fd) noexcept {
+  int expected = fd;
+  g_openLine.compare_exchange_strong(expected, -1);
+}
+
+void ReleaseOpenLine() noexcept {
+  const int fd = g_openLine.exchange(-1);
+  if (fd < 0) return;
+  ::ioctl(fd, TIOCNXCL);
+  ::close(fd);
+}
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+// The command line's rendering of a Write: the bar fitted to a width, the plain lines a log gets (stages,
+// every tenth, never going back), the redraws on a terminal, and silence when quiet.
+#include "cli/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using cli::ProgressRenderer;
+using update::Stage;
+
+// Everything a renderer wrote, read back from a temporary file.
+class Output {
+ public:
+  Output() : file_(std::tmpfile()) {}
+  ~Output() { std::fclose(file_); }
+  std::FILE* File() { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    std::rewind(file_);
+    std::string text;
+    for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+    return text;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// A job of two areas as a Write reports it.
+void FeedJob(ProgressRenderer& r, std::uint64_t total, std::uint64_t step) {
+  r.OnStage(Stage::kConnecting, "9600");
+  r.OnStage(Stage::kConnecting, "19200");
+  r.OnRadio(update::RadioInfo{"PZR7190E", "35", "HLX520-BOOT-0100", "E1.00.00", 19200});
+  r.OnStage(Stage::kErasing, "middle and high areas");
+  r.OnStage(Stage::kWritingMid, "middle area");
+  for (std::uint64_t done = 0; done <= total / 2; done += step) r.OnProgress(done, total);
+  r.OnStage(Stage::kWritingHigh, "high area");
+  for (std::uint64_t done = total / 2; done <= total; done += step) r.OnProgress(done, total);
+  r.OnStage(Stage::kChecking, "middle area");
+  r.OnStage(Stage::kClosing, "");
+}
+
+TEST(BarLine, FitsTheWidthAndShowsTheFigures) {
+  const struct {
+    std::uint64_t done, total;
+    double rate;
+    int width;
+    const char* line;
+  } cases[] = {
+      {0, 1024, 0, 40, "[......................] 0% 0.0/1.0 KiB"},
+      {512, 1024, 0, 40, "[##########...........] 50% 0.5/1.0 KiB"},
+      {1024, 1024, 0, 40, "[####################] 100% 1.0/1.0 KiB"},
+      {512, 1024, 256, 60, "[##########...........] 50% 0.5/1.0 KiB 0.2 KiB/s 0:02 left"},
+      {65536, 131072, 2048, 80, "[###################...................] 50% 64.0/128.0 KiB 2.0 KiB/s 0:32 left"},
+      // Too narrow for a bar: the figures alone, cut to the width.
+      {512, 1024, 0, 20, "50% 0.5/1.0 KiB"},
+      {512, 1024, 256, 20, "50% 0.5/1.0 KiB 0.2"},
+  };
+  for (const auto& c : cases) {
+    const std::string line = cli::BarLine(c.done, c.total, c.rate, c.width);
+    EXPECT_EQ(line, c.line) << "width " << c.width;
+    EXPECT_LT(static_cast<int>(line.size()), c.width) << "the cursor never wraps";
+    if (line.starts_with("[")) {
+      EXPECT_EQ(static_cast<int>(line.size()), c.width - 1) << "the bar takes the room left";
+    }
+  }
+}
+
+TEST(ProgressRenderer, PipedRunGetsStageLinesAndATenthAtATime) {
+  Output out;
+  ProgressRenderer r(out.File(), ProgressRenderer::Mode::kLines, "/dev/ttyUSB0");
+  FeedJob(r, 1000, 7);
+  const std::string text = out.Text();
+  EXPECT_EQ(text.find('\r'), std::string::npos) << "no redraws in a log";
+  const std::vector<std::string> stages = {
+      "Connecting on /dev/ttyUSB0: 9600...\n",
+      "Connecting on /dev/ttyUSB0: 19200...\n",
+      "Radio PZR7190E, boot loader HLX520-BOOT-0100, version E1.00.00 (answered at 19200 baud)\n",
+      "Erasing the middle and high areas\n",
+      "Writing the middle area\n",
+      "Written 0% (0 of 1000 bytes)\n",
+      "Written 40% (406 of 1000 bytes)\n",
+      "Writing the high area\n",
+      "Written 50% (500 of 1000 bytes)\n",
+      "Written 90% (906 of 1000 bytes)\n",
+      "Checking the middle area\n",
+  };
+  std::size_t at = 0;
+  for (const std::string& s : stages) {
+    const std::size_t found = text.find(s, at);
+    ASSERT_NE(found, std::string::npos) << "missing or out of order: " << s << "in:\n" << text;
+    at = found + s.size();
+  }
+  // Every tenth once, in order.
+  int last = -1;
+  for (std::size_t p = text.find("Written "); p != std::string::npos; p = text.find("Written ", p + 1)) {
+    const int percent = std::stoi(text.substr(p + 8));
+    EXPECT_EQ(percent, last < 0 ? 0 : last + 10) << text;
+    last = percent;
+  }
+  EXPECT_EQ(last, 90) << "1000 is never reached in steps of 7 from 500";
+}
+
+TEST(ProgressRenderer, TerminalRedrawsOneBarUnderTheStageLines) {
+  Output out;
+  double now = 0;
+  ProgressRenderer r(out.File(), ProgressRenderer::Mode::kTerminal, "/dev/ttyUSB0", 60, [&] { return now += 1; });
+  FeedJob(r, 1000, 250);
+  const std::string text = out.Text();
+  EXPECT_NE(text.find("\r\033[KConnecting on /dev/ttyUSB0: 9600, 19200..."), std::string::npos) << text;
+  // The bar gives way to the stage line and comes back under it, with the whole job's figures.
+  EXPECT_NE(text.find("\r\033[KWriting the high area\n\r\033[K[#"), std::string::npos) << text;
+  EXPECT_NE(text.find("] 100% 1.0/1.0 KiB"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Written "), std::string::npos);
+  EXPECT_EQ(text.back(), '\n') << "the closing stage ends the bar's line";
+  for (std::size_t p = text.find('\r'); p != std::string::npos; p = text.find('\r', p + 1)) {
+    const std::size_t end = text.find_first_of("\r\n", p + 1);
+    EXPECT_LT(end - p - 4, 60u) << "a redraw wider than the terminal";
+  }
+}
+
+// Between two transfers the radio restarts and is hunted again: the hunt's line takes the bar's place
+// instead of leaving a stale bar behind, and the bar comes back with the next progress.
+TEST(ProgressRenderer, AHuntBetweenTransfersTakesTheBarsLine) {
+  Output out;
+  double now = 0;
+  ProgressRenderer r(out.File(), ProgressRenderer::Mode::kTerminal, "/dev/ttyUSB0", 60, [&] { return now += 1; });
+  r.OnStage(Stage::kWritingLow, "low area");
+  r.OnProgress(100, 1000);
+  r.OnStage(Stage::kRestarting, "");
+  r.OnStage(Stage::kConnecting, "9600");
+  r.OnStage(Stage::kErasing, "middle and high areas");
+  r.OnProgress(200, 1000);
+  r.OnStage(Stage::kClosing, "");
+  const std::string text = out.Text();
+  EXPECT_NE(text.find("\r\033[K\r\033[KConnecting on /dev/ttyUSB0: 9600...\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("KiB\n"), text.rfind("KiB\n")) << "only the last bar stays as a line: " << text;
+  EXPECT_NE(text.find("] 20% 0.2/1.0 KiB"), std::string::npos) << text;
+}
+
+TEST(ProgressRenderer, QuietPrintsNothing) {
+  Output out;
+  ProgressRenderer r(out.File(), ProgressRenderer::Mode::kQuiet, "/dev/ttyUSB0");
+  FeedJob(r, 1000, 100);
+  r.EndLine();
+  EXPECT_EQ(out.Text(), "");
+}
+
+}  // namespace
