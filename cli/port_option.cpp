@@ -63,7 +63,11 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
         return path + " is busy: the lock file " + platform::kDefaultLockDir + "/" + platform::LockFileName(path) +
                " names pid " + std::to_string(cause.lockPid);
       }
-      return path + " is busy: held by another program";
+      // Nobody holds it that we can see: most often the exclusive flag of an updater that was killed while
+      // another program kept the line open.
+      return path + " is busy, but no program that holds it can be seen: a previous updater may have been " +
+             "killed while the other side kept the line open; close the program on the other side, or unplug " +
+             "and replug the cable, to free the port";
     case platform::SerialError::kDenied:
       if (const auto group = platform::GroupWithAccess(path)) {
         return "permission denied on " + path + ": join the group " + *group + " (usermod -aG " + *group +

@@ -67,7 +67,10 @@ TEST_F(OpenCause, OneLineForEachRefusal) {
             p + " is busy: held by hlx520-radio-sim (pid 812), minicom (pid 4711)");
   EXPECT_EQ(Text(SerialError::kBusy, {{}, 812, ""}),
             p + " is busy: the lock file /run/lock/" + platform::LockFileName(p) + " names pid 812");
-  EXPECT_EQ(Text(SerialError::kBusy), p + " is busy: held by another program");
+  EXPECT_EQ(Text(SerialError::kBusy), p + " is busy, but no program that holds it can be seen: a previous updater " +
+                                            "may have been killed while the other side kept the line open; close " +
+                                            "the program on the other side, or unplug and replug the cable, to " +
+                                            "free the port");
   EXPECT_EQ(Text(SerialError::kNotATerminal), p + ": not a serial port");
   EXPECT_EQ(Text(SerialError::kUnsupported, {{}, 0, "stop bits: 2 asked, 1 kept"}),
             p + " did not take the line settings: stop bits: 2 asked, 1 kept");
