@@ -80,22 +80,26 @@ int main(int argc, char** argv) {
   bool shotWrite = false;
   // A freshly shown window needs a moment before all of it is drawn.
   std::chrono::steady_clock::time_point readyAt{};
+  const auto firstDrawing = [&] {
+    wx.Then([&] { readyAt = std::chrono::steady_clock::now(); })
+        .WaitUntil([&] { return std::chrono::steady_clock::now() - readyAt > 700ms; }, 5s, "the first drawing");
+  };
   ui::HWND operatorWindow;
-  wx.WaitUntil(MainReady, 60s, "the main window")
-      .Then([&] { readyAt = std::chrono::steady_clock::now(); })
-      .WaitUntil([&] { return std::chrono::steady_clock::now() - readyAt > 700ms; }, 5s, "the first drawing")
-      .Then([&] {
-        Shoot("main-window");
-        operatorWindow = MainHwnd();
-        g_wx->NativeClick(MainHwnd(), ui::IDCANCEL);  // the operator's window; the designer's comes next
-      })
+  wx.WaitUntil(MainReady, 60s, "the main window");
+  firstDrawing();
+  wx.Then([&] {
+      Shoot("main-window");
+      operatorWindow = MainHwnd();
+      g_wx->NativeClick(MainHwnd(), ui::IDCANCEL);  // the operator's window; the designer's comes next
+    })
       .WaitUntil([&] { return MainHwnd() != operatorWindow && MainReady(); }, 60s, "the designer's main window");
   wx.Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_SPECIAL_SETTINGS); })
-      .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings")
-      .Then([] {
-        Shoot("special-settings");
-        g_wx->NativeKey(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), ui::VK_ESCAPE);
-      })
+      .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings");
+  firstDrawing();
+  wx.Then([] {
+      Shoot("special-settings");
+      g_wx->NativeKey(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), ui::VK_ESCAPE);
+    })
       .WaitUntil(MainReady, 10s, "the main window again")
       .Then([] {
         CSplashWnd::EnableSplash(1);
