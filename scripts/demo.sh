@@ -16,14 +16,8 @@ WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-"$SIM" --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log" >"$WORK/sim.out" &
-SIM_PID=$!
-PTY=
-for _ in $(seq 100); do
-  PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null || true)
-  [ -n "$PTY" ] && break
-  sleep 0.05
-done
+source "$(dirname "$0")/sim_start.sh"
+start_sim --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log"
 [ -n "$PTY" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
 echo "Simulated radio on $PTY"
 

@@ -22,14 +22,8 @@ command -v script >/dev/null || { echo "terminal_capture.sh: script (util-linux)
 WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-"$SIM" --once --pace --erase-ms 2 >"$WORK/sim.out" &
-SIM_PID=$!
-PTY=
-for _ in $(seq 100); do
-  PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null || true)
-  [ -n "$PTY" ] && break
-  sleep 0.05
-done
+source "$(dirname "$0")/sim_start.sh"
+start_sim --once --pace --erase-ms 2
 [ -n "$PTY" ] || { echo "terminal_capture.sh: the simulator did not start" >&2; exit 1; }
 
 # The typescript keeps every byte the terminal got; a terminal of 80 columns, as `script` gives one here.
