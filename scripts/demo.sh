@@ -16,7 +16,7 @@ WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-source "$(dirname "$0")/sim_start.sh"
+source scripts/sim_start.sh
 start_sim --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log"
 [ -n "$PTY" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
 echo "Simulated radio on $PTY"

@@ -22,7 +22,7 @@ command -v script >/dev/null || { echo "terminal_capture.sh: script (util-linux)
 WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-source "$(dirname "$0")/sim_start.sh"
+source scripts/sim_start.sh
 start_sim --once --pace --erase-ms 2
 [ -n "$PTY" ] || { echo "terminal_capture.sh: the simulator did not start" >&2; exit 1; }
 
