@@ -6,6 +6,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libwxgtk3.2-dev
   srecord socat xvfb xauth fonts-dejavu-core fonts-liberation imagemagick
+  openbox x11-utils adwaita-icon-theme
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 // The file-open dialog. The filter uses the "Label|pattern|Label|pattern||" form ("MOT File(*.mot)|*.mot||").
 #pragma once
 #include <string>
+#include <string_view>
 
 #include "ui/types.h"
 
@@ -15,6 +16,10 @@ struct FileDialogRequest {
   std::string filter;
   HWND owner;
 };
+
+// A glob pattern that matches what `pattern` matches in any letter case ("*.mot" -> "*.[mM][oO][tT]"):
+// a filter written for case-blind file names must not hide FW.MOT where names keep their case.
+std::string CaseBlindPattern(std::string_view pattern);
 
 class CFileDialog {
  public:

@@ -57,11 +57,11 @@ void Wait(ThreadQueue& q, Clock::time_point deadline, Stop stop) {
         continue;
       }
     }
-    // The UI thread waits in the backend's event loop when it has one.
-    if (!GetBackend().WaitForInput(until)) {
-      std::unique_lock lk(q.mu);
-      q.cv.wait_until(lk, until, [&] { return stop(q); });
-    }
+    // The UI thread waits in the backend's event loop when it has one. Once that wait ends (woken, or
+    // the backend gives up on its modal loops) the caller looks again, so an abort cannot leave it spinning here.
+    if (GetBackend().WaitForInput(until)) return;
+    std::unique_lock lk(q.mu);
+    q.cv.wait_until(lk, until, [&] { return stop(q); });
   }
 }
 }  // namespace

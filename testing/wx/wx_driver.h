@@ -29,13 +29,26 @@ class WxDriver : private WxTestHooks {
 
   WxBackend& Backend() { return backend_; }
 
-  // When set, every message box is shown as a box of our own and, once it has been on screen for a
-  // moment, ended with the answer returned here (IDOK or IDCANCEL).
+  // When set, every message box is ended, once it has been on screen for a moment, with the answer
+  // returned here (IDOK or IDCANCEL; 0 when the answerer has ended it itself, e.g. with BoxKey).
   using BoxAnswerer = std::function<int(const BoxRecord&)>;
   void SetBoxAnswerer(BoxAnswerer answerer) { boxAnswerer_ = std::move(answerer); }
   // When set, no file dialog is shown: this chooses the file (nothing = cancelled).
   using FileAnswerer = std::function<std::optional<std::string>(const FileDialogRequest&)>;
   void SetFileAnswerer(FileAnswerer answerer) { fileAnswerer_ = std::move(answerer); }
+  // What the message box on screen shows, read from its widgets (for an answerer to look at).
+  struct BoxView {
+    std::string caption;
+    std::string text;
+    std::string icon;                  // the themed art it shows ("wxART_WARNING"...); empty = none
+    std::vector<std::string> buttons;  // labels, left to right
+    std::string defaultButton;
+    CSize size;                        // the box's size on screen, in pixels
+  };
+  std::optional<BoxView> InspectOpenBox() const;
+  // A key pressed in, or the close box of, the message box on screen; its answerer then returns 0.
+  bool BoxKey(int virtualKey);
+  bool BoxCloseBox();
   // Every box shown so far, in order.
   const std::vector<BoxRecord>& Boxes() const { return boxes_; }
   // While set, every modal loop gives up (kModalFailed) at its next idle moment.

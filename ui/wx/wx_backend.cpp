@@ -1,11 +1,10 @@
 // The wx backend's side of the framework: window notifications, waiting in the native event loop,
 // message boxes, the file dialog, key state, the cursor and painting.
 #include "ui/wx/wx_impl.h"
+#include "ui/wx/wx_message_box.h"
 
 #include <wx/evtloop.h>
 #include <wx/filedlg.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 
 #include <thread>
 
@@ -30,24 +29,14 @@ void HandleSendsWhileIdle(wxIdleEvent& event) {
   event.Skip();
 }
 
-long BoxStyle(UINT type) {
-  long style = (type & 0x0Fu) == MB_OKCANCEL ? (wxOK | wxCANCEL) : wxOK;
-  switch (type & 0xF0u) {
-    case MB_ICONSTOP: return style | wxICON_ERROR;
-    case MB_ICONQUESTION: return style | wxICON_QUESTION;
-    case MB_ICONWARNING: return style | wxICON_WARNING;
-    case MB_ICONINFORMATION: return style | wxICON_INFORMATION;
-    default: return style | wxICON_NONE;
-  }
-}
-
-// "Label|pattern|Label|pattern||" without the empty pairs that end it.
+// "Label|pattern|Label|pattern||" without the empty pairs that end it; each pattern matches names in
+// any letter case, as file names on the system the filters come from do.
 wxString Wildcard(const std::string& filter) {
   wxArrayString parts = wxSplit(ToWx(filter), '|', '\0');
   wxString out;
   for (std::size_t i = 0; i + 1 < parts.size() && !parts[i].empty(); i += 2) {
     if (!out.empty()) out += '|';
-    out += parts[i] + '|' + parts[i + 1];
+    out += parts[i] + '|' + ToWx(CaseBlindPattern(FromWx(parts[i + 1])));
   }
   return out;
 }
@@ -125,6 +114,12 @@ WxBackend::~WxBackend() {
 
 void WxBackend::SetTestHooks(WxTestHooks* hooks) { impl_->hooks = hooks; }
 
+wxDialog* WxInternals::OpenMessageBox(const WxBackend& backend) { return backend.impl_->openBox; }
+
+std::unique_ptr<wxFileDialog> WxInternals::MakeFileDialog(const WxBackend& backend, const FileDialogRequest& request) {
+  return backend.impl_->MakeFileDialog(request);
+}
+
 wxWindow* WxInternals::NativeWindow(const WxBackend& backend, HWND hwnd) {
   WxBackend::Impl::Native* n = backend.impl_->Find(hwnd);
   return n ? n->window : nullptr;
@@ -195,43 +190,44 @@ void WxBackend::Wake() {
 
 int WxBackend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   BoxRecord record{owner, text, caption, type, 0};
-  wxWindow* parent = impl_->TopLevelOf(owner);
-  const long style = BoxStyle(type) | wxCENTRE;
-  int result = wxID_CANCEL;
   const bool wasInside = impl_->insideNative;
   impl_->insideNative = true;
+  MessageBoxDialog box(impl_->TopLevelOf(owner), ToWx(text), ToWx(caption), type);
+  box.Bind(wxEVT_IDLE, HandleSendsWhileIdle);
   WxTestHooks* hooks = impl_->hooks;
+  wxTimer answerer;
   if (hooks && hooks->AnswersBoxes()) {
-    // The generic box knows no "no icon" style; it then shows the information icon.
-    wxGenericMessageDialog box(parent, ToWx(text), ToWx(caption), style & ~wxICON_NONE);
-    box.Bind(wxEVT_IDLE, HandleSendsWhileIdle);
-    wxTimer timer;
-    timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-      box.EndModal(hooks->AnswerBox(record) == IDOK ? wxID_OK : wxID_CANCEL);
+    // The driver's answer ends the box once it has been on screen for a moment.
+    answerer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      if (const int answer = hooks->AnswerBox(record); answer != 0 && box.IsModal())
+        box.EndModal(answer == IDOK ? wxID_OK : wxID_CANCEL);
     });
-    timer.StartOnce(kAnsweredBoxShowMs);
-    result = box.ShowModal();
-  } else {
-    wxMessageDialog box(parent, ToWx(text), ToWx(caption), style);
-    box.Bind(wxEVT_IDLE, HandleSendsWhileIdle);
-    result = box.ShowModal();
+    answerer.StartOnce(kAnsweredBoxShowMs);
   }
+  impl_->openBox = &box;
+  const int result = box.ShowModal();
+  impl_->openBox = nullptr;
   impl_->insideNative = wasInside;
   record.answer = result == wxID_OK ? IDOK : IDCANCEL;
   if (hooks) hooks->BoxEnded(record);
   return record.answer;
 }
 
+std::unique_ptr<wxFileDialog> WxBackend::Impl::MakeFileDialog(const FileDialogRequest& request) {
+  // Without a folder of its own the chooser would open on recent files; start where the program was started.
+  return std::make_unique<wxFileDialog>(TopLevelOf(request.owner), "Open", wxGetCwd(), ToWx(request.fileName),
+                                        Wildcard(request.filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+}
+
 std::optional<std::string> WxBackend::FileOpenDialog(const FileDialogRequest& request) {
   if (impl_->hooks && impl_->hooks->AnswersFiles()) return impl_->hooks->AnswerFile(request);
-  wxFileDialog dialog(impl_->TopLevelOf(request.owner), "Open", wxEmptyString, ToWx(request.fileName),
-                      Wildcard(request.filter), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  const std::unique_ptr<wxFileDialog> dialog = impl_->MakeFileDialog(request);
   const bool wasInside = impl_->insideNative;
   impl_->insideNative = true;
-  const int result = dialog.ShowModal();
+  const int result = dialog->ShowModal();
   impl_->insideNative = wasInside;
   if (result != wxID_OK) return std::nullopt;
-  return FromWx(dialog.GetPath());
+  return FromWx(dialog->GetPath());
 }
 
 bool WxBackend::IsKeyDown(int vk) {

@@ -1,5 +1,6 @@
 // Internals of the wx backend shared by its source files.
 #pragma once
+#include <wx/filedlg.h>
 #include <wx/wx.h>
 
 #include <atomic>
@@ -32,6 +33,22 @@ class PopupWindow : public wxFrame {
   bool painted_ = false;
 };
 
+// A smooth progress bar drawn by us over its whole rectangle: the toolkit's own keeps its theme's few
+// pixels of height whatever size the dialog gives it.
+class ProgressBar : public wxWindow {
+ public:
+  ProgressBar(wxWindow* parent, const wxRect& rect);
+  // The bar is full at `range` (at least 1); the value is clamped to 0..range.
+  void SetRangeAndValue(int range, int value);
+  int Range() const { return range_; }
+  int Value() const { return value_; }
+
+ private:
+  void OnPaintEvent(wxPaintEvent&);
+  int range_ = 100;
+  int value_ = 0;
+};
+
 struct WxBackend::Impl {
   struct Native {
     wxWindow* window = nullptr;
@@ -44,6 +61,7 @@ struct WxBackend::Impl {
   std::map<int, wxBitmap> bitmaps;        // per bitmap resource; an invalid one = cannot be loaded
   std::map<int, wxIconBundle> icons;      // per icon resource
   WxTestHooks* hooks = nullptr;
+  wxDialog* openBox = nullptr;            // the message box on screen, if any
   std::atomic<bool> woken{false};
   bool insideNative = false;              // native events are being handled; do not pump again
   bool syncingFocus = false;
@@ -63,6 +81,8 @@ struct WxBackend::Impl {
   // Waits (handling only window events, never input) until a popup has been painted on screen.
   void WaitPainted(PopupWindow* popup);
 
+  std::unique_ptr<wxFileDialog> MakeFileDialog(const FileDialogRequest& request);
+
   // Art and fonts (wx_art.cpp).
   CSize BaseUnits(const DialogTemplate& t);
   wxFont DialogFont(const DialogTemplate& t);
@@ -79,6 +99,10 @@ struct WxInternals {
   static wxWindow* NativeWindow(const WxBackend& backend, HWND hwnd);
   // The windows shown as native dialogs, in the order of their handles.
   static std::vector<HWND> Dialogs(const WxBackend& backend);
+  // The message box on screen, or null.
+  static wxDialog* OpenMessageBox(const WxBackend& backend);
+  // The native file dialog the backend would show for this request, not yet shown.
+  static std::unique_ptr<wxFileDialog> MakeFileDialog(const WxBackend& backend, const FileDialogRequest& request);
   // Handles the native events that are pending, without waiting (nothing while they are being handled).
   static void ProcessNativeEvents(WxBackend& backend);
 };

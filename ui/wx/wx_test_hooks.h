@@ -30,8 +30,8 @@ class WxTestHooks {
  public:
   virtual ~WxTestHooks() = default;
 
-  // True: every message box is shown as a box of our own and, once it has been on screen for a moment,
-  // ended with what AnswerBox returns (IDOK or IDCANCEL).
+  // True: every message box, once it has been on screen for a moment, is ended with what AnswerBox
+  // returns (IDOK or IDCANCEL; 0 = AnswerBox has ended it some other way).
   virtual bool AnswersBoxes() const = 0;
   virtual int AnswerBox(const BoxRecord& box) = 0;
   // True: no file dialog is shown; AnswerFile chooses the file (nothing = cancelled).

@@ -1,7 +1,6 @@
 // Native windows for the framework's windows: a dialog with its controls at their template rectangles,
 // or a borderless popup. Native input only ever posts messages (ui/input.h); the model stays the truth
 // and the native state follows it through Apply.
-#include <wx/gauge.h>
 #include <wx/statbox.h>
 
 #include <algorithm>
@@ -54,6 +53,37 @@ void PopupWindow::OnPaintEvent(wxPaintEvent&) {
   painted_ = true;
 }
 
+ProgressBar::ProgressBar(wxWindow* parent, const wxRect& rect)
+    : wxWindow(parent, wxID_ANY, rect.GetPosition(), rect.GetSize(), wxBORDER_NONE) {
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  Bind(wxEVT_PAINT, &ProgressBar::OnPaintEvent, this);
+}
+
+void ProgressBar::SetRangeAndValue(int range, int value) {
+  range = std::max(1, range);
+  value = std::clamp(value, 0, range);
+  if (range == range_ && value == value_) return;
+  range_ = range;
+  value_ = value;
+  Refresh(false);
+}
+
+void ProgressBar::OnPaintEvent(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  // A one-pixel frame, the empty part in the window colour and the done part in the selection colour.
+  dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+  dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
+  dc.DrawRectangle(0, 0, size.x, size.y);
+  const long long inner = std::max(0, size.x - 2);
+  const int done = static_cast<int>(inner * value_ / range_);
+  if (done > 0 && size.y > 2) {
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.SetBrush(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT)));
+    dc.DrawRectangle(1, 1, done, size.y - 2);
+  }
+}
+
 WxBackend::Impl::Native* WxBackend::Impl::Find(HWND h) {
   auto it = natives.find(h.value);
   return it == natives.end() ? nullptr : &it->second;
@@ -99,8 +129,9 @@ void WxBackend::Impl::CreateDialogWindow(HWND h, const WindowState& s) {
   // A right-button release anywhere in the dialog is handed over in client pixels; the framework sends
   // it to the control under it or to the dialog itself.
   auto rightUp = [h, dialog](wxMouseEvent& e) {
+    // A child's point goes through the screen; the dialog's own is already in its client pixels.
     auto* from = static_cast<wxWindow*>(e.GetEventObject());
-    const wxPoint p = dialog->ScreenToClient(from->ClientToScreen(e.GetPosition()));
+    const wxPoint p = from == dialog ? e.GetPosition() : dialog->ScreenToClient(from->ClientToScreen(e.GetPosition()));
     RightButtonUp(h, CPoint{p.x, p.y});
     e.Skip();
   };
@@ -156,7 +187,7 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
       break;
     }
     case WindowKind::kProgressBar:
-      w = new wxGauge(dialog, wxID_ANY, 100, r.GetPosition(), r.GetSize(), wxGA_HORIZONTAL | wxGA_SMOOTH);
+      w = new ProgressBar(dialog, r);
       break;
     case WindowKind::kDialog:
     case WindowKind::kPopup:
@@ -233,10 +264,8 @@ void WxBackend::Impl::Apply(HWND h, Change change) {
       break;
     case Change::kRange:
     case Change::kPos:
-      if (auto* gauge = dynamic_cast<wxGauge*>(w)) {
-        const int range = std::max(1, s->rangeMax - s->rangeMin);
-        if (gauge->GetRange() != range) gauge->SetRange(range);
-        gauge->SetValue(std::clamp(s->pos - s->rangeMin, 0, range));
+      if (auto* bar = dynamic_cast<ProgressBar*>(w)) {
+        bar->SetRangeAndValue(s->rangeMax - s->rangeMin, s->pos - s->rangeMin);
         if (change == Change::kPos) KeepAlive(false);
       }
       break;
