@@ -46,7 +46,7 @@ fi
 excludes=$(grep -hs '^ *path-exclude' /etc/dpkg/dpkg.cfg /etc/dpkg/dpkg.cfg.d/* | grep -E '/usr/share/(man|\*)' || true)
 if [ -n "$excludes" ]; then
   echo "dpkg is set to leave out manual pages here:"
-  sed 's/^/  /' <<<"$excludes"
+  while read -r line; do echo "  $line"; done <<<"$excludes"
   echo "  (hlx520-updater's pages are included again for this check)"
 else
   echo "dpkg leaves no manual pages out here"

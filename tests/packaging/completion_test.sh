@@ -4,6 +4,7 @@
 #   completion_test.sh <completion-file> <hlx520-flash>
 set -euo pipefail
 export LC_ALL=C
+# shellcheck source=SCRIPTDIR/../../packaging/bash-completion/hlx520-flash
 source "$1"
 program=$2
 failed=0
