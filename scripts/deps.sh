@@ -6,7 +6,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   libwxgtk3.2-dev
   srecord socat xvfb xauth fonts-dejavu-core fonts-liberation imagemagick
-  openbox x11-utils adwaita-icon-theme
+  openbox adwaita-icon-theme
+  zlib1g-dev dpkg-dev lintian man-db x11-utils libxml2-utils
 )
 missing=()
 for p in "${packages[@]}"; do

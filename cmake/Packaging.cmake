@@ -1,0 +1,54 @@
+# The Debian package hlx520-updater: `cpack -G DEB` in a build folder makes
+# hlx520-updater_<version>_<arch>.deb from the install rules (the three programs, stripped, their desktop
+# entry, icons, manual pages, bash completion and documentation folder). scripts/package.sh configures a
+# release build for it and checks the result with lintian.
+#
+# Only the install rules decide what goes in: tests, benchmarks and build tools have none. The package
+# installs under /usr; configure with CMAKE_INSTALL_PREFIX=/usr so that the manual pages name the folders
+# the package really uses.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME hlx520-updater)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The same maintainers sign packaging/doc/changelog and packaging/doc/copyright.
+set(CPACK_PACKAGE_CONTACT "HLX-520 updater maintainers <hlx520-updater@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater for the HLX-520 handheld radio")
+set(CPACK_PACKAGE_DESCRIPTION [=[
+Writes firmware into an HLX-520 handheld transceiver over a serial
+programming cable: the updater wakes the radio's boot loader, checks that
+radio model and firmware belong together, shows the version change and asks
+for confirmation, then erases, writes and checks the radio's flash.
+
+The package holds the desktop updater (hlx520-updater), the same updater
+driven from the command line for benches, production lines and scripts
+(hlx520-flash, which also writes several radios at once) and a simulated
+radio on a pseudo-terminal for tests and training (hlx520-radio-sim).]=])
+
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION hamradio)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Depends comes from the libraries the programs link, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips: without the compilers' .comment notes either.
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    file(GLOB programs \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/hlx520-*\")
+    foreach(program IN LISTS programs)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment \"\${program}\" COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()")
+# Folders the install rules create get the usual 0755, whatever the umask of the build.
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+include(CPack)
+
+# Everything the install rules take from the build, so that a packaging build need not build tests and
+# benchmarks (scripts/package.sh builds this target and configures with CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
+add_custom_target(hlx_package_contents)
+foreach(target hlx520-updater hlx520-flash hlx520-radio-sim hlx_man_pages hlx_package_docs)
+  if(TARGET ${target})
+    add_dependencies(hlx_package_contents ${target})
+  endif()
+endforeach()

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The bash completion of hlx520-flash, sourced into this shell and asked as bash would ask it: a table of
+# command lines and the completions expected, and for every subcommand the options its --help lists.
+#   completion_test.sh <completion-file> <hlx520-flash>
+set -euo pipefail
+export LC_ALL=C
+# shellcheck source=SCRIPTDIR/../../packaging/bash-completion/hlx520-flash
+source "$1"
+program=$2
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# Completes the last word of a command line given as words; prints the candidates sorted, one a line.
+complete_words() {
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _hlx520_flash
+  ((${#COMPREPLY[@]})) && printf '%s\n' "${COMPREPLY[@]}" | sort
+  return 0
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+touch "$work/ttyUSB7" "$work/ttyACM0" "$work/fw.mot" "$work/fw.hex" "$work/notes.txt"
+mkdir "$work/fw-old"
+
+# words (separated by |; the last one is being completed)      expected candidates (space separated)
+cases=(
+  "hlx520-flash|"                                              "identify info ports write"
+  "hlx520-flash|wr"                                            "write"
+  "hlx520-flash|--"                                            "--help --version"
+  "hlx520-flash|write|--st"                                    "--stop-bits"
+  "hlx520-flash|write|--stop-bits|"                            "1 2"
+  "hlx520-flash|identify|--port|1"                             "1 10 11 12 13 14 15 16 17 18 19"
+  "hlx520-flash|write|--port|2"                                "2 20"
+  "hlx520-flash|write|--port|$work/tty"                        "$work/ttyACM0 $work/ttyUSB7"
+  "hlx520-flash|write|--yes|--port|$work/ttyU"                 "$work/ttyUSB7"
+  "hlx520-flash|info|--file|$work/fw"                          "$work/fw-old $work/fw.hex $work/fw.mot"
+  "hlx520-flash|write|--file|=|$work/fw."                      "$work/fw.hex $work/fw.mot"
+  "hlx520-flash|write|--port|1|--trace|$work/no"               "$work/notes.txt"
+  "hlx520-flash|write|--retry|"                                ""
+  "hlx520-flash|ports|--"                                      "--help"
+)
+for ((i = 0; i < ${#cases[@]}; i += 2)); do
+  IFS='|' read -r -a words <<<"${cases[i]}"
+  [[ ${cases[i]} == *"|" ]] && words+=("")
+  got=$(complete_words "${words[@]}" | tr '\n' ' ' | sed 's/ $//')
+  [ "$got" = "${cases[i + 1]}" ] || fail "'${cases[i]}' completes to '$got', expected '${cases[i + 1]}'"
+done
+
+# An empty --port word offers the numbers and no more than device paths besides.
+others=$(complete_words hlx520-flash write --port "" | grep -vxE '[0-9]+' | grep -v '^/dev/tty' || true)
+[ -z "$others" ] || fail "--port offers more than numbers and /dev/tty paths: $others"
+
+# Every long option of each subcommand's help, no more and no less.
+for sub in $("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^ +[a-z]/ { print $1 }'); do
+  want=$("$program" "$sub" --help | awk '/^ +-/ { print $1 }' | tr ',' '\n' | grep -- '^--' | sort -u | tr '\n' ' ')
+  got=$(complete_words hlx520-flash "$sub" -- | tr '\n' ' ')
+  [ "$got" = "$want" ] || fail "'$sub --' completes to '$got', $program $sub --help lists '$want'"
+done
+[ $failed -eq 0 ] && echo "completion: every case and every option of $program"
+exit $failed
