@@ -1,11 +1,15 @@
 // hlx_wx_tour <folder>: runs the desktop updater under the wx backend through a fixed tour and takes a
-// PNG screenshot of the X screen at each stop: the main window, Special Settings, the splash, the
-// confirmation question and a Write in progress against the simulated radio. scripts/screenshots.sh
-// runs it under a virtual X server.
+// PNG screenshot at each stop: the main window, a box of each type, Special Settings, the file chooser,
+// the splash, the confirmation question and a Write in progress against the simulated radio.
+// scripts/screenshots.sh runs it under a virtual X server with a window manager.
 #include <fcntl.h>
+
+#include <wx/filedlg.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/main_dialog.h"
@@ -14,6 +18,7 @@
 #include "resources/templates/resource_ids.h"
 #include "testing/wx/wx_driver.h"
 #include "tests/sim/sim_process.h"
+#include "ui/wx/wx_impl.h"
 #include "ui/wx/wx_session.h"
 #include "update/write_texts.h"
 
@@ -29,13 +34,16 @@ CZR7081_UpdaterDlg* Main() { return dynamic_cast<CZR7081_UpdaterDlg*>(ui::AfxGet
 ui::HWND MainHwnd() { return Main() ? Main()->m_hWnd : ui::HWND{}; }
 ui::wx::WxDriver::NativeView View(ui::HWND h) { return g_wx->Inspect(h).value_or(ui::wx::WxDriver::NativeView{}); }
 ui::wx::WxDriver::NativeView View(ui::HWND d, int id) { return View(ui::GetDlgItem(d, id)); }
+wxFileDialog* OpenFileChooser() { return ui::wx::WxInternals::OpenFileDialog(g_wx->Backend()); }
 bool MainReady() { return View(MainHwnd()).shown && View(MainHwnd()).enabled && View(MainHwnd(), ui::IDCANCEL).enabled; }
 
-// The screen as it is now, trimmed to what is drawn on it.
-void Shoot(const std::string& name) {
+// The screen as it is now, trimmed to what is drawn on it; or only the window with this title, with the
+// frame the window manager gives it.
+void Shoot(const std::string& name, const std::string& window = "") {
   g_wx->ProcessNativeEvents();
   const std::string path = g_folder + "/" + name + ".png";
-  const std::string command = "import -window root -trim +repage '" + path + "'";
+  const std::string command = window.empty() ? "import -window root -trim +repage '" + path + "'"
+                                             : "import -frame -window '" + window + "' '" + path + "'";
   if (std::system(command.c_str()) != 0) {
     std::fprintf(stderr, "hlx_wx_tour: cannot take %s\n", path.c_str());
     g_failed = true;
@@ -50,7 +58,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hlx_wx_tour <folder>\n");
     return 2;
   }
-  g_folder = argv[1];
+  g_folder = std::filesystem::absolute(argv[1]).string();
   radio_sim::SimProcess sim;
   std::string simPath;
   if (sim.Start(HLX520_RADIO_SIM, {"--pace"})) simPath = sim.FirstLine();
@@ -59,6 +67,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   ::setenv(("HLX520_COM" + std::to_string(kComNumber)).c_str(), simPath.c_str(), 1);
+
+  // The file chooser opens in the working folder: one with firmware files named in both letter cases.
+  const std::string files = g_folder + "/firmware-files";
+  std::filesystem::create_directories(files);
+  for (const char* name : {"A.MOT", "b.mot", "notes.txt"}) std::ofstream(files + "/" + name) << "S00600004844521B\n";
+  std::filesystem::current_path(files);
 
   int wxArgc = 1;
   ui::wx::WxSession session(wxArgc, argv);
@@ -72,12 +86,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hlx_wx_tour: %s\n", f.c_str());
     g_failed = true;
   });
-  wx.SetBoxAnswerer([](const ui::wx::BoxRecord& box) {
-    if (box.caption == update::kConfirmCaption) Shoot("confirmation");
+  // A box is shot by itself when its name is set here, the confirmation of a Write with the screen.
+  std::string boxShot;
+  wx.SetBoxAnswerer([&](const ui::wx::BoxRecord& box) {
+    if (!boxShot.empty()) Shoot(boxShot, box.caption);
+    else if (box.caption == update::kConfirmCaption) Shoot("confirmation");
     return ui::IDOK;
   });
 
   bool shotWrite = false;
+  std::size_t boxesBeforeWrite = 0;
   // A freshly shown window needs a moment before all of it is drawn.
   std::chrono::steady_clock::time_point readyAt{};
   const auto firstDrawing = [&] {
@@ -89,6 +107,23 @@ int main(int argc, char** argv) {
   firstDrawing();
   wx.Then([&] {
       Shoot("main-window");
+      // One box of each type, with the system's own texts.
+      const struct {
+        const char* shot;
+        const char* text;
+        const char* caption;
+        ui::UINT type;
+      } boxes[] = {
+          {"box-information", update::kCompletedText, update::kCompletedCaption, ui::MB_OK | ui::MB_ICONINFORMATION},
+          {"box-warning", update::kCanceledText, update::kConfirmCaption, ui::MB_OK | ui::MB_ICONWARNING},
+          {"box-question", "Do you wish to exit this program?", "Confirmation", ui::MB_OKCANCEL | ui::MB_ICONQUESTION},
+          {"box-error", update::kGenericErrorText, update::kErrorCaption, ui::MB_OK | ui::MB_ICONERROR},
+      };
+      for (const auto& box : boxes) {
+        boxShot = box.shot;
+        Main()->MessageBox(box.text, box.caption, box.type);
+      }
+      boxShot.clear();
       operatorWindow = MainHwnd();
       g_wx->NativeClick(MainHwnd(), ui::IDCANCEL);  // the operator's window; the designer's comes next
     })
@@ -98,8 +133,19 @@ int main(int argc, char** argv) {
   firstDrawing();
   wx.Then([] {
       Shoot("special-settings");
-      g_wx->NativeKey(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), ui::VK_ESCAPE);
+      g_wx->NativeClick(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), res::IDC_USE_OWN_FILE);
     })
+      .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), res::IDC_REFER).enabled; }, 10s, "Refer")
+      // The real file chooser, in the folder of firmware files the tour made.
+      .Then([] { g_wx->NativeClick(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), res::IDC_REFER); })
+      .WaitUntil([] { return OpenFileChooser() != nullptr; }, 10s, "the file chooser");
+  firstDrawing();
+  wx.Then([] {
+      Shoot("file-chooser", "Open");
+      OpenFileChooser()->EndModal(wxID_CANCEL);
+    })
+      .WaitUntil([] { return OpenFileChooser() == nullptr; }, 10s, "the file chooser closed")
+      .Then([] { g_wx->NativeKey(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), ui::VK_ESCAPE); })
       .WaitUntil(MainReady, 10s, "the main window again")
       .Then([] {
         CSplashWnd::EnableSplash(1);
@@ -114,7 +160,10 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < items.size(); ++i)
           if (items[i] == std::to_string(kComNumber)) g_wx->NativeSelect(MainHwnd(), res::IDC_COMBO_PORT, static_cast<int>(i));
       })
-      .Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_WRITE); })
+      .Then([&] {
+        boxesBeforeWrite = g_wx->Boxes().size();
+        g_wx->NativeClick(MainHwnd(), res::IDC_WRITE);
+      })
       .WaitUntil(
           [&] {
             const auto bar = View(MainHwnd(), res::IDC_PROGRESS);
@@ -122,8 +171,9 @@ int main(int argc, char** argv) {
               shotWrite = true;
               Shoot("write-in-progress");
             }
-            for (const auto& box : g_wx->Boxes())
-              if (box.text == update::kCompletedText) return true;
+            const auto& boxes = g_wx->Boxes();
+            for (std::size_t i = boxesBeforeWrite; i < boxes.size(); ++i)
+              if (boxes[i].text == update::kCompletedText) return true;
             return false;
           },
           600s, "the end of the Write")
@@ -136,6 +186,8 @@ int main(int argc, char** argv) {
     CZR7081_UpdaterApp app;
     ui::RunApplication(app, argCount, args);
   }
+  std::filesystem::current_path(g_folder);
+  std::filesystem::remove_all(files);
   if (!shotWrite) {
     std::fprintf(stderr, "hlx_wx_tour: the Write ended before its progress could be shot\n");
     g_failed = true;

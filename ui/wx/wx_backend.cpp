@@ -116,6 +116,8 @@ void WxBackend::SetTestHooks(WxTestHooks* hooks) { impl_->hooks = hooks; }
 
 wxDialog* WxInternals::OpenMessageBox(const WxBackend& backend) { return backend.impl_->openBox; }
 
+wxFileDialog* WxInternals::OpenFileDialog(const WxBackend& backend) { return backend.impl_->openFileDialog; }
+
 std::unique_ptr<wxFileDialog> WxInternals::MakeFileDialog(const WxBackend& backend, const FileDialogRequest& request) {
   return backend.impl_->MakeFileDialog(request);
 }
@@ -224,7 +226,9 @@ std::optional<std::string> WxBackend::FileOpenDialog(const FileDialogRequest& re
   const std::unique_ptr<wxFileDialog> dialog = impl_->MakeFileDialog(request);
   const bool wasInside = impl_->insideNative;
   impl_->insideNative = true;
+  impl_->openFileDialog = dialog.get();
   const int result = dialog->ShowModal();
+  impl_->openFileDialog = nullptr;
   impl_->insideNative = wasInside;
   if (result != wxID_OK) return std::nullopt;
   return FromWx(dialog->GetPath());

@@ -62,6 +62,7 @@ struct WxBackend::Impl {
   std::map<int, wxIconBundle> icons;      // per icon resource
   WxTestHooks* hooks = nullptr;
   wxDialog* openBox = nullptr;            // the message box on screen, if any
+  wxFileDialog* openFileDialog = nullptr; // the file dialog on screen, if any
   std::atomic<bool> woken{false};
   bool insideNative = false;              // native events are being handled; do not pump again
   bool syncingFocus = false;
@@ -101,6 +102,8 @@ struct WxInternals {
   static std::vector<HWND> Dialogs(const WxBackend& backend);
   // The message box on screen, or null.
   static wxDialog* OpenMessageBox(const WxBackend& backend);
+  // The file dialog on screen, or null.
+  static wxFileDialog* OpenFileDialog(const WxBackend& backend);
   // The native file dialog the backend would show for this request, not yet shown.
   static std::unique_ptr<wxFileDialog> MakeFileDialog(const WxBackend& backend, const FileDialogRequest& request);
   // Handles the native events that are pending, without waiting (nothing while they are being handled).
