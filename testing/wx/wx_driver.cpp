@@ -92,7 +92,7 @@ std::optional<WxDriver::BoxView> WxDriver::InspectOpenBox() const {
   std::vector<wxButton*> buttons;
   for (wxWindow* child : box->GetChildren()) {
     if (auto* bitmap = dynamic_cast<wxStaticBitmap*>(child)) v.icon = ArtShown(bitmap, box);
-    if (auto* label = dynamic_cast<wxStaticText*>(child)) v.text = FromWx(label->GetLabel());
+    if (auto* label = dynamic_cast<wxStaticText*>(child)) v.text = FromWx(label->GetLabelText());
     if (auto* button = dynamic_cast<wxButton*>(child); button && button->IsShown()) buttons.push_back(button);
   }
   std::sort(buttons.begin(), buttons.end(), [](wxButton* a, wxButton* b) { return a->GetPosition().x < b->GetPosition().x; });

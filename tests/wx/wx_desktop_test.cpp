@@ -81,6 +81,8 @@ TEST_F(WxDesktop, EveryBoxTypeShowsItsIconTheWholeCaptionAndItsButtons) {
        "wxART_QUESTION", {"Cancel", "OK"}},
       {"error", "ERROR", "Must input file name", ui::MB_OK | ui::MB_ICONSTOP, "wxART_ERROR", {"OK"}},
       {"plain", "Error", "The firmware file selected is not valid for this model.", ui::MB_OK, "", {"OK"}},
+      // An ampersand in a text is a character of it, not a mnemonic.
+      {"ampersand", "Probe & check", "Read & write", ui::MB_OK | ui::MB_ICONINFORMATION, "wxART_INFORMATION", {"OK"}},
   };
   std::map<std::string, BoxView> seen;
   answer = [&](const BoxRecord& box) {

@@ -44,9 +44,11 @@ MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const wxString& text, const
   if (const wxArtID art = IconArt(type); !art.empty())
     content->Add(new wxStaticBitmap(this, wxID_ANY, wxArtProvider::GetBitmapBundle(art, wxART_MESSAGE_BOX)), 0,
                  wxRIGHT | wxALIGN_TOP, kMargin);
-  auto* label = new wxStaticText(this, wxID_ANY, text);
+  // The text is shown as it stands: an '&' in it is a character, not a mnemonic.
+  auto* label = new wxStaticText(this, wxID_ANY, wxControl::EscapeMnemonics(text));
   // A long line wraps, as a box on a small screen would; the text's own line breaks stay.
-  label->Wrap(std::max(300, wxDisplay(wxDisplay::GetFromWindow(parent ? parent : this)).GetClientArea().width / 2));
+  const wxDisplay display(static_cast<const wxWindow*>(parent ? parent : this));
+  label->Wrap(std::max(300, display.GetClientArea().width / 2));
   content->Add(label, 1, wxALIGN_CENTER_VERTICAL);
 
   auto* buttons = new wxStdDialogButtonSizer();
