@@ -13,6 +13,7 @@
 #include <map>
 #include <regex>
 
+#include "build_settings.h"
 #include "tests/wx/wx_fixture.h"
 #include "ui/controls.h"
 #include "ui/dialog_template.h"
@@ -60,6 +61,27 @@ class WxDesktop : public WxUpdaterTest {
       Wx().NativeClick(MainHwnd(), ui::IDCANCEL);
     });
     EXPECT_EQ(RunUpdater({"hlx520-updater"}), 0);
+  }
+  // The template's rectangles, in pixels, for every control the operator sees in both dialogs. The
+  // drop-down list's height is that of its open list, so only its width counts; a check box or radio
+  // button whose text is wider than its rectangle grows to its text.
+  static void ExpectTemplateSizes(ui::HWND dialog, int templateId) {
+    const ui::DialogTemplate& t = *ui::FindDialogTemplate(templateId);
+    const ui::CSize base = BaseUnits(t.id);
+    for (const ui::ControlTemplate& c : t.controls) {
+      if (c.id <= 0 || !View(dialog, c.id).shown) continue;
+      SCOPED_TRACE(testing::Message() << "template " << templateId << ", control " << c.id);
+      const ui::CRect shown = View(dialog, c.id).rect;
+      const int width = c.rect.Width() * base.cx / 4;
+      if (c.kind == ui::WindowKind::kCheckBox || c.kind == ui::WindowKind::kRadioButton) {
+        EXPECT_GE(shown.Width(), width);
+      } else {
+        EXPECT_EQ(shown.Width(), width);
+      }
+      if (c.kind != ui::WindowKind::kComboBox) {
+        EXPECT_EQ(shown.Height(), c.rect.Height() * base.cy / 8);
+      }
+    }
   }
 };
 
@@ -140,22 +162,21 @@ TEST_F(WxDesktop, EscapeAndTheCloseBoxGiveTheBoxsCancelAnswer) {
   for (std::size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], cases[i].expected) << cases[i].name;
 }
 
-// The template's rectangles, in pixels, for every control the operator sees (the drop-down list's
-// height is that of its open list, so only its width counts).
 TEST_F(WxDesktop, ControlsTakeTheirTemplateSizes) {
-  OnReadyWindow([] {
-    const ui::DialogTemplate& t = *ui::FindDialogTemplate(res::IDD_UPDATER_DIALOG);
-    const ui::CSize base = BaseUnits(t.id);
-    for (const ui::ControlTemplate& c : t.controls) {
-      if (c.id <= 0 || !View(MainHwnd(), c.id).shown) continue;
-      SCOPED_TRACE(c.id);
-      const ui::CRect shown = View(MainHwnd(), c.id).rect;
-      EXPECT_EQ(shown.Width(), c.rect.Width() * base.cx / 4);
-      if (c.kind != ui::WindowKind::kComboBox) {
-        EXPECT_EQ(shown.Height(), c.rect.Height() * base.cy / 8);
-      }
-    }
-  });
+  Wx().WaitUntil(MainReady, 60s, "the main window")
+      .Then([] {
+        ExpectTemplateSizes(MainHwnd(), res::IDD_UPDATER_DIALOG);
+        Wx().NativeClick(MainHwnd(), res::IDC_SPECIAL_SETTINGS);
+      })
+      .WaitUntil([] { return View(Wx().FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings")
+      .Then([] {
+        const ui::HWND settings = Wx().FindDialog(res::IDD_SPECIAL_SETTINGS);
+        ExpectTemplateSizes(settings, res::IDD_SPECIAL_SETTINGS);
+        Wx().NativeKey(settings, ui::VK_ESCAPE);
+      })
+      .WaitUntil(MainReady, 10s, "the main window again")
+      .Then([] { Wx().NativeClick(MainHwnd(), ui::IDCANCEL); });
+  EXPECT_EQ(RunUpdater({"hlx520-updater", hlx520::build::kDesignerKeyword}), 0);
 }
 
 // Read from the screen: the toolkit's own bar drew a few pixels in the middle of its rectangle.
