@@ -29,7 +29,7 @@ mkdir -p "$folder"
 GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1024x768x24" scripts/with_wm.sh "$build/tests/wx/hlx_wx_tour" "$folder"
 if [ "$docs" = 1 ]; then
   mkdir -p docs
-  for shot in main-window write-in-progress file-chooser box-information box-warning box-question box-error; do
+  for shot in main-window write-in-progress file-chooser box-confirmation box-information box-warning box-question box-error; do
     cp "$folder/$shot.png" "docs/$shot.png"
     echo "docs/$shot.png"
   done

@@ -89,8 +89,12 @@ int main(int argc, char** argv) {
   // A box is shot by itself when its name is set here, the confirmation of a Write with the screen.
   std::string boxShot;
   wx.SetBoxAnswerer([&](const ui::wx::BoxRecord& box) {
-    if (!boxShot.empty()) Shoot(boxShot, box.caption);
-    else if (box.caption == update::kConfirmCaption) Shoot("confirmation");
+    if (!boxShot.empty()) {
+      Shoot(boxShot, box.caption);
+    } else if (box.caption == update::kConfirmCaption) {
+      Shoot("confirmation");
+      Shoot("box-confirmation", box.caption);
+    }
     return ui::IDOK;
   });
 
