@@ -1,5 +1,6 @@
 #include "ui/wx/wx_message_box.h"
 
+#include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/display.h>
 #include <wx/settings.h>
@@ -14,9 +15,9 @@
 namespace ui::wx {
 namespace {
 constexpr int kMargin = 12;  // around the content, between icon and text, above the buttons
-}
 
-wxArtID MessageBoxDialog::IconArt(UINT type) {
+// The themed icon a box of this type shows; empty for a box without an icon.
+wxArtID IconArt(UINT type) {
   switch (type & 0xF0u) {
     case MB_ICONSTOP: return wxART_ERROR;
     case MB_ICONQUESTION: return wxART_QUESTION;
@@ -26,7 +27,9 @@ wxArtID MessageBoxDialog::IconArt(UINT type) {
   }
 }
 
-int MessageBoxDialog::CaptionWidth(wxWindow* window, const wxString& caption) {
+// The least width of a top-level window whose title bar shows `caption` whole, beside the window
+// manager's buttons; the title font is not ours to know, so this errs on the wide side.
+int CaptionWidth(wxWindow* window, const wxString& caption) {
   // Title fonts are usually the interface font in bold, often a size larger.
   wxFont font = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT).Bold();
   font.SetFractionalPointSize(font.GetFractionalPointSize() * 1.25);
@@ -36,6 +39,7 @@ int MessageBoxDialog::CaptionWidth(wxWindow* window, const wxString& caption) {
   const int bar = 2 * height;  // a title bar's height; its buttons and icon are about as wide
   return width + 4 * bar + 2 * kMargin;
 }
+}  // namespace
 
 MessageBoxDialog::MessageBoxDialog(wxWindow* parent, const wxString& text, const wxString& caption, UINT type)
     : wxDialog(parent, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX),

@@ -1,7 +1,6 @@
 // The backend's message box: drawn by us rather than left to the toolkit's own dialog, which on some
 // platforms drops the icon and sizes itself to the text so that the window manager cuts the caption.
 #pragma once
-#include <wx/artprov.h>
 #include <wx/dialog.h>
 
 #include "ui/types.h"
@@ -12,12 +11,6 @@ class MessageBoxDialog : public wxDialog {
  public:
   // `type` is the framework's MB_ button and icon flags. ShowModal() returns wxID_OK or wxID_CANCEL.
   MessageBoxDialog(wxWindow* parent, const wxString& text, const wxString& caption, UINT type);
-
-  // The themed icon a box of this type shows; empty for a box without an icon.
-  static wxArtID IconArt(UINT type);
-  // The least width of a top-level window whose title bar shows `caption` whole, beside the window
-  // manager's buttons; the title font is not ours to know, so this errs on the wide side.
-  static int CaptionWidth(wxWindow* window, const wxString& caption);
 
  private:
   int escapeAnswer_;
