@@ -83,6 +83,8 @@ class WxDriver : private WxTestHooks {
   WxDriver& Then(std::function<void()> action);
   WxDriver& WaitUntil(std::function<bool()> condition,
                       std::chrono::milliseconds timeout = std::chrono::seconds(60), std::string what = "condition");
+  // Lets the native event loop run for `length` (the window manager answers, a window draws itself).
+  WxDriver& Pause(std::chrono::milliseconds length, std::string what = "a pause");
   std::size_t PendingSteps() const { return steps_.size(); }
   void SetFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
 

@@ -1,6 +1,9 @@
 // Scripts and native input for tests and screenshots: the steps run from a native timer, and input is
 // given as the native events that the toolkit would deliver for a user's action.
 #include "testing/wx/wx_driver.h"
+
+#include <memory>
+
 #include "ui/wx/wx_impl.h"
 
 namespace ui::wx {
@@ -65,6 +68,13 @@ WxDriver& WxDriver::WaitUntil(std::function<bool()> condition, std::chrono::mill
   Then({});
   steps_.back() = Step{{}, std::move(condition), timeout, std::move(what)};
   return *this;
+}
+
+WxDriver& WxDriver::Pause(std::chrono::milliseconds length, std::string what) {
+  auto since = std::make_shared<std::chrono::steady_clock::time_point>();
+  return Then([since] { *since = std::chrono::steady_clock::now(); })
+      .WaitUntil([since, length] { return std::chrono::steady_clock::now() - *since >= length; },
+                 length + std::chrono::seconds(5), std::move(what));
 }
 
 bool WxDriver::NativeClick(HWND dialog, int id) {

@@ -183,16 +183,14 @@ TEST_F(WxDesktop, ControlsTakeTheirTemplateSizes) {
 TEST_F(WxDesktop, ProgressBarFillsItsWholeTemplateHeight) {
   wxRect r;
   std::optional<wxImage> image;
-  auto since = std::make_shared<std::chrono::steady_clock::time_point>();
-  Wx().WaitUntil(MainReady, 60s, "the main window").Then([&, since] {
+  Wx().WaitUntil(MainReady, 60s, "the main window").Then([&] {
     const ui::HWND bar = ui::GetDlgItem(MainHwnd(), res::IDC_PROGRESS);
     ui::SendMessage(bar, ui::PBM_SETRANGE32, 0, 100);
     ui::SendMessage(bar, ui::PBM_SETPOS, 50, 0);
     r = ui::wx::WxInternals::NativeWindow(Wx().Backend(), bar)->GetRect();
-    *since = std::chrono::steady_clock::now();
   });
   // Once the window has drawn the change, the screen shows it.
-  Wx().WaitUntil([since] { return std::chrono::steady_clock::now() - *since > 500ms; }, 5s, "the drawing")
+  Wx().Pause(500ms, "the drawing")
       .Then([&] {
         image = WindowPicture(View(MainHwnd()).text, r);
         Wx().NativeClick(MainHwnd(), ui::IDCANCEL);
@@ -225,9 +223,7 @@ TEST_F(WxDesktop, MainWindowCannotBeMaximisedOrResized) {
     top->Maximize(true);
   });
   // The manager answers a maximise request, if it grants it, within a moment.
-  auto since = std::make_shared<std::chrono::steady_clock::time_point>();
-  Wx().Then([since] { *since = std::chrono::steady_clock::now(); })
-      .WaitUntil([since] { return std::chrono::steady_clock::now() - *since > 1s; }, 5s, "the manager's answer")
+  Wx().Pause(1s, "the manager's answer")
       .Then([&] {
         EXPECT_FALSE(top->IsMaximized());
         EXPECT_EQ(top->GetSize(), before);

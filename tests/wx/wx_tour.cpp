@@ -101,14 +101,10 @@ int main(int argc, char** argv) {
   bool shotWrite = false;
   std::size_t boxesBeforeWrite = 0;
   // A freshly shown window needs a moment before all of it is drawn.
-  std::chrono::steady_clock::time_point readyAt{};
-  const auto firstDrawing = [&] {
-    wx.Then([&] { readyAt = std::chrono::steady_clock::now(); })
-        .WaitUntil([&] { return std::chrono::steady_clock::now() - readyAt > 700ms; }, 5s, "the first drawing");
-  };
+  constexpr auto kFirstDrawing = 700ms;
   ui::HWND operatorWindow;
   wx.WaitUntil(MainReady, 60s, "the main window");
-  firstDrawing();
+  wx.Pause(kFirstDrawing, "the first drawing");
   wx.Then([&] {
       Shoot("main-window");
       // One box of each type, with the system's own texts.
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
       .WaitUntil([&] { return MainHwnd() != operatorWindow && MainReady(); }, 60s, "the designer's main window");
   wx.Then([] { g_wx->NativeClick(MainHwnd(), res::IDC_SPECIAL_SETTINGS); })
       .WaitUntil([] { return View(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS)).shown; }, 10s, "Special Settings");
-  firstDrawing();
+  wx.Pause(kFirstDrawing, "the first drawing");
   wx.Then([] {
       Shoot("special-settings");
       g_wx->NativeClick(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), res::IDC_USE_OWN_FILE);
@@ -143,7 +139,7 @@ int main(int argc, char** argv) {
       // The real file chooser, in the folder of firmware files the tour made.
       .Then([] { g_wx->NativeClick(g_wx->FindDialog(res::IDD_SPECIAL_SETTINGS), res::IDC_REFER); })
       .WaitUntil([] { return OpenFileChooser() != nullptr; }, 10s, "the file chooser");
-  firstDrawing();
+  wx.Pause(kFirstDrawing, "the first drawing");
   wx.Then([] {
       Shoot("file-chooser", "Open");
       OpenFileChooser()->EndModal(wxID_CANCEL);
