@@ -5,6 +5,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "app/image_boxes.h"
 #include "app/splash_wnd.h"
 #include "build_settings.h"
 #include "firmware/image_check.h"
@@ -98,8 +99,9 @@ bool CZR7081_UpdaterDlg::LoadAndCheckImage(firmware::CFileExtractor& extractor, 
   // An image without a boot identity record must not keep the identity of the image loaded before it:
   // the Write would then take the radio's low area for up to date and skip it.
   std::fill(std::begin(m_imageBootId), std::end(m_imageBootId), std::uint8_t{0xFF});
+  ImageBoxes boxes(this);
   m_imageValid = firmware::LoadAndCheckImage(extractor, m_midArea, m_highArea, m_lowArea, m_imageVersion,
-                                             m_imageBootId, path, useOwnFile, this);
+                                             m_imageBootId, path, useOwnFile, &boxes);
   m_imageProblem = extractor.LoadProblem();
   if (!m_imageValid) radio_link::RadioClosePort(radio_link::TheLink(), nullptr);
   return m_imageValid;

@@ -1,5 +1,5 @@
 // The updater's main dialog (template 102): start-up checks, port search, the Write command, exit.
-// Start-up and window handling live in app/; the Write command and its steps in update/.
+// Start-up and window handling, the Write command and its steps; what the steps send and check is update/'s.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -12,17 +12,15 @@
 #include "ui/ui.h"
 #include "update/flash_commands.h"
 #include "update/identify_outcome.h"
+#include "update/transfer.h"
 #include "update/write_observer.h"
 #include "update/write_outcome.h"
-
-// Sent by a transfer worker to the main dialog once it has stored its result.
-inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
 
 namespace radio_link {
 class CRadioCom;
 }
 
-class CZR7081_UpdaterDlg : public ui::CDialog {
+class CZR7081_UpdaterDlg : public ui::CDialog, public update::TransferOwner {
  public:
   explicit CZR7081_UpdaterDlg(ui::CWnd* parent = nullptr);
 
@@ -53,7 +51,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // erases left the low area unlike the image's, and by the command line's --full; cleared by a success.
   int m_fullUpdateNext = 0;
 
-  // Start-up and window handling (app/).
+  // Start-up and window handling.
   bool OnInitDialog() override;
   void OnCancel() override;
   void DoDataExchange(ui::CDataExchange* dx) override;
@@ -66,7 +64,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   void OnClose();
   ui::LRESULT OnTransferDone(ui::WPARAM, ui::LPARAM);
   void OnRButtonUp(ui::UINT flags, ui::CPoint point);
-  void OnSpecialSettings();  // app/ (Special Settings flow)
+  void OnSpecialSettings();
   // Takes confirmed settings over and loads and checks the image again; returns whether it is valid.
   bool TakeSettings(const LinkSettings& settings);
 
@@ -79,7 +77,10 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // search would open every serial device from 1 to 20 (raising DTR on each). Set before DoModal.
   void SkipPortSearch() { m_skipPortSearch = true; }
 
-  // The Write command (update/). Write runs one whole Write, closing box included, and says how it ended;
+  // The transfer worker moves this dialog's bar.
+  ui::CProgressCtrl& TransferBar() override { return m_progress; }
+
+  // The Write command. Write runs one whole Write, closing box included, and says how it ended;
   // OnWrite is the button's handler around it.
   update::WriteOutcome Write();
   void OnWrite();
@@ -92,7 +93,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   void RequestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
   void ResetStop() { m_stopRequested.store(false, std::memory_order_relaxed); }
   bool StopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
-  // The read-only session of `hlx520-flash identify` (update/identify.cpp): synchronises, reads the
+  // The read-only session of `hlx520-flash identify`: synchronises, reads the
   // identification, boot identity and version, then ends the loader's work (0x45) and closes the port.
   update::IdentifyOutcome Identify();
   // Between two steps: 1 to go on, 0 when a stop request ends the Write here.
@@ -137,7 +138,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog {
   // and what the command reports reset; then the link let go and the controls enabled again.
   radio_link::CRadioCom& BeginLinkCommand();
   void EndLinkCommand();
-  // What a command tells its front end on the way (update/write_report.cpp): the stage reached (also the
+  // What a command tells its front end on the way: the stage reached (also the
   // place a stop line names), the radio found, and the cause of a failure.
   void EnterStage(update::Stage stage, const std::string& detail);
   void ReportRadio();

@@ -8,12 +8,9 @@
 #include "firmware/image_layout.h"
 #include "firmware/image_title.h"
 #include "platform/resources.h"
-#include "ui/console/console_backend.h"
 
 std::string ProgramVersionText(const std::string& program) {
   // The image is checked as at start-up, but a failed check shows no box here: the answer says it.
-  ui::ConsoleBackend silent(nullptr, nullptr);
-  ui::ScopedBackend useSilent(silent);
   firmware::CFileExtractor extractor;
   firmware::RecordList midArea, highArea, lowArea;
   char version[8] = {};

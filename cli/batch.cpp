@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/image_boxes.h"
 #include "cli/batch_runner.h"
 #include "cli/batch_summary.h"
 #include "cli/commands.h"
@@ -87,7 +88,10 @@ bool ImageVersion(const BatchOptions& o, std::string& version) {
   char text[8] = {};
   std::uint8_t bootId[16] = {};
   firmware::CFileExtractor extractor;
-  if (!firmware::LoadAndCheckImage(extractor, mid, high, low, text, bootId, o.file, o.useOwnFile)) return false;
+  ImageBoxes boxes;
+  if (!firmware::LoadAndCheckImage(extractor, mid, high, low, text, bootId, o.file, o.useOwnFile, &boxes)) {
+    return false;
+  }
   version = firmware::VersionText(text);
   return true;
 }

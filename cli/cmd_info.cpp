@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/image_boxes.h"
 #include "cli/commands.h"
 #include "cli/hex_text.h"
 #include "firmware/file_extractor.h"
@@ -38,8 +39,9 @@ int RunInfo(const InfoOptions& options) {
   char version[8] = {};
   std::uint8_t bootId[16] = {};
   firmware::CFileExtractor extractor;
+  ImageBoxes boxes;
   const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId,
-                                                 options.file, options.useOwnFile);
+                                                 options.file, options.useOwnFile, &boxes);
   std::printf("title: %s\n", firmware::StartupTitle(valid, version).c_str());
   std::printf("valid: %s\n", valid ? "yes" : "no");
   if (!valid) {

@@ -2,7 +2,7 @@
 // S-records or Intel HEX records, packs the three flash areas into transfer records and extracts the
 // image's identity, version, boot identity and area sums. One object serves one load.
 // Every operation returns 0 for success and 1 for failure and reports nothing itself, except the
-// reader's "File unknown" box for a hex record of an unknown type.
+// reader's "File unknown" notice for a hex record of an unknown type.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "firmware/firmware_record.h"
+#include "firmware/image_notices.h"
 
 namespace firmware {
 
@@ -59,6 +60,9 @@ class CFileExtractor {
   // Scrambles or unscrambles length bytes in place with the build's keys (the transform is its own inverse).
   static void Descramble(char* buffer, std::int32_t length);
 
+  // Where the reader's "File unknown" notice goes; null for nowhere. It must outlive the loads it serves.
+  void SetNotices(ImageNotices* notices) { m_notices = notices; }
+
   // Installs a text directly, as LoadText would leave it (for tools and tests that hold a text in memory).
   void SetText(const char* text, std::int32_t length);
 
@@ -94,6 +98,7 @@ class CFileExtractor {
   std::int32_t m_cursor = 0;  // offset into m_buffer
   std::string m_ownFilePath;
   std::string m_loadProblem;
+  ImageNotices* m_notices = nullptr;
   std::int32_t m_bufferLength = 0;
 
   // Working state of PackArea, alive for one area.

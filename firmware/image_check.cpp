@@ -1,17 +1,17 @@
 #include "firmware/image_check.h"
 
 #include "firmware/firmware_record.h"
-#include "ui/message_box.h"
 
 namespace firmware {
 
 bool LoadAndCheckImage(CFileExtractor& extractor, RecordList& midArea, RecordList& highArea, RecordList& lowArea,
                        char (&version)[8], std::uint8_t (&bootId)[16], const std::string& ownFilePath,
-                       bool useOwnFile, ui::CWnd* owner) {
+                       bool useOwnFile, ImageNotices* notices) {
+  extractor.SetNotices(notices);
   const bool valid = extractor.LoadImage(midArea, highArea, lowArea, ownFilePath, useOwnFile) == 0 &&
                      extractor.CheckIdentity(highArea, version) == 0 &&
                      extractor.ReadBootId(lowArea, bootId) == 0;
-  if (!valid) ui::MessageBox(owner, kInvalidImageText, kInvalidImageCaption, ui::MB_OK);
+  if (!valid && notices != nullptr) notices->InvalidImage();
   return valid;
 }
 

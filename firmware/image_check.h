@@ -5,20 +5,16 @@
 
 #include "firmware/file_extractor.h"
 
-namespace ui {
-class CWnd;
-}
+#include "firmware/image_notices.h"
 
 namespace firmware {
 
-inline constexpr const char* kInvalidImageText = "The firmware file selected is not valid for this model.";
-inline constexpr const char* kInvalidImageCaption = "Error";
-
 // Loads the image into the three lists and checks it; fills version and bootId as the checks go.
-// Returns whether the image is valid; an invalid one shows the single "not valid" box (owned by owner).
+// Returns whether the image is valid. Both the reader's box and the single "not valid" box of an invalid
+// image go to notices; null shows none.
 bool LoadAndCheckImage(CFileExtractor& extractor, RecordList& midArea, RecordList& highArea, RecordList& lowArea,
                        char (&version)[8], std::uint8_t (&bootId)[16], const std::string& ownFilePath,
-                       bool useOwnFile, ui::CWnd* owner = nullptr);
+                       bool useOwnFile, ImageNotices* notices = nullptr);
 
 // The three area sums of a valid image, computed in the order middle, low, high.
 void ComputeAreaSums(CFileExtractor& extractor, const RecordList& midArea, const RecordList& highArea,

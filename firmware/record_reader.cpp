@@ -4,7 +4,6 @@
 
 #include "common/hex_digit.h"
 #include "firmware/file_extractor.h"
-#include "ui/message_box.h"
 
 namespace firmware {
 namespace {
@@ -105,7 +104,7 @@ int CFileExtractor::ParseIntelHex(RecordList& list) {
       }
     }
     if (!standard) {
-      ui::AppMessageBox("File unknown", ui::MB_OK);
+      if (m_notices != nullptr) m_notices->UnknownFile();
       return 1;
     }
     ++m_cursor;

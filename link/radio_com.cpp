@@ -2,8 +2,6 @@
 
 #include <build_settings.h>
 
-#include "common/pump_one_message.h"
-
 namespace radio_link {
 
 namespace {
@@ -152,7 +150,7 @@ int RadioClosePort(CRadioCom& link, int* result) {
 }
 
 int RadioSync(CRadioCom& link, int* result) {
-  common::PumpOneMessage();
+  link.StepMessagePump();
   if (link.Synchronise() != 0) {
     SetResult(result, ERR_SYNC);
     return 0;

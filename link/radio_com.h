@@ -47,6 +47,12 @@ class CRadioCom : public CCom {
   std::uint32_t SynchronisedSpeed() const;
   // Called with each speed as the hunt starts trying it, so that a front end can show the hunt; may be empty.
   void SetHuntListener(std::function<void(const std::string& speed)> listener) { m_huntListener = std::move(listener); }
+  // One step of the caller's message pump, run at the start of every synchronisation; the window hands its
+  // own in for the length of a command. May be empty: the link itself knows no window.
+  void SetMessagePump(std::function<void()> pump) { m_pump = std::move(pump); }
+  void StepMessagePump() const {
+    if (m_pump) m_pump();
+  }
   // A stop request that the hunt looks at between its reads: once set, the hunt ends as failed at once.
   // Null for none; the flag must outlive its use here.
   void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
@@ -68,6 +74,7 @@ class CRadioCom : public CCom {
  private:
   std::vector<HuntStep> m_lastHunt;
   std::function<void(const std::string&)> m_huntListener;
+  std::function<void()> m_pump;
   const std::atomic<bool>* m_stop = nullptr;
 };
 

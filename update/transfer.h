@@ -4,18 +4,30 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/main_dialog.h"
 #include "firmware/firmware_record.h"
 #include "link/com.h"
+#include "ui/controls.h"
 #include "ui/types.h"
 #include "update/write_observer.h"
 
+// Sent by a transfer worker to the main dialog once it has stored its result.
+inline constexpr ui::UINT WM_TRANSFER_DONE = ui::WM_USER + 1;
+
 namespace update {
+
+// What a worker reaches through its owner: the progress bar it moves. The main dialog is the one owner.
+class TransferOwner {
+ public:
+  virtual ui::CProgressCtrl& TransferBar() = 0;
+
+ protected:
+  ~TransferOwner() = default;
+};
 
 // The block handed to one worker. The launching step owns it; the worker writes only progress, result and
 // the fields below them, and only before it sends WM_TRANSFER_DONE.
 struct TransferJob {
-  CZR7081_UpdaterDlg* owner = nullptr;  // reaches the progress bar
+  TransferOwner* owner = nullptr;       // reaches the progress bar
   ui::HWND dialogWindow;                // receives WM_TRANSFER_DONE
   std::int32_t progress = 0;            // base on entry; base plus the record count after success
   std::int32_t result = 1;              // 0 failure, 1 success

@@ -199,5 +199,18 @@ TEST_F(OwnFileReload, InvalidFileShowsOneBoxAndReleasesThePort) {
   EXPECT_EQ(radio_link::TheLink().m_bOpen, 0);
 }
 
+TEST_F(OwnFileReload, HexRecordOfUnknownTypeShowsFileUnknownThenTheInvalidBox) {
+  Start();
+  backend_.AnswerBox(ui::IDOK);
+  backend_.AnswerBox(ui::IDOK);
+  backend_.ClearLog();
+  firmware::CFileExtractor extractor;
+  EXPECT_FALSE(dlg_->LoadAndCheckImage(extractor, Write(":0000000000\n:00000006FA\n:00000001FF\n"), true));
+  const std::vector<std::string> boxes = backend_.LogStartingWith("box ");
+  ASSERT_EQ(boxes.size(), 2u) << backend_.LogText();
+  EXPECT_EQ(boxes[0], "box " + ui::AppTitle() + ": File unknown [OK] -> OK");
+  EXPECT_EQ(boxes[1], kInvalidBox + " -> OK");
+}
+
 }  // namespace
 }  // namespace app_test

@@ -246,11 +246,9 @@ TEST(LoadAndCheckImage, InvalidImageShowsOneErrorBox) {
   char version[8] = {};
   std::uint8_t bootId[16] = {};
   CFileExtractor extractor;
-  ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(firmware::LoadAndCheckImage(extractor, mid, high, low, version, bootId, "", false));
-  const std::string boxes = ::testing::internal::GetCapturedStderr();
-  EXPECT_THAT(boxes, ::testing::HasSubstr("The firmware file selected is not valid for this model."));
-  EXPECT_THAT(boxes, ::testing::HasSubstr("Error"));
+  CountedNotices notices;
+  EXPECT_FALSE(firmware::LoadAndCheckImage(extractor, mid, high, low, version, bootId, "", false, &notices));
+  EXPECT_EQ(notices.invalidImage, 1);
 }
 
 TEST(LoadAndCheckImage, ImageWithoutIdentificationIsInvalid) {
@@ -259,9 +257,7 @@ TEST(LoadAndCheckImage, ImageWithoutIdentificationIsInvalid) {
   char version[8] = {};
   std::uint8_t bootId[16] = {};
   CFileExtractor extractor;
-  ::testing::internal::CaptureStderr();
   EXPECT_FALSE(firmware::LoadAndCheckImage(extractor, mid, high, low, version, bootId, "", false));
-  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace

@@ -134,18 +134,19 @@ TEST(SRecordReader, NeverReadsPastTheEndOfTheText) {
 
 TEST(IntelHexReader, UnknownRecordTypeShowsFileUnknown) {
   RecordList list;
-  ::testing::internal::CaptureStderr();
-  const int result = Parse(HexLine(0, 0x4000, Ramp(4)) + HexLine(6, 0, {}) + kHexEnd, list);
-  const std::string boxes = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(result, 1);
-  EXPECT_THAT(boxes, ::testing::HasSubstr("File unknown"));
+  CountedNotices notices;
+  EXPECT_EQ(Parse(HexLine(0, 0x4000, Ramp(4)) + HexLine(6, 0, {}) + kHexEnd, list, &notices), 1);
+  EXPECT_EQ(notices.unknownFile, 1);
+  EXPECT_EQ(notices.invalidImage, 0);
+  // Without anyone to show it, the reader still refuses the text.
+  EXPECT_EQ(Parse(HexLine(0, 0x4000, Ramp(4)) + HexLine(6, 0, {}) + kHexEnd, list), 1);
 }
 
 TEST(IntelHexReader, HeaderOfOwnTypeShowsNoBox) {
   RecordList list;
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(Parse(":0000000A\n" + HexLine(0, 0x4000, Ramp(4)) + kHexEnd, list), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  CountedNotices notices;
+  EXPECT_EQ(Parse(":0000000A\n" + HexLine(0, 0x4000, Ramp(4)) + kHexEnd, list, &notices), 0);
+  EXPECT_EQ(notices.unknownFile, 0);
 }
 
 TEST(IntelHexReader, KeepsDataAndChecksumCharacters) {

@@ -79,8 +79,9 @@ std::map<std::int32_t, std::uint8_t> Flatten(const firmware::RecordList& list) {
   return bytes;
 }
 
-int Parse(const std::string& text, firmware::RecordList& list) {
+int Parse(const std::string& text, firmware::RecordList& list, firmware::ImageNotices* notices) {
   firmware::CFileExtractor extractor;
+  extractor.SetNotices(notices);
   extractor.SetText(text.data(), static_cast<std::int32_t>(text.size()));
   return extractor.ParseRecords(list);
 }

@@ -43,6 +43,14 @@ struct CaseName {
 };
 
 // Runs the reader over `text`; the records go to `list`.
-int Parse(const std::string& text, firmware::RecordList& list);
+int Parse(const std::string& text, firmware::RecordList& list, firmware::ImageNotices* notices = nullptr);
+
+// Counts the notices a load gives, in place of the boxes a program would show.
+struct CountedNotices final : firmware::ImageNotices {
+  int unknownFile = 0;
+  int invalidImage = 0;
+  void UnknownFile() override { ++unknownFile; }
+  void InvalidImage() override { ++invalidImage; }
+};
 
 }  // namespace firmware_test

@@ -1,6 +1,7 @@
 // What a Write tells its front end on the way: the stages it reaches, the radio it found, and the cause of
 // its failure or the place where a stop request ended it. None of it changes what the Write does.
 #include "app/main_dialog.h"
+#include "common/pump_one_message.h"
 #include "link/radio_com.h"
 #include "update/write_cause.h"
 #include "update/write_texts.h"
@@ -23,6 +24,7 @@ radio_link::CRadioCom& CZR7081_UpdaterDlg::BeginLinkCommand() {
   // The speeds of every hunt in this Write, the restarts' included, reach the front end as they are tried.
   link.SetStopFlag(&m_stopRequested);
   link.SetHuntListener([this](const std::string& speed) { EnterStage(update::Stage::kConnecting, speed); });
+  link.SetMessagePump(&common::PumpOneMessage);
   return link;
 }
 
@@ -30,6 +32,7 @@ void CZR7081_UpdaterDlg::EndLinkCommand() {
   radio_link::CRadioCom& link = radio_link::TheLink();
   link.SetStopFlag(nullptr);
   link.SetHuntListener(nullptr);
+  link.SetMessagePump(nullptr);
   UnlockControls();
 }
 
