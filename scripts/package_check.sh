@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the package that scripts/package.sh built, uses it as a user would, and removes it again:
-# hlx520-flash --help from PATH, its manual page through man, and the desktop updater's window under a
-# virtual X server. Packages the install pulled in are purged with it, so the machine is left as it was.
+# Checks the relations of the package that scripts/package.sh built (it recommends bash-completion),
+# installs it, uses it as a user would, and removes it again: hlx520-flash --help from PATH, its manual page
+# through man, and the desktop updater's window under a virtual X server. Packages the install pulled in are
+# purged with it, so the machine is left as it was.
 # Needs root, or sudo.
 #   scripts/package_check.sh [package.deb]      (default: the one in build-pkg/)
 set -euo pipefail
@@ -34,6 +35,10 @@ if [ -z "$deb" ]; then
 fi
 [ -f "$deb" ] || { echo "package_check.sh: no package $deb (run scripts/package.sh)" >&2; exit 1; }
 deb=$(realpath "$deb")
+recommends=$(dpkg-deb --field "$deb" Recommends)
+echo "== the package recommends: $recommends"
+grep -qE '(^|, )bash-completion($|[ ,])' <<<"$recommends" ||
+  { echo "package_check.sh: the package does not recommend bash-completion" >&2; exit 1; }
 as_root=()
 [[ $(id -u) -eq 0 ]] || as_root=(sudo)
 if dpkg-query -W -f='${Status}' hlx520-updater 2>/dev/null | grep -q "install ok installed"; then

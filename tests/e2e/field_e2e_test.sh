@@ -244,6 +244,26 @@ progress_quiet_and_prompt() {
   stop_sim
 }
 
+# The README's examples of the stage lines are what a write prints, its port aside: the radio it describes
+# is the simulator holding the image, answering at 9600 baud.
+progress_readme_example() {
+  local examples line
+  # shellcheck disable=SC2016 # the backquotes are the README's own, not a command
+  mapfile -t examples < <(tr '\n' ' ' <"$(dirname "$0")/../../README.md" | tr -s ' ' |
+    grep -o '`\(Connecting on\|Radio\) [^`]*`' | tr -d '`')
+  [ ${#examples[@]} -eq 2 ] || { fail "the README shows ${#examples[@]} examples of the first stage lines, not 2"; return; }
+  start_sim --flash-in "$BIN" || return
+  echo n >"$WORK/no"
+  "$FLASH" write --port "$PTY" <"$WORK/no" >/dev/null 2>"$WORK/flash.err"
+  STATUS=$?
+  ERR=$(cat "$WORK/flash.err")
+  expect_status 17
+  for line in "${examples[@]}"; do
+    grep -qxF -- "${line//\/dev\/ttyUSB0/$PTY}" "$WORK/flash.err" || fail "the README's '$line' is not what a write prints: $ERR"
+  done
+  stop_sim
+}
+
 # --- identify: read-only, both families and a silent radio ---
 
 identify_family_e() {

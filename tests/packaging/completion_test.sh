@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of hlx520-flash, sourced into this shell and asked as bash would ask it: a table of
-# command lines and the completions expected, and for every subcommand the options its --help lists.
+# command lines and the completions expected, the order the port numbers show in, and for every subcommand
+# the options its --help lists.
 #   completion_test.sh <completion-file> <hlx520-flash>
 set -euo pipefail
 export LC_ALL=C
@@ -52,6 +53,25 @@ done
 # An empty --port word offers the numbers and no more than device paths besides.
 others=$(complete_words hlx520-flash write --port "" | grep -vxE '[0-9]+' | grep -v '^/dev/tty' || true)
 [ -z "$others" ] || fail "--port offers more than numbers and /dev/tty paths: $others"
+
+# bash shows the candidates sorted as text unless the completion asks for nosort: the port numbers must
+# show in counting order. compopt is stood in for, as it only works while bash itself is completing.
+compopt() { compopt_asked+=" $*"; }
+shown() {
+  compopt_asked=""
+  COMP_WORDS=("$@")
+  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+  COMPREPLY=()
+  _hlx520_flash
+  ((${#COMPREPLY[@]})) || return 0
+  if [[ $compopt_asked == *"-o nosort"* ]]; then
+    printf '%s\n' "${COMPREPLY[@]}"
+  else
+    printf '%s\n' "${COMPREPLY[@]}" | sort
+  fi
+}
+got=$(shown hlx520-flash write --port "" | grep -xE '[0-9]+' | tr '\n' ' ')
+[ "$got" = "$(seq 1 20 | tr '\n' ' ')" ] || fail "--port shows its numbers as '$got'"
 
 # Every long option of each subcommand's help, no more and no less.
 for sub in $("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^ +[a-z]/ { print $1 }'); do

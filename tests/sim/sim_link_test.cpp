@@ -10,6 +10,7 @@
 
 #include "link/radio_com.h"
 #include "link/result_codes.h"
+#include "platform/clock.h"
 #include "platform/port_map.h"
 #include "tests/sim/served_sim.h"
 
@@ -69,6 +70,27 @@ TEST_F(LinkAgainstSimTest, PlainLinkWithOneStopBit) {
   EXPECT_EQ(link.GetSeed(), 0);
   EXPECT_EQ(link.m_nKey, 0);
   EXPECT_EQ(line.Settings().bitsPerChar, 10u);  // 8N1 as the link left the line
+}
+
+// The real clock, but always on the hour: the link's seed, minute plus second, is 0.
+class TopOfTheHourClock final : public platform::Clock {
+ public:
+  std::uint64_t MonotonicMs() override { return platform::RealClock().MonotonicMs(); }
+  void Sleep(std::uint32_t ms) override { platform::RealClock().Sleep(ms); }
+  void BusyWait(std::uint32_t ms) override { platform::RealClock().BusyWait(ms); }
+  platform::LocalTime Now() override { return {2024, 5, 1, 11, 0, 0}; }
+};
+
+// Only the seed travels, so a scrambled link that drew seed 0 is key 0 on both sides, as a plain link is.
+TEST_F(LinkAgainstSimTest, ScrambledLinkOnTheHourDrawsSeedZeroAndBothSidesUseKeyZero) {
+  static TopOfTheHourClock clock;  // outlives the link's last use of it in TearDown
+  link.UseClock(clock);
+  Start();
+  RunExchange();
+  EXPECT_EQ(link.m_bPlain, 0);
+  EXPECT_EQ(link.GetSeed(), 0);
+  EXPECT_EQ(link.m_nKey, 0);
+  EXPECT_TRUE(Logged("seed 0x00 key 0x00 -> ACK"));
 }
 
 // The hunt must pass 9600 and 19200, where the loader stays quiet, and find it at 4800.
