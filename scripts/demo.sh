@@ -16,9 +16,10 @@ WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
-source scripts/sim_start.sh
-start_sim --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log"
-[ -n "$PTY" ] || { echo "demo: the simulator did not start" >&2; exit 1; }
+# shellcheck source=testing/sh/sim_lib.sh
+source testing/sh/sim_lib.sh
+start_sim_in "$WORK" - --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log" ||
+  { echo "demo: the simulator did not start" >&2; exit 1; }
 echo "Simulated radio on $PTY"
 
 status=0

@@ -25,6 +25,8 @@ BIN=$BUILD/resources/sample/sample_firmware.bin
 for f in "$FLASH" "$SIM" "$BIN"; do
   [ -e "$f" ] || { echo "soak: $f is missing; build hlx520-flash, hlx520-radio-sim and hlx_sample_firmware" >&2; exit 2; }
 done
+# shellcheck source=testing/sh/sim_lib.sh
+source testing/sh/sim_lib.sh
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 mkdir -p "$KEEP"
@@ -37,13 +39,8 @@ write_once() {
   local dir=$1 limit=$2
   shift 2
   mkdir -p "$dir"
-  "$SIM" --log "$dir/sim.log" --flash-out "$dir/flash.bin" --tally "$dir/tally" "$@" >"$dir/sim.out" 2>"$dir/sim.err" &
-  local sim=$! pty=
-  for _ in $(seq 200); do
-    pty=$(head -n 1 "$dir/sim.out" 2>/dev/null)
-    [ -n "$pty" ] && break
-    sleep 0.02
-  done
+  start_sim_in "$dir" "$dir/sim.err" --log "$dir/sim.log" --flash-out "$dir/flash.bin" --tally "$dir/tally" "$@"
+  local sim=$SIM_PID pty=$PTY
   local start status end
   start=$(now)
   timeout -k 5 "$limit" "$FLASH" write --port "$pty" --yes </dev/null >"$dir/flash.out" 2>"$dir/flash.err"

@@ -22,9 +22,10 @@ command -v script >/dev/null || { echo "terminal_capture.sh: script (util-linux)
 WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
-source scripts/sim_start.sh
-start_sim --once --pace --erase-ms 2
-[ -n "$PTY" ] || { echo "terminal_capture.sh: the simulator did not start" >&2; exit 1; }
+# shellcheck source=testing/sh/sim_lib.sh
+source testing/sh/sim_lib.sh
+start_sim_in "$WORK" - --once --pace --erase-ms 2 ||
+  { echo "terminal_capture.sh: the simulator did not start" >&2; exit 1; }
 
 # The typescript keeps every byte the terminal got; a terminal of 80 columns, as `script` gives one here.
 script -q -e -c "stty cols 80 rows 24; '$FLASH' write --port '$PTY' --yes" "$WORK/typescript" >/dev/null </dev/null

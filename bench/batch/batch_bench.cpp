@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sim/sim_process.h"
+#include "testing/sim/sim_process.h"
 #include "tests/support/spawn_program.h"
 
 namespace {
@@ -102,7 +102,7 @@ Figures Run(const Settings& s, int n) {
     if (s.paced) simArgs.emplace_back("--pace");
     if (!s.blank) simArgs.insert(simArgs.end(), {"--flash-in", s.flashIn});
     auto& sim = sims.emplace_back(std::make_unique<radio_sim::SimProcess>());
-    const std::string pty = sim->Start(s.sim, simArgs) ? sim->FirstLine() : "";
+    const std::string pty = sim->StartForTerminal(s.sim, simArgs);
     if (pty.empty()) {
       std::fprintf(stderr, "cannot start %s\n", s.sim.c_str());
       return {};

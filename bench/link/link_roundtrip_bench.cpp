@@ -2,10 +2,7 @@
 // a pseudo-terminal: records per second, and the CPU time the updater's side spends per record.
 // Usage: hlx520-link-bench [records] [--pace]   (--pace makes the simulator keep a real line's timing)
 #include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -17,37 +14,11 @@
 
 #include "link/radio_com.h"
 #include "platform/port_map.h"
-
-extern char** environ;
+#include "testing/sim/sim_process.h"
 
 namespace {
 
 constexpr int kBenchPort = 250;  // pinned to the simulator's terminal
-
-struct Sim {
-  pid_t pid = -1;
-  std::string path;
-};
-
-Sim StartSim(bool pace) {
-  Sim sim;
-  int out[2];
-  if (pipe(out) != 0) return sim;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  std::vector<char*> argv{const_cast<char*>(HLX520_RADIO_SIM_PATH)};
-  if (pace) argv.push_back(const_cast<char*>("--pace"));
-  argv.push_back(nullptr);
-  if (posix_spawn(&sim.pid, HLX520_RADIO_SIM_PATH, &actions, nullptr, argv.data(), environ) != 0) sim.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  char c = 0;
-  while (read(out[0], &c, 1) == 1 && c != '\n') sim.path += c;
-  close(out[0]);
-  return sim;
-}
 
 double CpuSeconds(int who) {
   rusage ru{};
@@ -79,12 +50,15 @@ int main(int argc, char** argv) {
     else records = std::max(1, std::atoi(argv[i]));
   }
 
-  const Sim sim = StartSim(pace);
-  if (sim.pid < 0 || sim.path.empty()) {
+  radio_sim::SimProcess sim;
+  std::vector<std::string> simArgs;
+  if (pace) simArgs.emplace_back("--pace");
+  const std::string terminal = sim.StartForTerminal(HLX520_RADIO_SIM_PATH, simArgs);
+  if (terminal.empty()) {
     std::fprintf(stderr, "cannot start %s\n", HLX520_RADIO_SIM_PATH);
     return 1;
   }
-  platform::PinPort(kBenchPort, sim.path);
+  platform::PinPort(kBenchPort, terminal);
   radio_link::CRadioCom& link = radio_link::TheLink();
   link.SelectPort(kBenchPort);
   int rc = radio_link::ERR_NONE;
@@ -111,9 +85,8 @@ int main(int argc, char** argv) {
   radio_link::RadioEnd(link, nullptr);
   radio_link::RadioClosePort(link, nullptr);
 
-  kill(sim.pid, SIGTERM);
-  int status = 0;
-  waitpid(sim.pid, &status, 0);
+  sim.Signal(SIGTERM);
+  sim.Wait();
   const double simCpu = CpuSeconds(RUSAGE_CHILDREN);
 
   std::printf("line pacing            : %s\n", pace ? "real line at 19200 baud" : "none (software only)");

@@ -5,10 +5,7 @@
 // Usage: hlx520-write-bench [--only paced|unpaced] [--sim PATH] [--flash-in RAW_IMAGE]
 // The simulator starts with the raw image in its flash, so its boot identity equals the embedded image's
 // and the Write is a main update; the start-up port search is not timed.
-#include <signal.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,10 +22,9 @@
 #include "app/main_dialog.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
+#include "testing/sim/sim_process.h"
 #include "ui/console/console_backend.h"
 #include "update/flash_commands.h"
-
-extern char** environ;
 
 namespace {
 
@@ -81,55 +77,6 @@ class TempDir {
   std::string path_;
 };
 
-// The simulator as a child process; stopped and reaped when the object goes.
-class SimProcess {
- public:
-  bool Start(const Settings& settings, bool pace, const std::string& tallyPath) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<std::string> args{settings.sim, "--once", "--flash-in", settings.flashIn, "--tally", tallyPath};
-    if (pace) args.emplace_back("--pace");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, settings.sim.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char c = 0;
-    while (pid_ > 0 && ::read(out[0], &c, 1) == 1 && c != '\n') path_ += c;
-    ::close(out[0]);
-    return pid_ > 0 && !path_.empty();
-  }
-
-  // Waits for the simulator to leave on its own after the session, then asks it to; it writes its tally
-  // on the way out either way.
-  void Finish(std::chrono::seconds grace) {
-    if (pid_ <= 0) return;
-    const auto deadline = Clock::now() + grace;
-    int status = 0;
-    while (::waitpid(pid_, &status, WNOHANG) == 0) {
-      if (Clock::now() > deadline) {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, &status, 0);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    pid_ = -1;
-  }
-
-  ~SimProcess() { Finish(std::chrono::seconds(0)); }
-  const std::string& TerminalPath() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
-
 double CpuSeconds(int who) {
   rusage ru{};
   ::getrusage(who, &ru);
@@ -176,8 +123,11 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   RunFigures figures;
   TempDir dir;
   const std::string tallyPath = dir.Path() + "/tally";
-  SimProcess sim;
-  if (dir.Path().empty() || !sim.Start(settings, pace, tallyPath)) {
+  std::vector<std::string> simArgs{"--once", "--flash-in", settings.flashIn, "--tally", tallyPath};
+  if (pace) simArgs.emplace_back("--pace");
+  radio_sim::SimProcess sim;
+  const std::string terminal = dir.Path().empty() ? std::string() : sim.StartForTerminal(settings.sim, simArgs);
+  if (terminal.empty()) {
     std::fprintf(stderr, "cannot start %s\n", settings.sim.c_str());
     return figures;
   }
@@ -193,7 +143,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   update::WriteOutcome outcome;
   const double simCpuBefore = CpuSeconds(RUSAGE_CHILDREN);
   console.QueueAction([&](ui::HWND) {
-    platform::PinPort(kBenchPort, sim.TerminalPath());
+    platform::PinPort(kBenchPort, terminal);
     radio_link::TheLink().SelectPort(kBenchPort);
     const double cpuBefore = CpuSeconds(RUSAGE_SELF);
     const auto start = Clock::now();
@@ -206,7 +156,8 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   ui::WaitForThreads();
   radio_link::TheLink().SetOpen(0);
 
-  sim.Finish(std::chrono::seconds(10));
+  // The simulator leaves on its own after the session; it is asked to when it has not within 10 s.
+  sim.Finish(10000);
   figures.simCpuSeconds = CpuSeconds(RUSAGE_CHILDREN) - simCpuBefore;
   figures.tally = ReadTally(tallyPath);
   figures.ok = outcome.succeeded;

@@ -14,8 +14,8 @@
 #include "app/main_dialog.h"
 #include "platform/clock.h"
 #include "platform/resources.h"
-#include "tests/platform/pty.h"
-#include "ui/scripted/scripted_backend.h"
+#include "testing/platform/pty.h"
+#include "testing/ui/scripted_backend.h"
 
 namespace app_test {
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sim/sim_process.h"
+#include "testing/sim/sim_process.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/spawn_program.h"
 

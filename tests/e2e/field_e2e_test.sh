@@ -10,18 +10,15 @@ set -u
 FLASH=$1 SIM=$2 SREC=$3 BIN=$4 UPDATER=$5
 shift 5
 LINE_FREE=${HLX520_LINE_FREE:?the path of hlx520-line-free}
-WORK=$(mktemp -d)
-SIM_PID=
-FLASH_PID=
-cleanup() {
-  [ -n "$FLASH_PID" ] && kill -9 "$FLASH_PID" 2>/dev/null
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-FAILURES=0
+# shellcheck source=SCRIPTDIR/sim_lib.sh
 source "$(dirname "$0")/sim_lib.sh"
+FLASH_PID=
+stop_others() {
+  [ -n "$FLASH_PID" ] || return 0
+  kill -9 "$FLASH_PID" 2>/dev/null
+  wait "$FLASH_PID" 2>/dev/null
+  FLASH_PID=
+}
 
 # Runs hlx520-flash to the end; sets STATUS, OUT and ERR.
 flash() {
@@ -391,11 +388,7 @@ for table in "${TABLES[@]}"; do
   fi
   for c in "${cases[@]}"; do
     CASE="${table}_$c"
-    before=$FAILURES
-    "$CASE"
-    [ -n "$FLASH_PID" ] && { kill -9 "$FLASH_PID" 2>/dev/null; wait "$FLASH_PID" 2>/dev/null; FLASH_PID=; }
-    [ -n "$SIM_PID" ] && stop_sim
-    [ "$FAILURES" -eq "$before" ] && echo "ok   $CASE"
+    run_case "$CASE"
   done
 done
-[ "$FAILURES" -eq 0 ] || { echo "$FAILURES failure(s)"; exit 1; }
+finish

@@ -1,19 +1,27 @@
-# Shared by the end-to-end scripts: the simulator on its pseudo-terminal and the checks of a run.
-# The script sets WORK (a scratch folder), SIM, BIN (the sample image as binary), CASE and FAILURES=0.
+# shellcheck shell=bash
+# Shared by the end-to-end scripts: their scratch folder and clean-up, the simulator on its pseudo-terminal,
+# the run of each case and the checks of a run. The script sets SIM, BIN (the sample image as binary) and
+# CASE, and may define stop_others to end its own background processes after each case and at exit.
+# shellcheck source=SCRIPTDIR/../../testing/sh/sim_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../testing/sh/sim_lib.sh"
+
+WORK=$(mktemp -d)
+SIM_PID=
+FAILURES=0
+cleanup() {
+  declare -F stop_others >/dev/null && stop_others
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 
 fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
 
 # Starts the simulator with the given options; sets PTY and SIM_PID. Its log is $WORK/sim.log, its flash at
 # exit $WORK/flash.bin.
 start_sim() {
-  "$SIM" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" >"$WORK/sim.out" 2>"$WORK/sim.err" &
-  SIM_PID=$!
-  PTY=
-  for _ in $(seq 100); do
-    PTY=$(head -n 1 "$WORK/sim.out" 2>/dev/null)
-    [ -n "$PTY" ] && return 0
-    sleep 0.05
-  done
+  start_sim_in "$WORK" "$WORK/sim.err" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" && return 0
   fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
   return 1
 }
@@ -23,6 +31,19 @@ stop_sim() {
   wait "$SIM_PID" 2>/dev/null
   SIM_PID=
 }
+
+# Runs the case function $1 (CASE names it in the messages), ends what it left running, and says "ok" when
+# it failed nothing.
+run_case() {
+  local before=$FAILURES
+  "$1"
+  declare -F stop_others >/dev/null && stop_others
+  [ -n "$SIM_PID" ] && stop_sim
+  [ "$FAILURES" -eq "$before" ] && echo "ok   $CASE"
+}
+
+# The end of a run: status 1 after any failure.
+finish() { [ "$FAILURES" -eq 0 ] || { echo "$FAILURES failure(s)"; exit 1; }; }
 
 # On a run whose standard error is in $WORK/flash.err and exit status in STATUS.
 expect_status() { [ "$STATUS" -eq "$1" ] || fail "exit status $STATUS, expected $1; stderr: $ERR"; }

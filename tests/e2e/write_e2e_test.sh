@@ -7,19 +7,15 @@
 set -u
 FLASH=$1 SIM=$2 SREC=$3 IHEX=$4 BIN=$5
 shift 5
-WORK=$(mktemp -d)
-SIM_PID=
-HOLDER_PID=
-cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null
-  [ -n "$HOLDER_PID" ] && kill "$HOLDER_PID" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-FAILURES=0
-
+# shellcheck source=SCRIPTDIR/sim_lib.sh
 source "$(dirname "$0")/sim_lib.sh"
+HOLDER_PID=
+stop_others() {
+  [ -n "$HOLDER_PID" ] || return 0
+  kill "$HOLDER_PID" 2>/dev/null
+  wait "$HOLDER_PID" 2>/dev/null
+  HOLDER_PID=
+}
 
 # Runs hlx520-flash write; sets STATUS and ERR (its standard error).
 flash() {
@@ -257,9 +253,6 @@ CASES=("$@")
   broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy port_held_without_lock
   port_lock_file port_not_terminal no_radio invalid_file usage)
 for CASE in "${CASES[@]}"; do
-  before=$FAILURES
-  "case_$CASE"
-  [ -n "$SIM_PID" ] && stop_sim
-  [ "$FAILURES" -eq "$before" ] && echo "ok   $CASE"
+  run_case "case_$CASE"
 done
-[ "$FAILURES" -eq 0 ] || { echo "$FAILURES failure(s)"; exit 1; }
+finish

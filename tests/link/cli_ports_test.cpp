@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/platform/pty.h"
+#include "testing/platform/pty.h"
 
 TEST(CliPorts, ListsPinnedPseudoTerminalsAsThreeAndSeven) {
   test_pty::Pty three;

@@ -11,7 +11,7 @@
 #include "link/port_search.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
-#include "tests/platform/pty.h"
+#include "testing/platform/pty.h"
 
 namespace {
 

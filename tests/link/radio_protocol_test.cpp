@@ -1,15 +1,16 @@
-// The boot loader's protocol on the fake device and a virtual clock: speed hunt and wake-up,
-// identification and key, version, acknowledge exchanges, end, and the result codes of each failure.
+// The boot loader's protocol on the fake device and a virtual clock, against the simulated radio's own
+// engine: speed hunt and wake-up, identification and key, version, acknowledge exchanges, end, and the
+// result codes of each failure. Answers the loader never gives come from peers written in the test.
 #include <build_settings.h>
 
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "testing/serial/fake_radio.h"
+#include "testing/serial/sim_radio.h"
 #include "tests/link/link_fixture.h"
+#include "tools/radio_sim/sim_config.h"
 
-using fake_radio::FakeRadio;
 using platform::FakeSerialDevice;
 
 namespace {
@@ -37,9 +38,15 @@ int CountWakeUps(const FakeSerialDevice& dev) {
 
 class RadioProtocolTest : public FakeLinkTest {
  protected:
-  FakeRadio& MakeRadio(fake_radio::Options options = {}) {
-    if (options.id == std::array<std::uint8_t, 48>{}) options.id = SampleId();
-    radio_ = std::make_unique<FakeRadio>(*dev_, options);
+  // The simulated loader with the sample identification block behind the fake device.
+  static radio_sim::SimConfig LoaderConfig() {
+    radio_sim::SimConfig config = radio_sim::DefaultConfig();
+    config.identity = SampleId();
+    return config;
+  }
+
+  SimRadio& MakeRadio(const radio_sim::SimConfig& config = LoaderConfig()) {
+    radio_ = std::make_unique<SimRadio>(*dev_, config);
     return *radio_;
   }
 
@@ -50,7 +57,7 @@ class RadioProtocolTest : public FakeLinkTest {
     EXPECT_EQ(rc, kUntouched) << "success leaves the code alone";
   }
 
-  std::unique_ptr<FakeRadio> radio_;
+  std::unique_ptr<SimRadio> radio_;
   std::array<std::uint8_t, 48> id_{};
 };
 
@@ -69,9 +76,9 @@ struct HuntCase {
 class SpeedHuntTest : public RadioProtocolTest, public ::testing::WithParamInterface<HuntCase> {};
 
 TEST_P(SpeedHuntTest, FindsTheLoaderAndEndsAt19200) {
-  fake_radio::Options options;
-  options.listenBaud = GetParam().listenBaud;
-  MakeRadio(options);
+  radio_sim::SimConfig config = LoaderConfig();
+  config.listenSpeed = GetParam().listenBaud;
+  MakeRadio(config);
   OpenLink();
   link_.SetReadTimeout(1234);
   link_.m_nStopBits = 1;
@@ -107,12 +114,13 @@ TEST_F(RadioProtocolTest, NoRadioFailsAfterNineteenSecondsOfVirtualTime) {
 }
 
 TEST_F(RadioProtocolTest, SynWithoutAckMovesOnAndSendsTheWakeUpAgain) {
-  fake_radio::Options options;
-  options.ackAfterSyn = false;
-  MakeRadio(options);
+  // The loader answers the wake-up with SYN and then falls silent: no ACK at 19200.
+  radio_sim::SimConfig config = LoaderConfig();
+  config.faults.silentAfter = 1;
+  MakeRadio(config);
   OpenLink();
   EXPECT_EQ(link_.Synchronise(), 1);
-  EXPECT_EQ(radio_->WakeUps(), 1);
+  EXPECT_EQ(radio_->Count(" wake "), 1) << radio_->LogText();
   EXPECT_EQ(CountWakeUps(*dev_), 7);
   std::vector<std::uint32_t> bauds;
   for (const auto& s : dev_->SettingsHistory()) bauds.push_back(s.baud);
@@ -155,15 +163,15 @@ TEST_F(RadioProtocolTest, FailedWakeUpWriteEndsTheHuntAtOnce) {
 }
 
 TEST_F(RadioProtocolTest, ScrambledLinkAgreesTheKeyFromIdentificationAndClockSeed) {
-  fake_radio::Options options;
-  options.version = std::array<std::uint8_t, 16>{'E', '1', '.', '0', '0', '.', '1', '0'};
-  FakeRadio& radio = MakeRadio(options);
+  radio_sim::SimConfig config = LoaderConfig();
+  config.version = radio_sim::TextRecord("E1.00.10");
+  SimRadio& radio = MakeRadio(config);
   OpenLink();
   SyncAndIdentify();
   EXPECT_EQ(link_.GetSeed(), 42);
-  EXPECT_EQ(radio.SeedReceived(), 42);
+  EXPECT_EQ(radio.Count("seed 0x2A "), 1) << radio.LogText();
   EXPECT_EQ(link_.m_nKey, static_cast<std::uint8_t>(IdKeySum(SampleId()) ^ 42));
-  EXPECT_EQ(radio.Key(), link_.m_nKey);
+  EXPECT_EQ(radio.Engine().Key(), link_.m_nKey);
   EXPECT_EQ(id_, SampleId());
   EXPECT_EQ(dev_->Writes().back(), (std::vector<std::uint8_t>{42, 0x06})) << "the seed travels unscrambled";
 
@@ -176,15 +184,16 @@ TEST_F(RadioProtocolTest, ScrambledLinkAgreesTheKeyFromIdentificationAndClockSee
   EXPECT_EQ(radio_link::RadioAckExchange(link_, &rc), 1);
   EXPECT_EQ(radio_link::RadioEnd(link_, &rc), 1);
   EXPECT_EQ(rc, kUntouched);
-  EXPECT_EQ(radio.GetState(), FakeRadio::State::kIdle);
+  EXPECT_EQ(radio.Engine().State(), radio_sim::LoaderState::kListening);
+  EXPECT_EQ(radio.Engine().Key(), 0);
 }
 
 TEST_F(RadioProtocolTest, PlainLinkSendsSeedZeroAndKeepsKeyZero) {
-  FakeRadio& radio = MakeRadio();
+  SimRadio& radio = MakeRadio();
   link_.m_bPlain = 1;
   OpenLink();
   SyncAndIdentify();
-  EXPECT_EQ(radio.SeedReceived(), 0);
+  EXPECT_EQ(radio.Count("seed 0x00 "), 1) << radio.LogText();
   EXPECT_EQ(link_.m_nKey, 0);
   std::array<std::uint8_t, 16> version{};
   ASSERT_EQ(radio_link::RadioReadVersion(link_, version.data(), nullptr), 1);
@@ -192,19 +201,19 @@ TEST_F(RadioProtocolTest, PlainLinkSendsSeedZeroAndKeepsKeyZero) {
 }
 
 TEST_F(RadioProtocolTest, ClockSeedOfZeroGivesKeyZeroOnAScrambledLink) {
-  FakeRadio& radio = MakeRadio();
+  SimRadio& radio = MakeRadio();
   clock_.SetLocalTime({2024, 5, 1, 11, 0, 0});
   OpenLink();
   SyncAndIdentify();
   EXPECT_EQ(link_.GetSeed(), 0);
   EXPECT_EQ(link_.m_nKey, 0);
-  EXPECT_EQ(radio.Key(), 0);
+  EXPECT_EQ(radio.Engine().Key(), 0);
   std::array<std::uint8_t, 16> version{};
   EXPECT_EQ(radio_link::RadioReadVersion(link_, version.data(), nullptr), 1);
 }
 
 TEST_F(RadioProtocolTest, SecondSynchronisationTakesAFreshSeedAndClearsTheKey) {
-  FakeRadio& radio = MakeRadio();
+  SimRadio& radio = MakeRadio();
   OpenLink();
   SyncAndIdentify();
   const std::uint8_t firstKey = link_.m_nKey;
@@ -216,9 +225,9 @@ TEST_F(RadioProtocolTest, SecondSynchronisationTakesAFreshSeedAndClearsTheKey) {
   EXPECT_EQ(link_.m_nKey, 0);
   ASSERT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 1);
   EXPECT_EQ(link_.GetSeed(), 51);
-  EXPECT_EQ(radio.SeedReceived(), 51);
+  EXPECT_EQ(radio.Count("seed 0x33 "), 1) << radio.LogText();
   EXPECT_NE(link_.m_nKey, firstKey);
-  EXPECT_EQ(radio.Key(), link_.m_nKey);
+  EXPECT_EQ(radio.Engine().Key(), link_.m_nKey);
   EXPECT_EQ(radio_link::RadioAckExchange(link_, &rc), 1);
 }
 
@@ -287,11 +296,29 @@ TEST_F(RadioProtocolTest, IdentifyWithoutSeedAckKeepsKeyZero) {
   EXPECT_EQ(link_.m_nKey, 0);
 }
 
+TEST_F(RadioProtocolTest, StrayBytesBeforeTheHuntAnswersAreSkipped) {
+  // The hunt reads byte by byte: a stray byte ahead of the SYN (command 1) or of the ACK at 19200
+  // (command 2) is passed over.
+  for (const unsigned command : {1u, 2u}) {
+    radio_sim::SimConfig config = LoaderConfig();
+    config.faults.strayBefore = command;
+    config.faults.strayCount = 1;
+    MakeRadio(config);
+    OpenLink();
+    int rc = kUntouched;
+    EXPECT_EQ(radio_link::RadioSync(link_, &rc), 1) << "stray byte before command " << command;
+    EXPECT_EQ(rc, kUntouched);
+    EXPECT_EQ(radio_link::RadioIdentify(link_, id_.data(), &rc), 1) << "stray byte before command " << command;
+    ASSERT_EQ(radio_link::RadioEnd(link_, nullptr), 1);
+  }
+}
+
 TEST_F(RadioProtocolTest, StrayByteBeforeTheSeedAckFailsTheIdentification) {
-  // The hunt reads byte by byte and skips the stray byte; the one-byte ACK read of the seed does not.
-  fake_radio::Options options;
-  options.strayBeforeReply = {0x00};
-  MakeRadio(options);
+  // The one-byte ACK read of the seed (the loader's command 4) takes the stray byte for the answer.
+  radio_sim::SimConfig config = LoaderConfig();
+  config.faults.strayBefore = 4;
+  config.faults.strayCount = 1;
+  MakeRadio(config);
   OpenLink();
   int rc = kUntouched;
   ASSERT_EQ(radio_link::RadioSync(link_, &rc), 1);

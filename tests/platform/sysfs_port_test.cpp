@@ -11,7 +11,7 @@
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "platform/sysfs_port.h"
-#include "tests/platform/pty.h"
+#include "testing/platform/pty.h"
 #include "tests/platform/sysfs_tree.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial_device.h"
-#include "tests/platform/pty.h"
+#include "testing/platform/pty.h"
 
 namespace {
 

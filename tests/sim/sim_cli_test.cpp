@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/sim/sim_process.h"
 #include "tests/sim/pty_client.h"
-#include "tests/sim/sim_process.h"
 #include "tools/radio_sim/sim_engine.h"
 
 namespace radio_sim {

@@ -2,7 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include "ui/scripted/scripted_backend.h"
+#include "testing/ui/scripted_backend.h"
 #include "ui/ui.h"
 
 class ScriptedTest : public ::testing::Test {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/pump_one_message.h"
+#include "testing/ui/scripted_backend.h"
 #include "tests/ui/test_templates.h"
-#include "ui/scripted/scripted_backend.h"
 #include "ui/ui.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "firmware/firmware_record.h"
 #include "link/radio_com.h"
 #include "platform/clock.h"
-#include "testing/serial/fake_serial_device.h"
 #include "resources/templates/resource_ids.h"
-#include "tests/update/sim_radio.h"
-#include "ui/scripted/scripted_backend.h"
+#include "testing/serial/fake_serial_device.h"
+#include "testing/serial/sim_radio.h"
+#include "testing/ui/scripted_backend.h"
 #include "ui/ui.h"
 
 class WriteTest : public ::testing::Test {

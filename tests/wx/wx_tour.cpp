@@ -16,8 +16,8 @@
 #include "app/splash_wnd.h"
 #include "build_settings.h"
 #include "resources/templates/resource_ids.h"
+#include "testing/sim/sim_process.h"
 #include "testing/wx/wx_driver.h"
-#include "tests/sim/sim_process.h"
 #include "ui/wx/wx_impl.h"
 #include "ui/wx/wx_session.h"
 #include "update/write_texts.h"
@@ -60,8 +60,7 @@ int main(int argc, char** argv) {
   }
   g_folder = std::filesystem::absolute(argv[1]).string();
   radio_sim::SimProcess sim;
-  std::string simPath;
-  if (sim.Start(HLX520_RADIO_SIM, {"--pace"})) simPath = sim.FirstLine();
+  const std::string simPath = sim.StartForTerminal(HLX520_RADIO_SIM, {"--pace"});
   if (simPath.empty()) {
     std::fprintf(stderr, "hlx_wx_tour: the simulated radio did not start\n");
     return 1;

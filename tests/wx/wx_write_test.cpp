@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "tests/sim/sim_process.h"
+#include "testing/sim/sim_process.h"
 #include "tests/wx/wx_fixture.h"
 #include "update/write_texts.h"
 
@@ -16,8 +16,7 @@ class WxWrite : public WxUpdaterTest {};
 
 TEST_F(WxWrite, WritesTheImageWithTheBarMovingAndReportsCompletion) {
   radio_sim::SimProcess sim;
-  ASSERT_TRUE(sim.Start(HLX520_RADIO_SIM, {}));
-  const std::string path = sim.FirstLine();
+  const std::string path = sim.StartForTerminal(HLX520_RADIO_SIM, {});
   ASSERT_FALSE(path.empty());
   const std::string pin = "HLX520_COM" + std::to_string(kComNumber);
   ::setenv(pin.c_str(), path.c_str(), 1);

@@ -1,5 +1,5 @@
 // The test backend: a log of everything shown, answers from queues, input from a script.
-#include "ui/scripted/scripted_backend.h"
+#include "testing/ui/scripted_backend.h"
 
 #include <algorithm>
 #include <sstream>

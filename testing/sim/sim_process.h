@@ -1,5 +1,9 @@
 #pragma once
-// Runs the hlx520-radio-sim program as a child and reads the terminal path from its first line.
+// Runs the hlx520-radio-sim program (or any program that announces itself on its first output line) as a
+// child process for tests and benches: standard input from /dev/null, standard output into a pipe whose
+// first line is the simulator's terminal path. The child is killed and reaped when the object goes.
+// Every descriptor this side holds is close-on-exec, so a second simulator or the updater started
+// beside this one inherits none of them and cannot keep this pipe open.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -18,6 +22,11 @@ extern char** environ;
 
 namespace radio_sim {
 
+// How long a simulator may take to announce its terminal, and to end once asked; generous, because a
+// loaded machine starts programs slowly and a test must not fail for that.
+inline constexpr int kSimStartTimeoutMs = 10000;
+inline constexpr int kSimStopTimeoutMs = 10000;
+
 class SimProcess {
  public:
   SimProcess() = default;
@@ -30,6 +39,7 @@ class SimProcess {
     }
   }
 
+  // Starts program with args; false when it could not be started.
   bool Start(const std::string& program, std::vector<std::string> args) {
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) return false;
@@ -37,6 +47,7 @@ class SimProcess {
     platform::UniqueFd writeEnd(out[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    // dup2 clears close-on-exec on the child's standard output only.
     posix_spawn_file_actions_adddup2(&actions, writeEnd.Get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     args.insert(args.begin(), program);
@@ -53,11 +64,18 @@ class SimProcess {
     return true;
   }
 
+  // Start, then the terminal path the simulator announces; empty when it did not start, ended first or
+  // announced nothing within timeoutMs.
+  std::string StartForTerminal(const std::string& program, std::vector<std::string> args,
+                               int timeoutMs = kSimStartTimeoutMs) {
+    return Start(program, std::move(args)) ? FirstLine(timeoutMs) : std::string();
+  }
+
   // The first line of standard output, or empty if none came in time or the program ended first.
-  std::string FirstLine(int timeoutMs = 10000) {
+  std::string FirstLine(int timeoutMs = kSimStartTimeoutMs) {
     std::string line;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (m_stdout.Valid() && std::chrono::steady_clock::now() < deadline) {
       pollfd pfd{m_stdout.Get(), POLLIN, 0};
       if (::poll(&pfd, 1, 100) <= 0) continue;
       char c;
@@ -68,21 +86,33 @@ class SimProcess {
     return {};
   }
 
-  void Signal(int sig) { ::kill(m_pid, sig); }
+  void Signal(int sig) {
+    if (m_pid > 0) ::kill(m_pid, sig);
+  }
 
-  // The exit status, or -1 when the program did not end in time (it is killed then).
-  int Wait(int timeoutMs = 10000) {
+  // The exit status (128 + signal when a signal ended it), or -1 when the program did not end in time; it
+  // is killed when the object goes then.
+  int Wait(int timeoutMs = kSimStopTimeoutMs) {
+    if (m_pid <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (true) {
       int status = 0;
-      const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-      if (done == m_pid) {
+      if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
         m_pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       }
+      if (std::chrono::steady_clock::now() >= deadline) return -1;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    return -1;
+  }
+
+  // Lets the program end on its own within graceMs, then asks it to with SIGTERM (the simulator writes its
+  // flash and tally on the way out either way); its exit status as Wait gives it.
+  int Finish(int graceMs) {
+    const int status = Wait(graceMs);
+    if (status != -1 || m_pid <= 0) return status;
+    Signal(SIGTERM);
+    return Wait();
   }
 
  private:
