@@ -66,12 +66,6 @@ int RunInfo(const InfoOptions& options) {
 
 }  // namespace
 
-void ReportFileProblem(const std::string& path, const std::string& problem) {
-  if (problem.empty()) return;
-  std::fflush(stdout);
-  std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
-}
-
 void RegisterInfo(CLI::App& app, int& status) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info", "Load and check the firmware image and print what the updater holds");

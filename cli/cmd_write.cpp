@@ -2,13 +2,13 @@
 // the port search, so that only the port given is opened), the port chosen, "&Write" pressed, the question
 // answered, the dialog ended. Every box goes to standard error as "<caption>: <text>", followed by one line
 // with the cause of a failure; the exit status tells scripts how the Write ended. Keep all three exact:
-// scripts rely on them. Several ports are written at once by the batch (cli/batch.h), one child per port.
+// scripts rely on them. Several ports are written at once by the batch (cli/batch/batch.h), one child per port.
 #include <memory>
 #include <optional>
 
 #include "app/main_dialog.h"
-#include "cli/batch.h"
-#include "cli/batch_child.h"
+#include "cli/batch/batch.h"
+#include "cli/batch/child.h"
 #include "cli/commands.h"
 #include "cli/session.h"
 

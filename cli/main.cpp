@@ -1,11 +1,10 @@
 // hlx520-flash: the updater driven from the command line.
-#include <signal.h>
-
 #include <cstdio>
 #include <string>
 
 #include "app/version_text.h"
 #include "cli/commands.h"
+#include "cli/signal_hook.h"
 #include "resources/templates/templates.h"
 #include "ui/message_box.h"
 
@@ -31,7 +30,7 @@ int main(int argc, char** argv) {
   ui::SetAppTitle(res::kAppTitle);
   // A reader that goes away (a pipe into head) must not end a Write half-way: output that cannot be
   // written is dropped and the exit status still tells how the Write ended.
-  ::signal(SIGPIPE, SIG_IGN);
+  cli::IgnoreBrokenPipe();
   CLI::App app{"HLX-520 firmware updater, command-line front end", "hlx520-flash"};
   app.require_subcommand(1);
   app.set_version_flag("--version", [] { return ProgramVersionText("hlx520-flash"); });

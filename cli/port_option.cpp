@@ -1,14 +1,12 @@
 // The --port value of hlx520-flash and the cause line of a port that cannot be opened.
 #include "cli/port_option.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-
 #include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "cli/files.h"
 #include "link/radio_com.h"
 #include "platform/owning_group.h"
 #include "platform/port_map.h"
@@ -30,9 +28,8 @@ std::string Holders(const std::vector<platform::Holder>& holders) {
 // A udev rule that lets the dialout group use the device: by vendor and product for a USB adapter,
 // by kernel name otherwise.
 std::string UdevRule(const std::string& path) {
-  struct stat st {};
   std::optional<platform::TtyFacts> facts;
-  if (::stat(path.c_str(), &st) == 0) facts = platform::TtyOfDevice(::major(st.st_rdev), ::minor(st.st_rdev));
+  if (const std::optional<DeviceNode> node = DeviceNodeOf(path)) facts = platform::TtyOfDevice(node->major, node->minor);
   std::string match;
   if (facts && !facts->vendorId.empty()) {
     match = "ATTRS{idVendor}==\"" + facts->vendorId + "\", ATTRS{idProduct}==\"" + facts->productId + "\"";

@@ -1,10 +1,11 @@
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
+#include <optional>
+
+#include "cli/terminal.h"
+#include "cli/time_text.h"
 
 namespace cli {
 namespace {
@@ -19,13 +20,6 @@ std::string Kib(std::uint64_t bytes) {
   return text;
 }
 
-std::string Duration(double seconds) {
-  const auto whole = static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
-}
-
 int Percent(std::uint64_t done, std::uint64_t total) {
   return total == 0 ? 100 : static_cast<int>(std::min<std::uint64_t>(done, total) * 100 / total);
 }
@@ -37,7 +31,7 @@ std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int wi
   std::string figures = " " + std::to_string(percent) + "% " + Kib(done) + "/" + Kib(total) + " KiB";
   if (rate > 0) {
     figures += " " + Kib(static_cast<std::uint64_t>(rate)) + " KiB/s " +
-               Duration(static_cast<double>(total - std::min(done, total)) / rate) + " left";
+               MinutesText(static_cast<double>(total - std::min(done, total)) / rate) + " left";
   }
   // The bar takes what the figures leave, and goes when too little is left for it to mean anything.
   const int room = width - 1 - static_cast<int>(figures.size()) - 2;
@@ -76,7 +70,7 @@ std::string RadioLine(const update::RadioInfo& radio) {
 
 ProgressRenderer::Mode ProgressRenderer::ModeFor(std::FILE* err, bool quiet) {
   if (quiet || err == nullptr) return Mode::kQuiet;
-  return ::isatty(::fileno(err)) == 1 ? Mode::kTerminal : Mode::kLines;
+  return IsTerminal(err) ? Mode::kTerminal : Mode::kLines;
 }
 
 ProgressRenderer::ProgressRenderer(std::FILE* err, Mode mode, std::string port, int width, std::function<double()> now)
@@ -92,8 +86,8 @@ ProgressRenderer::ProgressRenderer(std::FILE* err, Mode mode, std::string port, 
 
 int ProgressRenderer::Width() const {
   if (fixedWidth_ > 0) return fixedWidth_;
-  winsize size{};
-  if (::ioctl(::fileno(err_), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  const std::optional<TerminalSize> size = TerminalSizeOf(err_);
+  if (size && size->columns > 0) return size->columns;
   return kFallbackWidth;
 }
 

@@ -57,6 +57,12 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
   return session.Conclude(end->result, end->succeeded, end->interrupted, end->cause);
 }
 
+void ReportFileProblem(const std::string& path, const std::string& problem) {
+  if (problem.empty()) return;
+  std::fflush(stdout);
+  std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
+}
+
 int ExitStatusOf(int result, bool succeeded, bool interrupted) {
   if (succeeded) return kExitOk;
   if (interrupted) return kExitCanceled;

@@ -1,72 +1,64 @@
 #include "cli/signals.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
+#include "cli/signal_hook.h"
 #include "platform/line_release.h"
 
 namespace cli {
 namespace {
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
 std::atomic<CZR7081_UpdaterDlg*> g_dialog{nullptr};
+std::atomic<const WakePipe*> g_wake{nullptr};
 std::atomic<int> g_received{0};
 std::atomic<int> g_first{0};
-std::atomic<int> g_wakeWrite{-1};
-static_assert(std::atomic<CZR7081_UpdaterDlg*>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+std::atomic<bool> g_secondEnds{true};
+static_assert(std::atomic<CZR7081_UpdaterDlg*>::is_always_lock_free && std::atomic<const WakePipe*>::is_always_lock_free &&
+                  std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
               "the handler may only use lock-free atomics");
 
-int g_wakeRead = -1;
-struct sigaction g_previous[std::size(kStopSignals)];
+// What the process holds while a StopSignals lives; only one at a time.
+std::unique_ptr<WakePipe> g_pipe;
+std::optional<StopHandler> g_handler;
 
 constexpr char kStoppedAtOnce[] =
     "\nhlx520-flash: stopped at once; the radio may be waiting in its boot loader - run the same write again\n";
 
 extern "C" void OnStopSignal(int signal) {
   const int savedErrno = errno;
-  if (g_received.fetch_add(1) > 0) {
+  if (g_received.fetch_add(1) > 0 && g_secondEnds.load()) {
     platform::ReleaseOpenLine();
-    (void)!::write(STDERR_FILENO, kStoppedAtOnce, sizeof kStoppedAtOnce - 1);
-    ::_exit(kExitCanceled);
+    EndAtOnce({kStoppedAtOnce, sizeof kStoppedAtOnce - 1}, kExitCanceled);
   }
-  g_first.store(signal);
+  int none = 0;
+  g_first.compare_exchange_strong(none, signal);
   if (CZR7081_UpdaterDlg* dialog = g_dialog.load()) dialog->RequestStop();
-  const char byte = 1;
-  (void)!::write(g_wakeWrite.load(), &byte, 1);
+  if (const WakePipe* wake = g_wake.load()) wake->Notify(signal);
   errno = savedErrno;
 }
 
 }  // namespace
 
-StopSignals::StopSignals() {
-  int fds[2] = {-1, -1};
-  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g_wakeRead = fds[0];
-    g_wakeWrite.store(fds[1]);
-  }
+StopSignals::StopSignals(Use use) {
+  g_pipe = std::make_unique<WakePipe>();
+  g_wake.store(g_pipe.get());
   g_received.store(0);
   g_first.store(0);
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &g_previous[i]);
+  g_secondEnds.store(use == Use::kWrite);
+  // A batch without its pipe could not pass a signal on: the signal then ends it, and its children with it.
+  if (use == Use::kWrite || g_pipe->Ok()) g_handler.emplace(OnStopSignal);
 }
 
 StopSignals::~StopSignals() {
-  for (std::size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &g_previous[i], nullptr);
+  g_handler.reset();
   g_dialog.store(nullptr);
-  const int wakeWrite = g_wakeWrite.exchange(-1);
-  if (wakeWrite >= 0) ::close(wakeWrite);
-  if (g_wakeRead >= 0) ::close(g_wakeRead);
-  g_wakeRead = -1;
+  g_wake.store(nullptr);
+  g_pipe.reset();
 }
 
 void StopSignals::Watch(CZR7081_UpdaterDlg* dialog) {
@@ -74,8 +66,10 @@ void StopSignals::Watch(CZR7081_UpdaterDlg* dialog) {
   if (dialog != nullptr && g_received.load() > 0) dialog->RequestStop();
 }
 
-int StopSignals::WakeFd() const { return g_wakeRead; }
+int StopSignals::WakeFd() const { return g_pipe->Fd(); }
 
 int StopSignals::Received() const { return g_first.load(); }
+
+std::vector<int> StopSignals::Take() { return g_pipe->Take(); }
 
 }  // namespace cli

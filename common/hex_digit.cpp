@@ -7,4 +7,8 @@ int HexDigitValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return 0;
 }
+
+char HexDigitChar(int value) { return "0123456789ABCDEF"[value & 0x0F]; }
+
+char HexDigitCharLower(int value) { return "0123456789abcdef"[value & 0x0F]; }
 }  // namespace common

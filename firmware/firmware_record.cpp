@@ -9,9 +9,8 @@ std::uint8_t DecodeByte(const char* pair) {
 }
 
 void EncodeByte(std::uint8_t value, char* pair) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  pair[0] = kDigits[value >> 4];
-  pair[1] = kDigits[value & 0x0F];
+  pair[0] = common::HexDigitChar(value >> 4);
+  pair[1] = common::HexDigitChar(value);
 }
 
 }  // namespace firmware

@@ -2,12 +2,13 @@
 
 #include <cstdio>
 
+#include "common/hex_digit.h"
+
 namespace firmware_test {
 namespace {
 
 void AppendHex(std::string& text, std::uint32_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = digits - 1; i >= 0; --i) text += kDigits[(value >> (4 * i)) & 0xFu];
+  for (int i = digits - 1; i >= 0; --i) text += common::HexDigitChar(static_cast<int>(value >> (4 * i)));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/hex_digit.h"
 #include "firmware/image_layout.h"
 
 namespace {
@@ -63,8 +64,7 @@ Image MakeImage() {
 }
 
 void AppendHex(std::string& line, std::uint32_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = digits - 1; i >= 0; --i) line += kDigits[(value >> (4 * i)) & 0xFu];
+  for (int i = digits - 1; i >= 0; --i) line += common::HexDigitChar(static_cast<int>(value >> (4 * i)));
 }
 
 // Calls emit(address, length) for each run of written bytes, cut into records of kRecordBytes.

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_summary.h"
+#include "cli/batch/summary.h"
+#include "cli/files.h"
 #include "link/result_codes.h"
 #include "tests/support/json_reader.h"
 
@@ -140,8 +141,8 @@ class AtomicFileTest : public ::testing::Test {
 TEST_F(AtomicFileTest, ReplacesTheReportWholeAndLeavesNothingElse) {
   const std::string path = (dir / "report.json").string();
   std::string error;
-  ASSERT_TRUE(cli::batch::WriteFileAtomically(path, "old\n", error)) << error;
-  ASSERT_TRUE(cli::batch::WriteFileAtomically(path, "{\"new\": true}\n", error)) << error;
+  ASSERT_TRUE(cli::WriteFileAtomically(path, "old\n", error)) << error;
+  ASSERT_TRUE(cli::WriteFileAtomically(path, "{\"new\": true}\n", error)) << error;
   EXPECT_EQ(Read(path), "{\"new\": true}\n");
   EXPECT_EQ(Names(), std::vector<std::string>{"report.json"});
 }
@@ -149,7 +150,7 @@ TEST_F(AtomicFileTest, ReplacesTheReportWholeAndLeavesNothingElse) {
 TEST_F(AtomicFileTest, AMissingDirectoryIsAnErrorThatNamesIt) {
   const std::string path = (dir / "no-such-dir" / "report.json").string();
   std::string error;
-  EXPECT_FALSE(cli::batch::WriteFileAtomically(path, "{}", error));
+  EXPECT_FALSE(cli::WriteFileAtomically(path, "{}", error));
   EXPECT_NE(error.find("no-such-dir"), std::string::npos) << error;
   EXPECT_TRUE(Names().empty());
 }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch_record.h"
+#include "cli/batch/record.h"
 
 namespace cli::batch {
 
@@ -17,9 +17,5 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
 std::string JsonString(std::string_view text);
 // The report: the image version, the batch's exit status and one object per port.
 std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus);
-
-// Writes text to a new file beside path and renames it over path, so a reader sees the old report or the
-// whole new one, never a part. False with the reason in error.
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error);
 
 }  // namespace cli::batch

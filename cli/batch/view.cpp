@@ -1,10 +1,11 @@
 // The live view of a batch, on a terminal or as plain lines.
-#include "cli/batch_view.h"
-
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "cli/batch/view.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "cli/terminal.h"
+#include "cli/time_text.h"
 
 namespace cli::batch {
 namespace {
@@ -32,7 +33,7 @@ std::string RadioWords(const update::RadioInfo& radio) {
 
 std::string EndWords(const PortRecord& r) {
   switch (r.verdict) {
-    case Verdict::kWritten: return "written in " + Minutes(r.seconds);
+    case Verdict::kWritten: return "written in " + MinutesText(r.seconds);
     case Verdict::kInterrupted: return "interrupted";
     case Verdict::kFailed: {
       const std::string exit = r.end.signal != 0 ? "" : " (exit " + std::to_string(r.end.exitStatus) + ")";
@@ -45,13 +46,6 @@ std::string EndWords(const PortRecord& r) {
 
 }  // namespace
 
-std::string Minutes(double seconds) {
-  const long whole = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
-  char text[32];
-  std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
-  return text;
-}
-
 std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_point now) {
   std::string line = r.port;
   if (const std::string radio = RadioWords(r.radio); !radio.empty()) line += "  " + radio;
@@ -63,9 +57,9 @@ std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_po
   const double measured = view.rateStart ? Seconds(now - *view.rateStart) : 0;
   if (measured > 0 && r.done > view.rateDone && r.total > r.done) {
     const double rate = static_cast<double>(r.done - view.rateDone) / measured;
-    line += "  " + Minutes(static_cast<double>(r.total - r.done) / rate) + " left";
+    line += "  " + MinutesText(static_cast<double>(r.total - r.done) / rate) + " left";
   } else {
-    line += "  " + Minutes(Seconds(now - view.attemptStart));
+    line += "  " + MinutesText(Seconds(now - view.attemptStart));
   }
   return line;
 }
@@ -74,10 +68,9 @@ LiveView::LiveView(std::FILE* out, bool terminal, int width) : out_(out), termin
 
 void LiveView::Begin(const std::vector<PortRecord>& records, Clock::time_point now) {
   // Lines that do not all fit on the screen cannot be gone back over: such a batch is told in plain lines.
-  winsize size{};
-  if (terminal_ && width_ == 0 && ::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-      records.size() >= size.ws_row) {
-    terminal_ = false;
+  if (terminal_ && width_ == 0) {
+    const std::optional<TerminalSize> size = TerminalSizeOf(out_);
+    if (size && size->rows > 0 && records.size() >= static_cast<std::size_t>(size->rows)) terminal_ = false;
   }
   PortView fresh;
   fresh.attemptStart = now;
@@ -175,8 +168,8 @@ void LiveView::EraseLines() {
 
 std::size_t LiveView::Width() const {
   if (width_ > 1) return static_cast<std::size_t>(width_);
-  winsize size{};
-  if (::ioctl(::fileno(out_), TIOCGWINSZ, &size) == 0 && size.ws_col > 1) return size.ws_col;
+  const std::optional<TerminalSize> size = TerminalSizeOf(out_);
+  if (size && size->columns > 1) return static_cast<std::size_t>(size->columns);
   return 80;
 }
 

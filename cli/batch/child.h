@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_protocol.h"
-#include "platform/unique_fd.h"
+#include "cli/batch/protocol.h"
+#include "cli/batch/report_pipe.h"
 #include "ui/console/console_backend.h"
 #include "update/write_observer.h"
 #include "update/write_outcome.h"
@@ -34,11 +34,8 @@ class ChildReport : public update::WriteObserver {
  private:
   void Send(const ReportLine& line);
 
-  platform::UniqueFd fd_;
+  ReportPipe pipe_;
   std::mutex mutex_;
 };
-
-// Whether fd is an open descriptor this process can report on.
-bool IsReportFd(int fd);
 
 }  // namespace cli::batch

@@ -1,19 +1,18 @@
 // hlx520-flash write on several ports: the checks before any port is touched, then the run and the report.
-#include "cli/batch.h"
-
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
+#include "cli/batch/batch.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/image_boxes.h"
-#include "cli/batch_runner.h"
-#include "cli/batch_summary.h"
+#include "cli/batch/runner.h"
+#include "cli/batch/summary.h"
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "cli/port_option.h"
+#include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
 #include "firmware/image_title.h"
@@ -36,10 +35,8 @@ std::string DeviceOf(const std::string& port) {
 
 // Two values name the same port when they lead to the same device node, whatever names they use.
 std::string DeviceKey(const std::string& port, const std::string& device) {
-  struct stat st {};
-  if (!device.empty() && ::stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
-  }
+  const std::optional<DeviceNode> node = device.empty() ? std::nullopt : DeviceNodeOf(device);
+  if (node && node->character) return "device " + std::to_string(node->major) + ":" + std::to_string(node->minor);
   if (!device.empty()) return device;
   return "COM" + std::to_string(ResolvePort(port));
 }
@@ -74,7 +71,7 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
   }
   if (!o.json.empty()) {
     const std::filesystem::path dir = std::filesystem::absolute(o.json).parent_path();
-    if (::access(dir.c_str(), W_OK) != 0) return UsageError("--json: cannot write in " + dir.string());
+    if (!CanWriteIn(dir.string())) return UsageError("--json: cannot write in " + dir.string());
   }
   return 0;
 }
@@ -96,9 +93,9 @@ bool ImageVersion(const BatchOptions& o, std::string& version) {
   return true;
 }
 
-std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record) {
+std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record, int reportFd) {
   std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
-                                "--report-fd", std::to_string(kChildReportFd)};
+                                "--report-fd", std::to_string(reportFd)};
   if (o.plain) args.push_back("--plain");
   if (o.full) args.push_back("--full");
   if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
@@ -117,8 +114,8 @@ int RunBatch(const BatchOptions& options) {
   std::string imageVersion;
   if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
 
-  LiveView view(stderr, ::isatty(STDERR_FILENO) == 1);
-  RunPorts(records, [&](const PortRecord& r) { return ChildArgsOf(options, r); }, options.retries, view);
+  LiveView view(stderr, IsTerminal(stderr));
+  RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
   const int status = BatchExitStatus(records);
   PrintSummary(stdout, records, imageVersion);
   if (!options.json.empty()) {

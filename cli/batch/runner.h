@@ -10,20 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_record.h"
-#include "cli/batch_view.h"
+#include "cli/batch/record.h"
+#include "cli/batch/view.h"
 
 namespace cli::batch {
 
-// The descriptor the child reports on, as it is passed to its --report-fd.
-inline constexpr int kChildReportFd = 3;
-
-// The arguments of one port's child after the program name.
-using ChildArgs = std::function<std::vector<std::string>(const PortRecord&)>;
+// The arguments of one port's child after the program name, given the descriptor it will report on.
+using ChildArgs = std::function<std::vector<std::string>(const PortRecord&, int reportFd)>;
 
 // Runs every port to its end, retrying as ShouldRetry allows.
-// The children run /proc/self/exe in process groups of their own, so a terminal's Ctrl-C reaches only
-// the parent, which passes it on once to each child.
+// The children run this program again, out of reach of a terminal's Ctrl-C, which reaches only the
+// parent; the parent passes each stop signal on once to each child.
 void RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int retries, LiveView& view);
 
 }  // namespace cli::batch

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_protocol.h"
+#include "cli/batch/protocol.h"
 #include "update/write_observer.h"
 
 namespace cli::batch {
@@ -71,8 +71,6 @@ bool ShouldRetry(const PortRecord& record, int retries);
 std::string ResultText(const PortRecord& record, std::size_t width);
 // Why a port that was not written was not: the cause line, the child's own line, or its signal.
 std::string Why(const PortRecord& record);
-// A signal as "SIGKILL (Killed)".
-std::string SignalText(int signal);
 
 // 0 when every radio was written, 17 when some were interrupted and none failed otherwise, else 18.
 int BatchExitStatus(const std::vector<PortRecord>& records);

@@ -1,19 +1,9 @@
 // The child's side of a batch: its Write's events and ending as report lines.
-#include "cli/batch_child.h"
-
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "cli/batch/child.h"
 
 namespace cli::batch {
 
-ChildReport::ChildReport(int fd) : fd_(fd) {
-  // The report must not leak into anything the Write might start, and a closed pipe must not kill a Write.
-  ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-  ::signal(SIGPIPE, SIG_IGN);
-}
+ChildReport::ChildReport(int fd) : pipe_(fd) {}
 
 void ChildReport::OnStage(update::Stage stage, const std::string& detail) {
   Send({"stage", {StageKey(stage), detail}});
@@ -39,15 +29,7 @@ void ChildReport::Exit(int status) { Send({"exit", {std::to_string(status)}}); }
 void ChildReport::Send(const ReportLine& line) {
   const std::string text = EncodeLine(line);
   std::lock_guard<std::mutex> lock(mutex_);
-  std::size_t sent = 0;
-  while (sent < text.size()) {
-    const ssize_t n = ::write(fd_.Get(), text.data() + sent, text.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    sent += static_cast<std::size_t>(n);
-  }
+  pipe_.WriteAll(text);
 }
-
-bool IsReportFd(int fd) { return fd > STDERR_FILENO && ::fcntl(fd, F_GETFD) != -1; }
 
 }  // namespace cli::batch

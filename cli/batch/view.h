@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_record.h"
+#include "cli/batch/record.h"
 
 namespace cli::batch {
 
@@ -28,8 +28,6 @@ struct PortView {
 // The terminal line of a port: port, model and serial once known, then the stage, percent and time left,
 // or how the port ended.
 std::string StatusLine(const PortRecord& record, const PortView& view, Clock::time_point now);
-// Time as m:ss.
-std::string Minutes(double seconds);
 
 class LiveView {
  public:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_view.h"
+#include "cli/batch/view.h"
 
 namespace {
 

@@ -1,15 +1,11 @@
 // The summary table and the JSON report of a batch.
-#include "cli/batch_summary.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "cli/batch/summary.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 
-#include "platform/unique_fd.h"
+#include "cli/signal_hook.h"
+#include "common/hex_digit.h"
 #include "update/write_texts.h"
 
 namespace cli::batch {
@@ -104,7 +100,6 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
 }
 
 std::string JsonString(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
@@ -118,8 +113,8 @@ std::string JsonString(std::string_view text) {
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\u00";
-      out += kDigits[c >> 4];
-      out += kDigits[c & 0x0F];
+      out += common::HexDigitCharLower(c >> 4);
+      out += common::HexDigitCharLower(c);
     } else if (c < 0x80) {
       out += static_cast<char>(c);
     } else if (const std::size_t length = Utf8Length(text, i); length != 0) {
@@ -156,31 +151,6 @@ std::string JsonReport(const std::vector<PortRecord>& records, const std::string
             ", \"peak_memory_kib\": " + std::to_string(r.peakKib) + "}";
   }
   return json + "\n  ]\n}\n";
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
-  auto fail = [&](const std::string& what) {
-    error = "cannot write " + what + ": " + std::strerror(errno);
-    ::unlink(temp.c_str());
-    return false;
-  };
-  platform::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (!fd.Valid()) {
-    error = "cannot write " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = EIO;
-    if (n <= 0) return fail(temp);
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.Get()) != 0 || fd.Reset() != 0) return fail(temp);
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail(path);
-  return true;
 }
 
 }  // namespace cli::batch

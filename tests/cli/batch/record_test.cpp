@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_record.h"
+#include "cli/batch/record.h"
 #include "cli/commands.h"
 
 namespace {

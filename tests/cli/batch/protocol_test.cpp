@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch_protocol.h"
+#include "cli/batch/protocol.h"
 
 namespace {
 

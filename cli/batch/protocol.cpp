@@ -1,8 +1,10 @@
 // The batch child's report lines: escaping, encoding, decoding and the stage names.
-#include "cli/batch_protocol.h"
+#include "cli/batch/protocol.h"
 
 #include <array>
 #include <utility>
+
+#include "common/hex_digit.h"
 
 namespace cli::batch {
 namespace {
@@ -43,7 +45,6 @@ const StageName* Find(update::Stage stage) {
 }  // namespace
 
 std::string EscapeField(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
   for (const char c : text) {
@@ -52,8 +53,8 @@ std::string EscapeField(std::string_view text) {
       out += c;
     } else {
       out += '%';
-      out += kDigits[byte >> 4];
-      out += kDigits[byte & 0x0F];
+      out += common::HexDigitChar(byte >> 4);
+      out += common::HexDigitChar(byte);
     }
   }
   return out;

@@ -1,12 +1,10 @@
 // The parent's record of each port in a batch and the verdicts made from it.
-#include "cli/batch_record.h"
-
-#include <signal.h>
+#include "cli/batch/record.h"
 
 #include <charconv>
-#include <cstring>
 
 #include "cli/commands.h"
+#include "cli/signal_hook.h"
 
 namespace cli::batch {
 namespace {
@@ -43,8 +41,6 @@ std::string Shorten(const std::string& text, std::size_t width) {
   if (line.size() > width && width > 3) line = line.substr(0, width - 3) + "...";
   return line;
 }
-
-bool StopSignal(int signal) { return signal == SIGINT || signal == SIGTERM || signal == SIGHUP; }
 
 }  // namespace
 
@@ -96,7 +92,7 @@ void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping) {
   record.end = end;
   record.attemptStatuses.push_back(end.signal != 0 ? 128 + end.signal : end.exitStatus);
   if (end.signal != 0) {
-    record.verdict = stopping && StopSignal(end.signal) ? Verdict::kInterrupted : Verdict::kFailed;
+    record.verdict = stopping && IsStopSignal(end.signal) ? Verdict::kInterrupted : Verdict::kFailed;
   } else if (end.exitStatus == kExitOk) {
     // A child that says nothing of its end has not shown that it wrote anything.
     record.verdict = record.reportedExit == kExitOk ? Verdict::kWritten : Verdict::kFailed;
@@ -131,14 +127,6 @@ std::string Why(const PortRecord& record) {
     return "the write process ended without reporting its result";
   }
   return "";
-}
-
-std::string SignalText(int signal) {
-  const char* abbrev = ::sigabbrev_np(signal);
-  const char* description = ::sigdescr_np(signal);
-  std::string text = abbrev ? std::string("SIG") + abbrev : "signal " + std::to_string(signal);
-  if (description) text += std::string(" (") + description + ")";
-  return text;
 }
 
 int BatchExitStatus(const std::vector<PortRecord>& records) {

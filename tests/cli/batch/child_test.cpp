@@ -6,8 +6,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/batch_child.h"
-#include "cli/batch_record.h"
+#include "cli/batch/child.h"
+#include "cli/batch/record.h"
 #include "link/result_codes.h"
 
 namespace {
