@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/batch_protocol.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "ui/console/console_backend.h"
 #include "update/write_observer.h"
 #include "update/write_outcome.h"

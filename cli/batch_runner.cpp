@@ -17,7 +17,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace cli::batch {
 namespace {

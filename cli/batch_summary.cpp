@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 #include "update/write_texts.h"
 
 namespace cli::batch {
