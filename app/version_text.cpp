@@ -7,7 +7,7 @@
 #include "firmware/image_check.h"
 #include "firmware/image_layout.h"
 #include "firmware/image_title.h"
-#include "platform/resources.h"
+#include "resources/resources.h"
 
 std::string ProgramVersionText(const std::string& program) {
   // The image is checked as at start-up, but a failed check shows no box here: the answer says it.
@@ -17,6 +17,6 @@ std::string ProgramVersionText(const std::string& program) {
   std::uint8_t bootId[16] = {};
   const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId, "", false);
   std::string image = valid ? firmware::VersionText(version) : "invalid";
-  if (!platform::FindResource(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId)) image = "none";
+  if (!res::FindResource(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId)) image = "none";
   return program + " " + hlx520::build::kProgramVersion + "\nembedded image: " + image;
 }

@@ -8,10 +8,10 @@
 
 #include "cli/files.h"
 #include "link/radio_com.h"
-#include "platform/owning_group.h"
 #include "platform/port_map.h"
-#include "platform/sysfs_port.h"
-#include "platform/uucp_lock.h"
+#include "platform/posix/owning_group.h"
+#include "platform/posix/sysfs_port.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace cli {
 namespace {

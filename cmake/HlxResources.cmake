@@ -3,7 +3,7 @@
 #   hlx520_embed_resources(<target> TYPE <type> ID <id> FILE <file> [SCRAMBLE])
 #
 # Packs <file> into a generated source compiled into <target>; at run time the program finds the bytes
-# with platform::FindResource(<type>, <id>). SCRAMBLE stores them scrambled with the build's keys
+# with res::FindResource(<type>, <id>). SCRAMBLE stores them scrambled with the build's keys
 # (HLX520_SCRAMBLE_KEY, HLX520_SCRAMBLE_STEP). <target> may be an executable or an OBJECT library that
 # executables link; a static library would let the linker drop the unreferenced registration.
 function(hlx520_embed_resources target)
@@ -28,5 +28,5 @@ function(hlx520_embed_resources target)
     COMMENT "Embedding ${ARG_TYPE} ${ARG_ID} into ${target}"
     VERBATIM)
   target_sources(${target} PRIVATE "${source}")
-  target_link_libraries(${target} PUBLIC hlx_platform)
+  target_link_libraries(${target} PUBLIC hlx_resources)
 endfunction()

@@ -9,7 +9,7 @@
 #include "firmware/image_layout.h"
 #include "firmware/scramble.h"
 #include "firmware/text_file.h"
-#include "platform/resources.h"
+#include "resources/resources.h"
 
 namespace firmware {
 namespace {
@@ -41,7 +41,7 @@ int CFileExtractor::LoadText(bool useOwnFile) {
   if (useOwnFile) {
     if (!ReadRegularFile(m_ownFilePath, kMaxOwnFileBytes, m_buffer, m_bufferLength, m_loadProblem)) return 1;
   } else {
-    const auto resource = platform::FindResource(kFirmwareResourceType, kFirmwareResourceId);
+    const auto resource = res::FindResource(kFirmwareResourceType, kFirmwareResourceId);
     if (!resource || resource->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
       return 1;
     }

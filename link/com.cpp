@@ -15,7 +15,7 @@ int Succeeded(platform::SerialError error) { return error == platform::SerialErr
 
 }  // namespace
 
-CCom::CCom() : m_hCom(platform::MakeTermiosDevice(platform::RealClock())), m_clock(&platform::RealClock()) {}
+CCom::CCom() : m_hCom(platform::MakeSystemDevice(platform::RealClock())), m_clock(&platform::RealClock()) {}
 
 // The device is an owned object here, so it is closed with the link; the process end would release it anyway.
 CCom::~CCom() = default;

@@ -2,7 +2,7 @@
 // quietly run another frame, which the radio would then answer with noise.
 #include <string>
 
-#include "platform/serial_device.h"
+#include "platform/line_settings.h"
 
 namespace platform {
 namespace {

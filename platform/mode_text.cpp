@@ -2,7 +2,7 @@
 #include <charconv>
 #include <vector>
 
-#include "platform/serial_device.h"
+#include "platform/line_settings.h"
 
 namespace platform {
 namespace {

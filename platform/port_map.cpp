@@ -1,13 +1,10 @@
 #include "platform/port_map.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
-#include <tuple>
 
-#include "platform/sysfs_port.h"
+#include "platform/port_list.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -38,70 +35,27 @@ std::map<int, std::string> Pins() {
   return pins;
 }
 
-// Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
-// name counts as one device.
+}  // namespace
+
 std::string SameDeviceKey(const std::string& path) {
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? path : resolved.string();
 }
 
-struct Candidate {
-  TtyFacts facts;
-  std::string stem;  // name without its trailing number
-  long index = -1;   // trailing number, -1 if none
-
-  auto Key() const { return std::tie(stem, index, facts.name); }
-};
-
-Candidate Describe(const fs::path& entry) {
-  Candidate c{ReadTtyEntry(entry.string()), {}, -1};
-  const std::string& name = c.facts.name;
-  std::size_t digits = name.size();
-  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
-  c.stem = name.substr(0, digits);
-  if (digits < name.size() && name.size() - digits < 9) c.index = std::stol(name.substr(digits));
-  if (c.stem == "ttyUSB" || c.stem == "ttyACM") c.facts.onUsb = true;
-  return c;
+PortMap::PortMap() {
+  PortRoots roots = SystemPortRoots();
+  deviceRoot_ = std::move(roots.devices);
+  nameRoot_ = std::move(roots.names);
 }
 
-// The machine's serial devices in the order of the numbering rule: USB first, then by name and number.
-std::vector<Candidate> Candidates(const std::string& sysRoot) {
-  std::vector<Candidate> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(sysRoot, ec), end; !ec && it != end; it.increment(ec)) {
-    Candidate c = Describe(it->path());
-    // A tty with no device behind it is virtual (consoles, ptys).
-    if (c.facts.hasDevice && !c.facts.AbsentUart()) found.push_back(std::move(c));
-  }
-  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.facts.onUsb != b.facts.onUsb) return a.facts.onUsb;
-    return a.Key() < b.Key();
-  });
-  return found;
-}
+PortMap::PortMap(std::string deviceRoot, std::string nameRoot)
+    : deviceRoot_(std::move(deviceRoot)), nameRoot_(std::move(nameRoot)) {}
 
-// The /dev/serial/by-path links, by the device they lead to: udev names them after the physical
-// connector, so they stay the same when an adapter is plugged in again and gets another kernel name.
-std::map<std::string, std::string> ByPathLinks(const std::string& devRoot) {
-  std::map<std::string, std::string> links;
-  std::error_code ec;
-  for (fs::directory_iterator it(fs::path(devRoot) / "serial/by-path", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    links.emplace(SameDeviceKey(it->path().string()), it->path().string());
-  }
-  return links;
-}
-
-}  // namespace
-
-PortMap::PortMap(std::string sysfsTtyRoot, std::string devRoot)
-    : sysRoot_(std::move(sysfsTtyRoot)), devRoot_(std::move(devRoot)) {}
-
-void PortMap::Rebase(std::string sysfsTtyRoot, std::string devRoot) {
+void PortMap::Rebase(std::string deviceRoot, std::string nameRoot) {
   std::lock_guard lock(mutex_);
-  sysRoot_ = std::move(sysfsTtyRoot);
-  devRoot_ = std::move(devRoot);
+  deviceRoot_ = std::move(deviceRoot);
+  nameRoot_ = std::move(nameRoot);
   numberOf_.clear();
   given_.clear();
 }
@@ -117,24 +71,17 @@ std::vector<PortMap::Present> PortMap::Refresh() {
   const std::map<int, std::string> pins = Pins();
   std::map<std::string, int> pinnedKeys;
   for (const auto& [n, path] : pins) pinnedKeys.emplace(SameDeviceKey(path), n);
-  const std::map<std::string, std::string> byPath = ByPathLinks(devRoot_);
 
   std::vector<Present> present;
   for (const auto& [n, path] : pins) present.push_back({n, path, "", ""});
-  for (const Candidate& c : Candidates(sysRoot_)) {
-    const std::string path = (fs::path(devRoot_) / c.facts.name).string();
-    const std::string key = SameDeviceKey(path);
-    const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
-    if (const auto pinned = pinnedKeys.find(key); pinned != pinnedKeys.end()) {
+  for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
+    if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
       for (Present& p : present) {
-        if (p.number == pinned->second) p = {p.number, p.path, c.facts.description, usbId};
+        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId};
       }
       continue;
     }
-    const auto link = byPath.find(key);
-    const std::string identity = link != byPath.end() ? link->second
-                                 : c.facts.devicePath.empty() ? path
-                                                              : c.facts.devicePath;
+    const std::string& identity = found.identity;
     auto known = numberOf_.find(identity);
     if (known == numberOf_.end()) {
       const int n = NextFreeNumber(pins);
@@ -144,7 +91,7 @@ std::vector<PortMap::Present> PortMap::Refresh() {
     }
     // A number pinned after it was given belongs to the pin now.
     if (pins.count(known->second) != 0) continue;
-    present.push_back({known->second, path, c.facts.description, usbId});
+    present.push_back({known->second, found.path, found.description, found.usbId});
   }
   std::sort(present.begin(), present.end(), [](const Present& a, const Present& b) { return a.number < b.number; });
   return present;

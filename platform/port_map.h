@@ -1,16 +1,12 @@
 // COM numbers and device paths.
 //
-// The rule: the machine's serial devices are the entries of /sys/class/tty that have a device behind them,
-// less the on-board UARTs the kernel reports as absent (type 0). USB adapters (ttyUSB, ttyACM, anything
-// under a USB bus) come first, then the rest; within each group devices are ordered by name, with numbers
-// compared as numbers (ttyUSB2 before ttyUSB10). The first look gives them the COM numbers 1, 2, 3... in
-// that order.
+// The operating system's port list (platform/port_list.h) gives the machine's serial devices in the
+// order of the numbering rule; the first look gives them the COM numbers 1, 2, 3... in that order.
 //
 // A number once given stays with its device for the life of the map, the device known by its stable
-// identity (its /dev/serial/by-path link, else its sysfs device), so that plugging or unplugging an
-// adapter between the port search and a Write cannot make a number open another device. A device seen
-// later gets the next number never given; a device that left leaves a hole (its number leads nowhere
-// until it comes back).
+// identity, so that plugging or unplugging an adapter between the port search and a Write cannot make a
+// number open another device. A device seen later gets the next number never given; a device that left
+// leaves a hole (its number leads nowhere until it comes back).
 //
 // The environment variable HLX520_COM<n>=<path> pins number n to any path; a pinned number is skipped by
 // the rule, and a device that is pinned to a number gets no second one. PinPort() does the same from
@@ -32,8 +28,10 @@ struct PortInfo {
 
 class PortMap {
  public:
-  // sysfsTtyRoot and devRoot are where the devices are looked up; tests point them at a fixture.
-  explicit PortMap(std::string sysfsTtyRoot = "/sys/class/tty", std::string devRoot = "/dev");
+  // The machine's own devices.
+  PortMap();
+  // Devices looked up under other roots (see PortRoots); tests point them at a fixture.
+  PortMap(std::string deviceRoot, std::string nameRoot);
 
   // Every numbered port that is present now, ascending, up to maxNumber.
   std::vector<PortInfo> List(int maxNumber = 255);
@@ -45,7 +43,7 @@ class PortMap {
   // 0 when every number is taken.
   int NumberFor(const std::string& path);
   // Starts afresh over other roots, forgetting the numbers given (tests point the process's map at a fixture).
-  void Rebase(std::string sysfsTtyRoot, std::string devRoot);
+  void Rebase(std::string deviceRoot, std::string nameRoot);
 
  private:
   struct Present {
@@ -58,8 +56,8 @@ class PortMap {
   std::vector<Present> Refresh();
   int NextFreeNumber(const std::map<int, std::string>& pins);
 
-  std::string sysRoot_;
-  std::string devRoot_;
+  std::string deviceRoot_;
+  std::string nameRoot_;
   std::mutex mutex_;
   std::map<std::string, int> numberOf_;  // stable identity -> number given to it
   std::map<int, std::string> given_;     // number -> stable identity

@@ -1,44 +1,20 @@
 // The narrow interface through which the serial port class reaches a device: open, configure, modem lines,
-// read with a deadline, write, flush input, is-RS-232, close; every failure is one SerialError. The termios
-// device is the real one; the fake device (testing/serial/fake_serial_device.h) carries a scripted peer for
-// protocol tests.
+// read with a deadline, write, flush input, is-RS-232, close; every failure is one SerialError. Each
+// operating system has its real device in its own folder (platform/posix/serial_termios.h); the fake device
+// (testing/serial/fake_serial_device.h) carries a scripted peer for protocol tests.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/device_holders.h"
+#include "platform/line_settings.h"
 #include "platform/serial_error.h"
-#include "platform/sysfs_port.h"
-#include "platform/uucp_lock.h"
 
 namespace platform {
 
 class Clock;
-
-enum class Parity : char { kNone = 'N', kEven = 'E', kOdd = 'O', kMark = 'M', kSpace = 'S' };
-
-// Stop bits in half bits, so that 1.5 is representable: 2 = one, 3 = one and a half, 4 = two.
-struct LineSettings {
-  std::uint32_t baud = 9600;
-  Parity parity = Parity::kNone;
-  int dataBits = 8;
-  int stopHalfBits = 2;
-
-  int StopBits() const { return stopHalfBits / 2; }
-  bool operator==(const LineSettings&) const = default;
-};
-
-// Reads a mode text the way the classic device-control-block builder does: "baud,parity,data,stop" with
-// blanks removed by the caller. Parity is a letter (N, E, O, M, S, either case), data bits 5 to 8, stop
-// bits 1, 1.5 or 2; trailing fields may be left out (N, 8, 1). Two-digit speeds are the old abbreviations
-// (96 = 9600, 19 = 19200). Returns nothing for text it cannot read.
-std::optional<LineSettings> ParseModeText(std::string_view text);
 
 // What a read delivered: the bytes that arrived (kept in the caller's buffer) and why it stopped short,
 // if it did. error is kNone exactly when every byte asked for arrived.
@@ -51,6 +27,14 @@ struct [[nodiscard]] ReadResult {
 
 // Whether a device is a serial port (an RS-232 line) or something else behind a terminal interface.
 enum class SerialCheck { kYes, kNo, kCannotTell };
+
+// Another program that has a device open.
+struct Holder {
+  int pid = 0;
+  std::string name;  // the program's name from its command line (else the system's short one); may be empty
+
+  bool operator==(const Holder&) const = default;
+};
 
 // What a device knows about its last failure beyond the error value, for the operator's cause line.
 struct FailureCause {
@@ -95,26 +79,7 @@ class SerialDevice {
   virtual FailureCause LastCause() const { return {}; }
 };
 
-// Where the termios device looks, and two of its questions to the kernel, replaceable so that tests can
-// stand in for the devices and drivers found in the field.
-struct TermiosOptions {
-  std::string sysRoot = "/sys";
-  std::string procRoot = "/proc";
-  std::string lockDir = kDefaultLockDir;
-  // How the open port answers the serial-information request; empty = ask the kernel.
-  std::function<SerialInfoAnswer(int fd)> serialInfo;
-  // Runs right after the line settings are applied and before they are read back, as a driver that
-  // changes what it was given would act; empty = nothing.
-  std::function<void(int fd)> afterApply;
-};
-
-// A serial device on POSIX termios whose reads wait on the given clock's deadlines.
-std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock, TermiosOptions options = {});
-
-// The first line setting a driver did not take, described for the operator ("stop bits: 2 asked, 1
-// kept"); empty when every setting took. `flowControl` is whether the driver left any flow control on.
-// A device whose frame is fixed (a pseudo-terminal always runs 8 data bits without parity) is compared
-// on speed, stop bits and flow control only.
-std::string SettingNotTaken(const LineSettings& asked, const LineSettings& kept, bool flowControl, bool frameFixed);
+// The operating system's own serial device, whose reads wait on the given clock's deadlines.
+std::unique_ptr<SerialDevice> MakeSystemDevice(Clock& clock);
 
 }  // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pseudo_terminal.h"
+#include "platform/posix/pseudo_terminal.h"
 
 namespace test_pty {
 

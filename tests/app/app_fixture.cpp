@@ -65,7 +65,7 @@ std::string ImageText(const ImageSpec& spec) {
 EmbeddedImage::EmbeddedImage(const std::string& text) : bytes_(text.begin(), text.end()) {
   firmware::CFileExtractor::Descramble(reinterpret_cast<char*>(bytes_.data()), static_cast<std::int32_t>(bytes_.size()));
   registration_.emplace(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId,
-                        platform::ResourceBytes(bytes_.data(), bytes_.size()));
+                        res::ResourceBytes(bytes_.data(), bytes_.size()));
 }
 
 int IndexOf(const std::vector<std::string>& log, const std::string& line) {

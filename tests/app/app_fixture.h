@@ -13,7 +13,7 @@
 
 #include "app/main_dialog.h"
 #include "platform/clock.h"
-#include "platform/resources.h"
+#include "resources/resources.h"
 #include "testing/platform/pty.h"
 #include "testing/ui/scripted_backend.h"
 
@@ -37,7 +37,7 @@ class EmbeddedImage {
 
  private:
   std::vector<unsigned char> bytes_;
-  std::optional<platform::ResourceRegistration> registration_;
+  std::optional<res::ResourceRegistration> registration_;
 };
 
 // Names the cases of a parameter table by their `name` field.
@@ -76,7 +76,7 @@ class MainDialogTest : public ::testing::Test {
   ui::ScopedBackend use_{backend_};
   platform::VirtualClock clock_;
   std::optional<EmbeddedImage> image_;
-  std::optional<platform::ResourceHider> noImage_;
+  std::optional<res::ResourceHider> noImage_;
   std::map<int, std::unique_ptr<test_pty::Pty>> ports_;
 };
 

@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/port_option.h"
 #include "platform/port_map.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace fs = std::filesystem;
 

@@ -15,6 +15,7 @@
 #include "cli/commands.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
+#include "platform/posix/serial_termios.h"
 #include "testing/platform/pty.h"
 #include "tests/platform/sysfs_tree.h"
 #include "tests/sim/served_sim.h"

@@ -6,7 +6,7 @@
 #include "build_settings.h"
 #include "firmware/image_check.h"
 #include "firmware/image_layout.h"
-#include "platform/resources.h"
+#include "resources/resources.h"
 #include "tests/firmware/texts.h"
 #include "tests/support/temp_file.h"
 
@@ -72,13 +72,13 @@ class EmbeddedText {
     CFileExtractor::Descramble(reinterpret_cast<char*>(bytes_.data()), static_cast<std::int32_t>(bytes_.size()));
     scrambled_ = bytes_;
     registration_.emplace(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId,
-                          platform::ResourceBytes(bytes_.data(), bytes_.size()));
+                          res::ResourceBytes(bytes_.data(), bytes_.size()));
   }
   bool Untouched() const { return bytes_ == scrambled_; }
 
  private:
   std::vector<unsigned char> bytes_, scrambled_;
-  std::optional<platform::ResourceRegistration> registration_;
+  std::optional<res::ResourceRegistration> registration_;
 };
 
 TEST(EmbeddedImage, LoadsUnscrambledAndLeavesTheResourceAsItWas) {
@@ -93,7 +93,7 @@ TEST(EmbeddedImage, LoadsUnscrambledAndLeavesTheResourceAsItWas) {
 }
 
 TEST(EmbeddedImage, MissingResourceFailsAndLeavesTheLists) {
-  platform::ResourceHider hidden(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId);
+  res::ResourceHider hidden(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId);
   RecordList mid = {Record(0x4000, Ramp(4))}, high, low;
   CFileExtractor extractor;
   EXPECT_EQ(extractor.LoadImage(mid, high, low, "", false), 1);
@@ -241,7 +241,7 @@ TEST(LoadAndCheckImage, ValidImageFillsVersionAndBootId) {
 }
 
 TEST(LoadAndCheckImage, InvalidImageShowsOneErrorBox) {
-  platform::ResourceHider hidden(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId);
+  res::ResourceHider hidden(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId);
   RecordList mid, high, low;
   char version[8] = {};
   std::uint8_t bootId[16] = {};

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/device_holders.h"
-#include "platform/pseudo_terminal.h"
+#include "platform/posix/device_holders.h"
+#include "platform/posix/pseudo_terminal.h"
 
 namespace fs = std::filesystem;
 

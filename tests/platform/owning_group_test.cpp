@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/owning_group.h"
+#include "platform/posix/owning_group.h"
 
 namespace fs = std::filesystem;
 

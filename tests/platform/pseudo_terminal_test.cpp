@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/pseudo_terminal.h"
+#include "platform/posix/pseudo_terminal.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Line speeds and their termios codes: the standard rates both ways, nothing for any other rate.
 #include <gtest/gtest.h>
 
-#include "platform/serial_speed.h"
+#include "platform/posix/serial_speed.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "platform/clock.h"
-#include "platform/serial_device.h"
-#include "platform/sysfs_port.h"
+#include "platform/posix/serial_termios.h"
+#include "platform/posix/sysfs_port.h"
 #include "testing/platform/pty.h"
 #include "tests/platform/sysfs_tree.h"
 

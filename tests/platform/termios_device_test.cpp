@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
-#include "platform/serial_device.h"
+#include "platform/posix/serial_termios.h"
 #include "testing/platform/pty.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "platform/clock.h"
-#include "platform/serial_device.h"
+#include "platform/posix/serial_termios.h"
 #include "testing/platform/pty.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/uucp_lock.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace fs = std::filesystem;
 

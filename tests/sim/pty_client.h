@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_speed.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/serial_speed.h"
+#include "platform/posix/unique_fd.h"
 
 namespace radio_sim {
 

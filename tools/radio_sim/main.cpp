@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "build_settings.h"
-#include "platform/serial_speed.h"
+#include "platform/posix/serial_speed.h"
 #include "tools/radio_sim/sim_config.h"
 #include "tools/radio_sim/sim_engine.h"
 #include "tools/radio_sim/sim_flash.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <utility>
 
-#include "platform/pseudo_terminal.h"
-#include "platform/serial_speed.h"
+#include "platform/posix/pseudo_terminal.h"
+#include "platform/posix/serial_speed.h"
 
 namespace radio_sim {
 

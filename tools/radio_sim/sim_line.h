@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace radio_sim {
 

@@ -1,13 +1,10 @@
 // The terminal backend of command-line programs.
 #include "ui/console/console_backend.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
 
+#include "ui/console/console_input.h"
 #include "ui/message_box.h"
 #include "ui/message_queue.h"
 
@@ -20,7 +17,15 @@ std::string Trim(std::string s) {
   return s;
 }
 
-// One line from `in`; nothing at end of input.
+bool IsYes(std::string answer) {
+  answer = Trim(std::move(answer));
+  std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
+  return answer == "y" || answer == "yes";
+}
+}  // namespace
+
+namespace console_input {
+
 std::optional<std::string> ReadLine(std::FILE* in) {
   if (!in) return std::nullopt;
   std::string line;
@@ -30,37 +35,10 @@ std::optional<std::string> ReadLine(std::FILE* in) {
   return line;
 }
 
-// One line from the descriptor of `in`, read byte by byte so that nothing after it is taken; nothing at end
-// of input or once `interruptFd` turns readable.
-std::optional<std::string> ReadLineUnlessInterrupted(std::FILE* in, int interruptFd) {
-  const int fd = in ? ::fileno(in) : -1;
-  if (fd < 0 || interruptFd < 0) return ReadLine(in);
-  std::string line;
-  for (;;) {
-    pollfd fds[2] = {{interruptFd, POLLIN, 0}, {fd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return std::nullopt;
-    }
-    if (fds[0].revents != 0) return std::nullopt;
-    char c = 0;
-    const ssize_t got = ::read(fd, &c, 1);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return line.empty() ? std::nullopt : std::optional<std::string>(line);
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-}
-
-bool IsYes(std::string answer) {
-  answer = Trim(std::move(answer));
-  std::transform(answer.begin(), answer.end(), answer.begin(), [](unsigned char c) { return std::tolower(c); });
-  return answer == "y" || answer == "yes";
-}
-}  // namespace
+}  // namespace console_input
 
 ConsoleBackend::ConsoleBackend(std::FILE* in, std::FILE* err)
-    : in_(in), err_(err), drawProgress_(err && isatty(fileno(err)) == 1) {}
+    : in_(in), err_(err), drawProgress_(console_input::IsTerminal(err)) {}
 
 void ConsoleBackend::QueueAction(std::function<void(HWND)> fn) { actions_.push_back(std::move(fn)); }
 
@@ -126,7 +104,7 @@ int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string&
     } else if (!interactive_) {
       answer = IDCANCEL;
     } else {
-      const bool fromTerminal = in_ && ::isatty(::fileno(in_)) == 1;
+      const bool fromTerminal = console_input::IsTerminal(in_);
       if (err_) {
         std::fputs(fromTerminal ? "OK? [y/N] " : "OK? [y/N]\n", err_);
         std::fflush(err_);
@@ -134,7 +112,7 @@ int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string&
       // Workers' SendMessage calls are still handled while the operator thinks.
       std::optional<std::string> line;
       asking_ = true;
-      RunHandlingSends([&] { line = ReadLineUnlessInterrupted(in_, interruptFd_); });
+      RunHandlingSends([&] { line = console_input::ReadLineUnlessInterrupted(in_, interruptFd_); });
       asking_ = false;
       // An answer cut short on a terminal leaves the cursor after the prompt.
       if (!line && fromTerminal && err_) std::fputc('\n', err_);

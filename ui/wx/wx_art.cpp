@@ -4,13 +4,13 @@
 #include <wx/fontenum.h>
 #include <wx/mstream.h>
 
-#include "platform/resources.h"
+#include "resources/resources.h"
 #include "ui/wx/wx_impl.h"
 
 namespace ui::wx {
 namespace {
 std::optional<wxImage> ImageResource(const char* type, int id) {
-  auto bytes = platform::FindResource(type, id);
+  auto bytes = res::FindResource(type, id);
   if (!bytes || bytes->empty()) return std::nullopt;
   wxMemoryInputStream in(bytes->data(), bytes->size());
   wxImage image;

@@ -5,14 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/serial_device.h"
+
 namespace platform {
-
-struct Holder {
-  int pid = 0;
-  std::string name;  // the program's name from its command line (else the kernel's short one); may be empty
-
-  bool operator==(const Holder&) const = default;
-};
 
 // Processes other than the caller with a descriptor on the device at devicePath, by pid. A descriptor
 // counts when it leads to the same device number, whatever path it was opened by. On a pseudo-terminal

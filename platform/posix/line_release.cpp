@@ -1,4 +1,4 @@
-#include "platform/line_release.h"
+#include "platform/posix/line_release.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/uucp_lock.h"
+#include "platform/posix/uucp_lock.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <iterator>
 #include <utility>
 
-#include "platform/unique_fd.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "platform/serial_speed.h"
+#include "platform/posix/serial_speed.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/sysfs_port.h"
+#include "platform/posix/sysfs_port.h"
 
 #include <cctype>
 #include <filesystem>

@@ -22,10 +22,11 @@
 #include <cerrno>
 
 #include "platform/clock.h"
-#include "platform/line_release.h"
-#include "platform/serial_device.h"
-#include "platform/serial_speed.h"
-#include "platform/unique_fd.h"
+#include "platform/posix/device_holders.h"
+#include "platform/posix/line_release.h"
+#include "platform/posix/serial_speed.h"
+#include "platform/posix/serial_termios.h"
+#include "platform/posix/unique_fd.h"
 
 namespace platform {
 namespace {
@@ -255,5 +256,7 @@ class TermiosDevice final : public SerialDevice {
 std::unique_ptr<SerialDevice> MakeTermiosDevice(Clock& clock, TermiosOptions options) {
   return std::make_unique<TermiosDevice>(clock, std::move(options));
 }
+
+std::unique_ptr<SerialDevice> MakeSystemDevice(Clock& clock) { return MakeTermiosDevice(clock); }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/device_holders.h"
+#include "platform/posix/device_holders.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,10 +1,10 @@
-#include "platform/resources.h"
+#include "resources/resources.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-namespace platform {
+namespace res {
 namespace {
 
 struct Entry {
@@ -63,4 +63,4 @@ std::optional<ResourceBytes> FindResource(std::string_view type, int id) {
 ResourceHider::ResourceHider(std::string type, int id) : m_blank(std::move(type), id, ResourceBytes{}) {}
 ResourceHider::~ResourceHider() = default;
 
-}  // namespace platform
+}  // namespace res

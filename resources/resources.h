@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace res {
 
 // The bytes of a resource; valid for as long as its registration lives (for linked resources: always).
 using ResourceBytes = std::span<const unsigned char>;
@@ -43,4 +43,4 @@ class ResourceHider {
   ResourceRegistration m_blank;
 };
 
-}  // namespace platform
+}  // namespace res

@@ -1,4 +1,4 @@
-#include "platform/owning_group.h"
+#include "platform/posix/owning_group.h"
 
 #include <grp.h>
 #include <sys/stat.h>

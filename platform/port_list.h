@@ -1,0 +1,33 @@
+// The operating system's half of the port map: which serial devices the machine has now, in the order of
+// the numbering rule, each with a name that stays with it while it is plugged in.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Where the port list looks: the system's table of serial devices and the folder of their names
+// (/sys/class/tty and /dev on Linux).
+struct PortRoots {
+  std::string devices;
+  std::string names;
+};
+
+// The roots of the machine's own devices.
+PortRoots SystemPortRoots();
+
+struct SystemPort {
+  std::string path;         // the device's name to open it by
+  std::string identity;     // stays with the device across renumbering, for as long as it is plugged in
+  std::string description;  // "manufacturer product" for USB adapters, empty otherwise
+  std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
+};
+
+// The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
+std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot);
+
+// Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
+// name counts as one device.
+std::string SameDeviceKey(const std::string& path);
+
+}  // namespace platform

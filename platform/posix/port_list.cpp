@@ -1,0 +1,88 @@
+// The list of serial ports on Linux.
+//
+// The rule: the machine's serial devices are the entries of /sys/class/tty that have a device behind them,
+// less the on-board UARTs the kernel reports as absent (type 0). USB adapters (ttyUSB, ttyACM, anything
+// under a USB bus) come first, then the rest; within each group devices are ordered by name, with numbers
+// compared as numbers (ttyUSB2 before ttyUSB10). A device's stable identity is its /dev/serial/by-path
+// link, else its sysfs device.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <tuple>
+
+#include "platform/port_list.h"
+#include "platform/posix/sysfs_port.h"
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Candidate {
+  TtyFacts facts;
+  std::string stem;  // name without its trailing number
+  long index = -1;   // trailing number, -1 if none
+
+  auto Key() const { return std::tie(stem, index, facts.name); }
+};
+
+Candidate Describe(const fs::path& entry) {
+  Candidate c{ReadTtyEntry(entry.string()), {}, -1};
+  const std::string& name = c.facts.name;
+  std::size_t digits = name.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+  c.stem = name.substr(0, digits);
+  if (digits < name.size() && name.size() - digits < 9) c.index = std::stol(name.substr(digits));
+  if (c.stem == "ttyUSB" || c.stem == "ttyACM") c.facts.onUsb = true;
+  return c;
+}
+
+// The machine's serial devices in the order of the numbering rule: USB first, then by name and number.
+std::vector<Candidate> Candidates(const std::string& sysRoot) {
+  std::vector<Candidate> found;
+  std::error_code ec;
+  for (fs::directory_iterator it(sysRoot, ec), end; !ec && it != end; it.increment(ec)) {
+    Candidate c = Describe(it->path());
+    // A tty with no device behind it is virtual (consoles, ptys).
+    if (c.facts.hasDevice && !c.facts.AbsentUart()) found.push_back(std::move(c));
+  }
+  std::sort(found.begin(), found.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.facts.onUsb != b.facts.onUsb) return a.facts.onUsb;
+    return a.Key() < b.Key();
+  });
+  return found;
+}
+
+// The /dev/serial/by-path links, by the device they lead to: udev names them after the physical
+// connector, so they stay the same when an adapter is plugged in again and gets another kernel name.
+std::map<std::string, std::string> ByPathLinks(const std::string& devRoot) {
+  std::map<std::string, std::string> links;
+  std::error_code ec;
+  for (fs::directory_iterator it(fs::path(devRoot) / "serial/by-path", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    links.emplace(SameDeviceKey(it->path().string()), it->path().string());
+  }
+  return links;
+}
+
+}  // namespace
+
+PortRoots SystemPortRoots() { return {"/sys/class/tty", "/dev"}; }
+
+std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot) {
+  const std::map<std::string, std::string> byPath = ByPathLinks(nameRoot);
+  std::vector<SystemPort> found;
+  for (const Candidate& c : Candidates(deviceRoot)) {
+    const std::string path = (fs::path(nameRoot) / c.facts.name).string();
+    const auto link = byPath.find(SameDeviceKey(path));
+    const std::string identity = link != byPath.end() ? link->second
+                                 : c.facts.devicePath.empty() ? path
+                                                              : c.facts.devicePath;
+    const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
+    found.push_back({path, identity, c.facts.description, usbId});
+  }
+  return found;
+}
+
+}  // namespace platform
