@@ -11,11 +11,16 @@ compiler=${HLX520_MINGW_CXX:-x86_64-w64-mingw32-g++-posix}
 command -v "$compiler" >/dev/null || { echo "no $compiler: run scripts/deps.sh" >&2; exit 1; }
 [[ -f $generated/build_settings.h ]] || { echo "no $generated/build_settings.h: configure the build first" >&2; exit 1; }
 
-mapfile -t sources < <(find common firmware link update app ui -name '*.cpp' \
-  -not -path '*/posix/*' -not -path 'ui/wx/*' -not -path 'app/desktop/*' | sort)
+# CLI11 is header-only; a folder of its own keeps the rest of the host's headers out of the cross-compiler.
+cli11=$(mktemp -d)
+trap 'rm -rf "$cli11"' EXIT
+ln -s /usr/include/CLI "$cli11/CLI"
+
+mapfile -t sources < <(find common platform resources firmware link update app ui cli -name '*.cpp' \
+  -not -path '*/posix/*' -not -path 'ui/wx/*' -not -path 'app/desktop/*' -not -path 'resources/art/*' | sort)
 failed=0
 for source in "${sources[@]}"; do
-  if ! "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -I. -I"$generated" "$source"; then
+  if ! "$compiler" -std=c++20 -fsyntax-only -Wall -Wextra -I. -I"$generated" -isystem "$cli11" "$source"; then
     echo "not portable: $source" >&2
     failed=1
   fi
