@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/port_list.h"
 
 namespace platform {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,12 +34,6 @@ std::map<int, std::string> Pins() {
 }
 
 }  // namespace
-
-std::string SameDeviceKey(const std::string& path) {
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
-}
 
 PortMap::PortMap() {
   PortRoots roots = SystemPortRoots();
@@ -81,6 +73,11 @@ std::vector<PortMap::Present> PortMap::Refresh() {
       }
       continue;
     }
+    // A device the system numbers itself keeps that number; the rule is for the others.
+    if (found.number != 0) {
+      if (pins.count(found.number) == 0) present.push_back({found.number, found.path, found.description, found.usbId});
+      continue;
+    }
     const std::string& identity = found.identity;
     auto known = numberOf_.find(identity);
     if (known == numberOf_.end()) {
@@ -111,7 +108,7 @@ std::string PortMap::PathOf(int number) {
   for (const PortInfo& p : List(number)) {
     if (p.number == number) return p.path;
   }
-  return {};
+  return FixedPortPath(number);
 }
 
 int PortMap::NumberOf(const std::string& path) {

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/files.h"
 #include "cli/port_option.h"
+#include "cli/port_os.h"
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
@@ -26,7 +27,7 @@ bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of(
 
 // The device a --port value leads to: a COM number's path, or the path with its links resolved.
 std::string DeviceOf(const std::string& port) {
-  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port;
+  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port_os::PathOfName(port);
   if (path.empty()) return path;
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);

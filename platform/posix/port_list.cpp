@@ -85,4 +85,12 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
   return found;
 }
 
+std::string SameDeviceKey(const std::string& path) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+std::string FixedPortPath(int /*number*/) { return {}; }
+
 }  // namespace platform
