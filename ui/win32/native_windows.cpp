@@ -74,7 +74,7 @@ DWORD ControlStyle(const ControlSpec& c) {
 
 void WriteTemplate(TemplateWriter& w, const DialogSpec& spec, bool withControls) {
   DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
-  if (spec.sysMenu) style |= WS_SYSMENU | WS_MINIMIZEBOX;
+  if (spec.sysMenu) style |= WS_SYSMENU;
   const std::size_t count = withControls ? spec.controls.size() : 0;
   w.Dword(style);
   w.Dword(0);

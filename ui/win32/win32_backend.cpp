@@ -307,6 +307,7 @@ bool Win32Backend::WaitForInput(SteadyClock::time_point deadline) {
     const auto slice = std::min<SteadyClock::duration>(deadline - now, kWaitSlice);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(slice).count();
     native::WaitAndPump(static_cast<std::uint32_t>(std::max<long long>(ms, 1)));
+    if (impl_->hooks) impl_->hooks->Idle();
   }
   impl_->insideNative = false;
   return true;

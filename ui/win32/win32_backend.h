@@ -24,6 +24,8 @@ class Win32TestHooks {
   // True: no file dialog is shown; AnswerFile chooses (nothing = cancelled).
   virtual bool AnswersFiles() const = 0;
   virtual std::optional<std::string> AnswerFile(const FileDialogRequest& request) = 0;
+  // Called on the UI thread each time a modal loop has waited for input a little while (at most 100 ms).
+  virtual void Idle() = 0;
 };
 
 class Win32Backend : public Backend {
