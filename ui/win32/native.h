@@ -81,7 +81,8 @@ void BaseUnits(const DialogSpec& spec, int& x, int& y);
 void ScreenSize(int& cx, int& cy);
 
 // The system's message box; returns 1 (OK) or 2 (Cancel). With `answer`, it is called once the box has been
-// on screen for a moment, and a non-zero result ends the box with that answer (for window tests).
+// on screen for a moment and again every moment after until its result is non-zero (1 OK, 2 Cancel), which
+// ends the box with that answer (for window tests).
 int ShowMessageBox(Window owner, const std::wstring& text, const std::wstring& caption, unsigned type,
                const std::function<int()>& answer);
 // The system's file-open dialog; `filter` in its double-NUL form. Nothing when cancelled.

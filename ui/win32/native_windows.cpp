@@ -1,5 +1,9 @@
 // Native windows of the Win32 backend: dialogs from in-memory dialog templates (so that dialog units are
 // the system's own), common controls, popups with a kept picture, the message pump and the wake window.
+// The wide-character forms of the system's names (IDC_ARROW and the like), whoever builds this file.
+#ifndef UNICODE
+#define UNICODE
+#endif
 #include <windows.h>
 #include <commctrl.h>
 #include <commdlg.h>
@@ -338,7 +342,7 @@ void ScreenSize(int& cx, int& cy) {
 }
 
 namespace {
-// How long an answered box stays on screen before the answer ends it.
+// How long an answered box stays on screen before the answer is asked for (and again while there is none).
 constexpr UINT kAnsweredBoxShowMs = 300;
 const std::function<int()>* g_boxAnswer = nullptr;
 
@@ -351,10 +355,11 @@ BOOL CALLBACK EndBoxIfOne(HWND w, LPARAM answer) {
 }
 
 void CALLBACK AnswerBoxNow(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
   if (!g_boxAnswer) return;
-  if (const int answer = (*g_boxAnswer)(); answer != 0)
+  if (const int answer = (*g_boxAnswer)(); answer != 0) {
+    KillTimer(nullptr, id);
     EnumThreadWindows(GetCurrentThreadId(), EndBoxIfOne, answer == 1 ? IDOK : IDCANCEL);
+  }
 }
 }  // namespace
 

@@ -321,7 +321,11 @@ void Win32Backend::Wake() {
 int Win32Backend::MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
   Win32TestHooks* hooks = impl_->hooks;
   std::function<int()> answer;
-  if (hooks) answer = [&] { return hooks->AnswerBox(text, caption, type); };
+  if (hooks)
+    answer = [&] {
+      const int id = hooks->AnswerBox(text, caption, type);
+      return id == IDOK ? 1 : id == IDCANCEL ? 2 : 0;
+    };
   ++impl_->insideBox;
   const int result = native::ShowMessageBox(impl_->TopLevelOf(owner), Widen(text), Widen(caption), type, answer);
   --impl_->insideBox;
@@ -340,7 +344,11 @@ std::optional<std::string> Win32Backend::FileOpenDialog(const FileDialogRequest&
   return Narrow(*path);
 }
 
-bool Win32Backend::IsKeyDown(int vk) { return native::IsKeyDown(vk); }
+bool Win32Backend::IsKeyDown(int vk) {
+  if (impl_->hooks)
+    if (std::optional<bool> held = impl_->hooks->KeyOverride(vk)) return *held;
+  return native::IsKeyDown(vk);
+}
 
 void Win32Backend::CursorChanged(HCURSOR cursor) { native::SetWaitCursor(cursor && cursor->id == IDC_WAIT); }
 
@@ -367,7 +375,14 @@ std::optional<CSize> Win32Backend::BitmapSize(int resourceId) {
 namespace {
 class CanvasSurface : public PaintSurface {
  public:
-  explicit CanvasSurface(std::unique_ptr<native::Canvas> canvas) : canvas_(std::move(canvas)) {}
+  CanvasSurface(std::unique_ptr<native::Canvas> canvas, Win32TestHooks* hooks, CRect rect)
+      : canvas_(std::move(canvas)), hooks_(hooks), rect_(rect) {}
+  ~CanvasSurface() override {
+    canvas_.reset();  // the picture reaches the screen
+    if (hooks_) hooks_->PopupPainted(rect_);
+  }
+  CanvasSurface(const CanvasSurface&) = delete;
+  CanvasSurface& operator=(const CanvasSurface&) = delete;
   void DrawBitmap(int resourceId, int x, int y) override {
     if (auto bytes = res::FindResource("BITMAP", resourceId)) canvas_->DrawBmpFile(bytes->data(), bytes->size(), x, y);
   }
@@ -382,6 +397,8 @@ class CanvasSurface : public PaintSurface {
 
  private:
   std::unique_ptr<native::Canvas> canvas_;
+  Win32TestHooks* hooks_;
+  CRect rect_;
 };
 }  // namespace
 
@@ -390,7 +407,8 @@ std::unique_ptr<PaintSurface> Win32Backend::BeginPaint(HWND h) {
   if (!n || n->kind != WindowKind::kPopup) return nullptr;  // dialogs are painted by their native controls
   auto canvas = native::BeginCanvas(n->window);
   if (!canvas) return nullptr;
-  return std::make_unique<CanvasSurface>(std::move(canvas));
+  const auto s = GetWindowState(h);
+  return std::make_unique<CanvasSurface>(std::move(canvas), impl_->hooks, s ? s->rect : CRect{});
 }
 
 }  // namespace ui::win32

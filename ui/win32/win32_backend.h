@@ -16,8 +16,8 @@ namespace ui::win32 {
 class Win32TestHooks {
  public:
   virtual ~Win32TestHooks() = default;
-  // Called on the UI thread once a message box has been on screen for a moment (its own loop runs);
-  // returns IDOK or IDCANCEL to end it with, or 0 to leave it to the operator.
+  // Called on the UI thread once a message box has been on screen for a moment (its own loop runs), and
+  // again every moment after while it returns 0; IDOK or IDCANCEL ends the box with that answer.
   virtual int AnswerBox(const std::string& text, const std::string& caption, UINT type) = 0;
   // Every box once it has ended, with its answer.
   virtual void BoxEnded(const std::string& text, const std::string& caption, UINT type, int answer) = 0;
@@ -26,6 +26,10 @@ class Win32TestHooks {
   virtual std::optional<std::string> AnswerFile(const FileDialogRequest& request) = 0;
   // Called on the UI thread each time a modal loop has waited for input a little while (at most 100 ms).
   virtual void Idle() = 0;
+  // A key reported as held (or released) whatever the keyboard says; nothing = the keyboard.
+  virtual std::optional<bool> KeyOverride(int virtualKey) const = 0;
+  // Every popup picture once it is on screen, with the popup's rectangle in screen pixels.
+  virtual void PopupPainted(const CRect& rect) = 0;
 };
 
 class Win32Backend : public Backend {
