@@ -36,7 +36,7 @@ start_wine() {
   done
   # The ports are read when Wine starts; a new mapping needs a fresh server.
   if ((changed)); then wineserver -k || true; wineserver -w; fi
-  wineserver -p >"$logs/wineserver.log" 2>&1
+  wineserver -p >"$logs/wineserver.log" 2>&1 || true  # a server already running serves as well
   wine cmd /c exit >/dev/null 2>&1  # starts the devices before the first test is timed
 }
 stop_wine() { wineserver -k 2>/dev/null || true; }
