@@ -26,12 +26,10 @@ TEST(ReadRegularFileWin32, ReadsTheBytesOnDiskUnderAUtf8Name) {
   const std::filesystem::path path = TempPath(u8"firmware_\u00e9\u00df\u4e2d.mot");
   const std::string text = std::string("S00600004844521B\r\n\x1Atail\r\r\n", 27);
   { std::ofstream(path, std::ios::binary) << text; }
-  std::unique_ptr<char[]> buffer;
-  std::int32_t length = -1;
-  std::string problem;
-  EXPECT_TRUE(firmware::ReadRegularFile(Utf8(path), kNoLimit, buffer, length, problem)) << problem;
-  ASSERT_EQ(length, static_cast<std::int32_t>(text.size()));
-  EXPECT_EQ(std::string(buffer.get(), text.size()), text);
+  const firmware::FileBytes read = firmware::ReadRegularFile(Utf8(path), kNoLimit);
+  EXPECT_EQ(read.problem, "");
+  ASSERT_EQ(read.length, static_cast<std::int32_t>(text.size()));
+  EXPECT_EQ(std::string(read.bytes.get(), text.size()), text);
   std::filesystem::remove(path);
 }
 
@@ -39,14 +37,9 @@ TEST(ReadRegularFileWin32, RefusesWhatIsNotARegularFile) {
   const std::string folder = Utf8(std::filesystem::temp_directory_path());
   const std::string missing = Utf8(TempPath(u8"firmware_missing_file.mot"));
   for (const std::string& path : {folder, std::string("NUL"), std::string("\\\\.\\COM5"), std::string("C:\\work\\com7.mot"), missing}) {
-    auto buffer = std::make_unique<char[]>(1);
-    buffer[0] = 'k';
-    std::int32_t length = 1;
-    std::string problem;
-    EXPECT_FALSE(firmware::ReadRegularFile(path, kNoLimit, buffer, length, problem)) << path;
-    EXPECT_FALSE(problem.empty()) << path;
-    EXPECT_EQ(length, 1) << path;
-    EXPECT_EQ(buffer[0], 'k') << path;
+    const firmware::FileBytes refused = firmware::ReadRegularFile(path, kNoLimit);
+    EXPECT_FALSE(refused.problem.empty()) << path;
+    EXPECT_EQ(refused.bytes, nullptr) << path;
   }
 }
 
