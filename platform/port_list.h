@@ -21,6 +21,7 @@ struct SystemPort {
   std::string identity;     // stays with the device across renumbering, for as long as it is plugged in
   std::string description;  // "manufacturer product" for USB adapters, empty otherwise
   std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
+  int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
 };
 
 // The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
