@@ -1,10 +1,10 @@
 // A whole Write on real windows against the simulated radio, its terminal pinned to a COM number; and the
 // window during a speed hunt on a port where nothing answers, repainted while it waits.
 #include <fcntl.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "testing/platform/pty.h"
 #include "testing/sim/sim_process.h"
@@ -63,19 +63,21 @@ TEST_F(WxWrite, WritesTheImageWithTheBarMovingAndReportsCompletion) {
   EXPECT_EQ(confirmations, 1);
 }
 
-// What the screen shows where a window is, read back from the X server: the pixels, not the toolkit's state.
-std::vector<unsigned char> ScreenPixels(ui::HWND window) {
+// What the screen shows where a window is, as the X server holds it (ImageMagick's import reads it back):
+// the pixels, not the toolkit's idea of the window.
+std::string ScreenPixels(ui::HWND window) {
   wxWindow* native = ui::wx::WxInternals::NativeWindow(Wx().Backend(), window);
   if (native == nullptr) return {};
   const wxRect r = native->GetScreenRect();
-  wxBitmap picture(r.GetSize(), 24);
-  {
-    wxMemoryDC memory(picture);
-    wxScreenDC screen;
-    memory.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  }
-  const wxImage image = picture.ConvertToImage();
-  return {image.GetData(), image.GetData() + static_cast<std::size_t>(r.width) * static_cast<std::size_t>(r.height) * 3};
+  const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+                              "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " +repage ppm:-";
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string pixels;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) pixels.append(buffer, n);
+  ::pclose(pipe);
+  return pixels;
 }
 
 // Nothing answers on the port, so the Write hunts through every speed (about 19 s) on the UI thread, which
@@ -87,8 +89,13 @@ TEST_F(WxWrite, RepaintsTheLockedWindowDuringTheSpeedHunt) {
   const std::string pin = "HLX520_COM" + std::to_string(kComNumber);
   ::setenv(pin.c_str(), silent.Path().c_str(), 1);
 
-  std::vector<unsigned char> beforeClick;
-  std::vector<unsigned char> duringHunt;
+  std::string beforeClick;
+  std::string duringHunt;
+  std::string underErrorBox;  // the box's own loop repaints the locked window in any case
+  answer = [&](const ui::wx::BoxRecord&) {
+    underErrorBox = ScreenPixels(ui::GetDlgItem(MainHwnd(), res::IDC_WRITE));
+    return ui::IDOK;
+  };
   int repaints = 0;
   bool lockedAtEveryRepaint = true;
   bool boxDuringHunt = false;
@@ -97,7 +104,8 @@ TEST_F(WxWrite, RepaintsTheLockedWindowDuringTheSpeedHunt) {
     lockedAtEveryRepaint = lockedAtEveryRepaint && !View(MainHwnd(), res::IDC_WRITE).enabled &&
                            !View(MainHwnd(), ui::IDCANCEL).enabled;
     boxDuringHunt = boxDuringHunt || ui::wx::WxInternals::OpenMessageBox(Wx().Backend()) != nullptr;
-    duringHunt = ScreenPixels(ui::GetDlgItem(MainHwnd(), res::IDC_WRITE));
+    // A few seconds into the hunt, at its third speed or so.
+    if (repaints == 15) duringHunt = ScreenPixels(ui::GetDlgItem(MainHwnd(), res::IDC_WRITE));
   });
   Wx().WaitUntil(MainReady, 60s, "the main window").Then([] {
     const auto items = View(MainHwnd(), res::IDC_COMBO_PORT).items;
@@ -127,7 +135,8 @@ TEST_F(WxWrite, RepaintsTheLockedWindowDuringTheSpeedHunt) {
   EXPECT_FALSE(boxDuringHunt);
   ASSERT_FALSE(beforeClick.empty());
   ASSERT_EQ(duringHunt.size(), beforeClick.size());
-  EXPECT_NE(duringHunt, beforeClick) << "the screen still shows the Write button as it was before the click";
+  EXPECT_TRUE(underErrorBox != beforeClick) << "the screen shows a locked Write button differently";
+  EXPECT_TRUE(duringHunt != beforeClick) << "the screen still shows the Write button as it was before the click";
 }
 
 }  // namespace
