@@ -125,12 +125,9 @@ int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
   return m_lowAreaMatched;
 }
 
-// A radio whose low area differs from the image's may still take the main update: the answer only decides
-// whether the low area is checked again after the erases.
-int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) {
-  StepCheckLowArea(result);
-  return 1;
-}
+// Whether the radio's low area is the image's before anything is erased; a refusal turns the main update
+// into the full one (RunMainUpdate).
+int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) { return StepCheckLowArea(result); }
 
 // A low area that matched before the erases and no longer does was hit by one of them: the Write fails, and
 // the next one rewrites the low area whatever the boot identities say.

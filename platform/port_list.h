@@ -22,6 +22,7 @@ struct SystemPort {
   std::string description;  // "manufacturer product" for USB adapters, empty otherwise
   std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
   int number = 0;           // the COM number the system itself gives the device (Windows); 0 = the rule gives one
+  int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
 };
 
 // The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.

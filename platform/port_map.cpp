@@ -65,11 +65,11 @@ std::vector<PortMap::Present> PortMap::Refresh() {
   for (const auto& [n, path] : pins) pinnedKeys.emplace(SameDeviceKey(path), n);
 
   std::vector<Present> present;
-  for (const auto& [n, path] : pins) present.push_back({n, path, "", ""});
+  for (const auto& [n, path] : pins) present.push_back({n, path, "", "", 0});
   for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
     if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
       for (Present& p : present) {
-        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId};
+        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId, found.latencyMs};
       }
       continue;
     }
@@ -88,7 +88,7 @@ std::vector<PortMap::Present> PortMap::Refresh() {
     }
     // A number pinned after it was given belongs to the pin now.
     if (pins.count(known->second) != 0) continue;
-    present.push_back({known->second, found.path, found.description, found.usbId});
+    present.push_back({known->second, found.path, found.description, found.usbId, found.latencyMs});
   }
   std::sort(present.begin(), present.end(), [](const Present& a, const Present& b) { return a.number < b.number; });
   return present;
@@ -98,7 +98,7 @@ std::vector<PortInfo> PortMap::List(int maxNumber) {
   std::lock_guard lock(mutex_);
   std::vector<PortInfo> ports;
   for (const Present& p : Refresh()) {
-    if (p.number <= maxNumber) ports.push_back({p.number, p.path, p.description, p.usbId});
+    if (p.number <= maxNumber) ports.push_back({p.number, p.path, p.description, p.usbId, p.latencyMs});
   }
   return ports;
 }

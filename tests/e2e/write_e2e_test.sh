@@ -91,6 +91,18 @@ case_boot_id_silent() {
   expect_flash_is_image
 }
 
+# A bit error makes the blank radio's boot identity answer equal the image's: the main update's first check
+# of the low area is refused and the same Write takes the full update.
+case_flipped_boot_identity() {
+  local image_id
+  image_id=$(od -An -tx1 -j $((0x3F20)) -N16 "$BIN" | tr -d ' \n')
+  start_sim --once --boot-id-hex "$image_id" || return
+  write_to_end $((1 + 30 + 224))
+  expect_err "Updater for HLX-520: Writing completed."
+  expect_count "check 0x000400 0x003FFF .* -> NAK" 1
+  expect_flash_is_image
+}
+
 # The main session's erase of 0x010400 arrives as 0x000400 and erases the low area's first block: the Write
 # fails with the cause line that suggests --full, and a Write with --full leaves the flash equal to the image.
 erase_into_low_area() {
