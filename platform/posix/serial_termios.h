@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/system_terminals.h"
 #include "platform/posix/uucp_lock.h"
 #include "platform/serial_device.h"
 
@@ -21,6 +22,8 @@ struct TermiosOptions {
   // Runs right after the line settings are applied and before they are read back, as a driver that
   // changes what it was given would act; empty = nothing.
   std::function<void(int fd)> afterApply;
+  // The device number the node at a path carries; empty = the node's own.
+  std::function<DeviceNumber(const std::string& path)> deviceNumber;
 };
 
 // A serial device on POSIX termios whose reads wait on the given clock's deadlines.
