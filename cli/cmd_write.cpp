@@ -10,7 +10,9 @@
 #include "cli/batch/batch.h"
 #include "cli/batch/child.h"
 #include "cli/commands.h"
+#include "cli/port_option.h"
 #include "cli/session.h"
+#include "link/radio_com.h"
 
 namespace cli {
 namespace {
@@ -29,8 +31,13 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
     // A batch child's events go to its parent, which draws the view of every port.
     if (report) dlg.SetObserver(report);
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
-    const update::WriteOutcome outcome = dlg.Write();
-    if (report) report->Ended(console.Boxes(), outcome);
+    update::WriteOutcome outcome = dlg.Write();
+    if (report) {
+      // The parent's summary names the holder of a busy port as a single write's cause line does.
+      const bool openFailed = !outcome.succeeded && !outcome.interrupted && outcome.result == radio_link::ERR_PORT_OPEN;
+      if (const std::string why = openFailed ? LinkOpenCause() : ""; !why.empty()) outcome.cause = why;
+      report->Ended(console.Boxes(), outcome);
+    }
     return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
   });
 }

@@ -39,9 +39,13 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
   }
 }
 
-bool ReportOpenCause() {
+std::string LinkOpenCause() {
   const radio_link::CRadioCom& link = radio_link::TheLink();
-  const std::string text = OpenCauseText(link.LastPath(), link.LastOpenError(), link.LastOpenCause());
+  return OpenCauseText(link.LastPath(), link.LastOpenError(), link.LastOpenCause());
+}
+
+bool ReportOpenCause() {
+  const std::string text = LinkOpenCause();
   if (!text.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", text.c_str());
   return !text.empty();
 }

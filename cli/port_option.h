@@ -18,6 +18,9 @@ int ResolvePort(const std::string& port);
 // empty when there is nothing to add to the box.
 std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause);
 
+// The cause of the link's last failed open, as OpenCauseText gives it.
+std::string LinkOpenCause();
+
 // Prints the cause of the link's last failed open, on one line of standard error.
 bool ReportOpenCause();
 

@@ -11,8 +11,10 @@
 #include "cli/batch/summary.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "cli/outputs.h"
 #include "cli/port_option.h"
 #include "cli/port_os.h"
+#include "cli/sha256.h"
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
@@ -70,9 +72,10 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
     keys.push_back(key);
     records.push_back(std::move(record));
   }
-  if (!o.json.empty()) {
-    const std::filesystem::path dir = std::filesystem::absolute(o.json).parent_path();
-    if (!CanWriteIn(dir.string())) return UsageError("--json: cannot write in " + dir.string());
+  std::vector<NamedPath> inputs{{"--file", o.useOwnFile ? o.file : ""}};
+  for (const PortRecord& r : records) inputs.push_back({"--port", r.device});
+  if (const std::string problem = OutputsProblem({{"--json", o.json, true}}, inputs); !problem.empty()) {
+    return UsageError(problem);
   }
   return 0;
 }
@@ -109,20 +112,34 @@ bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
   return options.ports.size() > 1 || retryGiven || jsonGiven;
 }
 
-int RunBatch(const BatchOptions& options) {
+int RunBatch(const BatchOptions& given) {
   std::vector<PortRecord> records;
-  if (const int status = CheckOptions(options, records); status != 0) return status;
+  if (const int status = CheckOptions(given, records); status != 0) return status;
+  // Every attempt writes the bytes checked here: the children read a private copy, so a file replaced
+  // during the batch changes nothing. A file that cannot be copied is left to the check to refuse.
+  BatchOptions options = given;
+  PrivateCopy image;
+  std::string copyError;
+  if (options.useOwnFile && image.Make(options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
+    options.file = image.Path();
+  }
   std::string imageVersion;
   if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
+  if (options.useOwnFile && image.Path().empty()) {
+    ReportFileProblem(options.file, copyError);
+    return kExitInvalidImage;
+  }
+  const std::string imageSha256 = image.Path().empty() ? "" : Sha256Hex(image.Bytes());
 
   LiveView view(stderr, IsTerminal(stderr));
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
-  const int status = BatchExitStatus(records);
+  int status = BatchExitStatus(records);
   PrintSummary(stdout, records, imageVersion);
   if (!options.json.empty()) {
     std::string error;
-    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status), error)) {
+    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status, imageSha256), error)) {
       std::fprintf(stderr, "hlx520-flash: %s\n", error.c_str());
+      status = kExitReportNotSaved;
     }
   }
   return status;

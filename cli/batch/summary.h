@@ -15,7 +15,9 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
 
 // text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
-// The report: the image version, the batch's exit status and one object per port.
-std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus);
+// The report: the image version and its SHA-256 (null for the embedded image), the batch's exit status and
+// one object per port.
+std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
+                       const std::string& imageSha256 = {});
 
 }  // namespace cli::batch

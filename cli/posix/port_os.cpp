@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/files.h"
+#include "common/hex_digit.h"
 #include "platform/port_map.h"
 #include "platform/posix/owning_group.h"
 #include "platform/posix/sysfs_port.h"
@@ -13,13 +14,45 @@
 namespace cli::port_os {
 namespace {
 
+// Any process may name itself, so a name reaches the terminal with its control characters shown as \xHH:
+// an escape sequence or a line break in it could otherwise paint a line of its own.
+std::string Printable(const std::string& name) {
+  std::string text;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '\\') {
+      text += std::string("\\x") + common::HexDigitCharLower(byte >> 4) + common::HexDigitCharLower(byte);
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}
+
 // Programs that hold the port, as "name (pid N)".
 std::string Holders(const std::vector<platform::Holder>& holders) {
   std::string text;
   for (const platform::Holder& h : holders) {
-    text += (text.empty() ? "" : ", ") + (h.name.empty() ? "a program" : h.name) + " (pid " + std::to_string(h.pid) + ")";
+    text += (text.empty() ? "" : ", ") + (h.name.empty() ? "a program" : Printable(h.name)) + " (pid " +
+            std::to_string(h.pid) + ")";
   }
   return text;
+}
+
+// The lock file that keeps the port, and what is known of its owner.
+std::string LockText(const std::string& path, const platform::FailureCause& cause) {
+  const std::string file = std::string(platform::kDefaultLockDir) + "/" + platform::LockFileName(path);
+  const platform::LockFileFacts& facts = cause.lockFile;
+  const std::string user = facts.user.empty() ? "" : " (owned by " + Printable(facts.user) + ")";
+  if (facts.unknownOwner) {
+    return path + " is busy: the lock file " + file + user + " is held by an unknown owner: it is no regular file";
+  }
+  if (facts.stale) {
+    return path + " is busy: the lock file " + file + " is stale (pid " + std::to_string(cause.lockPid) +
+           " no longer runs) but belongs to " + (facts.user.empty() ? "another user" : Printable(facts.user)) +
+           " and cannot be removed by this user";
+  }
+  return path + " is busy: the lock file " + file + " names pid " + std::to_string(cause.lockPid);
 }
 
 // A udev rule that lets the dialout group use the device: by vendor and product for a USB adapter,
@@ -48,10 +81,7 @@ std::string PathOfName(const std::string& port) { return port; }
 
 std::string BusyText(const std::string& path, const platform::FailureCause& cause) {
   if (!cause.holders.empty()) return path + " is busy: held by " + Holders(cause.holders);
-  if (cause.lockPid != 0) {
-    return path + " is busy: the lock file " + platform::kDefaultLockDir + "/" + platform::LockFileName(path) +
-           " names pid " + std::to_string(cause.lockPid);
-  }
+  if (cause.lockPid != 0 || cause.lockFile.unknownOwner || cause.lockFile.stale) return LockText(path, cause);
   // Nobody holds it that we can see: most often the exclusive flag of an updater that was killed while
   // another program kept the line open.
   return path + " is busy, but no program that holds it can be seen: a previous updater may have been " +

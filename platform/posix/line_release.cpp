@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "platform/posix/uucp_lock.h"
+
 namespace platform {
 namespace {
 std::atomic<int> g_openLine{-1};
@@ -23,12 +25,15 @@ void NoteLineClosed(int fd) noexcept {
   g_openLine.compare_exchange_strong(expected, -1);
 }
 
-void ReleaseOpenLine() noexcept {
+bool ReleaseOpenLine() noexcept {
+  // The lock file goes too, or the next program would have to judge it stale first.
+  RemoveHeldLockFile();
   const int fd = g_openLine.exchange(-1);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   RestoreLatency(fd, g_latency);
   ::ioctl(fd, TIOCNXCL);
   ::close(fd);
+  return true;
 }
 
 }  // namespace platform

@@ -27,6 +27,7 @@
 #include "platform/posix/line_release.h"
 #include "platform/posix/serial_speed.h"
 #include "platform/posix/serial_termios.h"
+#include "platform/posix/system_terminals.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -66,12 +67,15 @@ class TermiosDevice final : public SerialDevice {
     if (path.empty()) return Fail(ENOENT);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Fail(errno);
-    if (!S_ISCHR(st.st_mode) || SysfsSaysNoTerminal(st.st_rdev)) return Fail(ENOTTY);
+    if (!S_ISCHR(st.st_mode) || SysfsSaysNoTerminal(st.st_rdev) || IsSystemTerminal(DeviceNumberOf(path, st)))
+      return Fail(ENOTTY);
     // Another program's lock or descriptor is looked for before the open, which would raise DTR on a line
     // that program is using.
     UucpLock lock;
     if (lock.Acquire(path, options_.lockDir) == UucpLock::Outcome::kHeld) {
       cause_.lockPid = lock.OwnerPid();
+      cause_.lockFile = {lock.HeldAs() == UucpLock::Hold::kUnknown, lock.HeldAs() == UucpLock::Hold::kStaleKept,
+                         lock.OwnerUser()};
       return Fail(SerialError::kBusy, EBUSY);
     }
     if (HeldByOthers(path)) return Fail(SerialError::kBusy, EBUSY);
@@ -237,6 +241,10 @@ class TermiosDevice final : public SerialDevice {
   bool SysfsSaysNoTerminal(dev_t device) const {
     return SysfsKnowsDevice(::major(device), ::minor(device), options_.sysRoot) &&
            !TtyOfDevice(::major(device), ::minor(device), options_.sysRoot);
+  }
+
+  DeviceNumber DeviceNumberOf(const std::string& path, const struct stat& st) const {
+    return options_.deviceNumber ? options_.deviceNumber(path) : DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
   }
 
   bool HeldByOthers(const std::string& path) {

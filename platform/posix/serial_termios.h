@@ -7,6 +7,7 @@
 
 #include "platform/posix/adapter_latency.h"
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/system_terminals.h"
 #include "platform/posix/uucp_lock.h"
 #include "platform/serial_device.h"
 
@@ -24,6 +25,8 @@ struct TermiosOptions {
   std::function<void(int fd)> afterApply;
   // How the driver's serial-information flags are read and set; empty = ask the kernel.
   SerialFlagsAccess serialFlags;
+  // The device number the node at a path carries; empty = the node's own.
+  std::function<DeviceNumber(const std::string& path)> deviceNumber;
 };
 
 // A serial device on POSIX termios whose reads wait on the given clock's deadlines.
