@@ -125,9 +125,13 @@ int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
   return m_lowAreaMatched;
 }
 
-// Whether the radio's low area is the image's before anything is erased; a refusal turns the main update
-// into the full one (RunMainUpdate).
-int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) { return StepCheckLowArea(result); }
+// Whether the radio's low area is the image's before anything is erased: a refusal turns the main update into
+// the full one (RunMainUpdate). No answer at all says nothing about the low area; the main update goes on, and
+// its first erase finds out whether the radio is still there.
+int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) {
+  if (StepCheckLowArea(result) != 0) return 1;
+  return radio_link::TheLink().LastRead().got == 0 ? 1 : 0;
+}
 
 // A low area that matched before the erases and no longer does was hit by one of them: the Write fails, and
 // the next one rewrites the low area whatever the boot identities say.
