@@ -18,10 +18,14 @@ trap cleanup EXIT
 
 fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
 
-# Starts the simulator with the given options; sets PTY and SIM_PID. Its log is $WORK/sim.log, its flash at
-# exit $WORK/flash.bin.
+# Starts the simulator with the given options; sets PTY, PORT (the port a Write opens for it; a script's
+# on_sim_started may give another) and SIM_PID. Its log is $WORK/sim.log, its flash at exit $WORK/flash.bin.
 start_sim() {
-  start_sim_in "$WORK" "$WORK/sim.err" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" && return 0
+  if start_sim_in "$WORK" "$WORK/sim.err" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@"; then
+    PORT=$PTY
+    if declare -F on_sim_started >/dev/null; then on_sim_started; fi
+    return 0
+  fi
   fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
   return 1
 }

@@ -9,6 +9,8 @@ FLASH=$1 SIM=$2 SREC=$3 IHEX=$4 BIN=$5
 shift 5
 # shellcheck source=SCRIPTDIR/sim_lib.sh
 source "$(dirname "$0")/sim_lib.sh"
+# shellcheck source=SCRIPTDIR/write_cases.sh
+source "$(dirname "$0")/write_cases.sh"
 HOLDER_PID=
 stop_others() {
   [ -n "$HOLDER_PID" ] || return 0
@@ -24,32 +26,6 @@ flash() {
   ERR=$(cat "$WORK/flash.err")
 }
 
-# A Write that succeeds against a --once simulator, which ends with it; then the erase commands it sent.
-write_to_end() {
-  local erases=$1
-  shift
-  flash --port "$PTY" --yes "$@"
-  expect_status 0
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " "$erases"
-}
-
-case_full_embedded() {
-  start_sim --once || return
-  write_to_end $((1 + 30 + 224))
-  expect_err "Updater for HLX-520: Writing completed."
-  expect_count " wake " 3
-  expect_flash_is_image
-}
-
-case_main_embedded() {
-  start_sim --once --flash-in "$BIN" || return
-  write_to_end 224
-  expect_count " wake " 1
-  expect_count "erase 0x003E00" 0
-  expect_flash_is_image
-}
-
 case_full_srec() {
   start_sim --once || return
   write_to_end 255 --file "$SREC"
@@ -62,26 +38,6 @@ case_main_ihex() {
   expect_flash_is_image
 }
 
-# Fault options, expected status, expected message; then a second Write against the same simulator succeeds.
-fault_then_success() {
-  local status=$1 message=$2
-  shift 2
-  start_sim "$@" || return
-  flash --port "$PTY" --yes
-  expect_status "$status"
-  expect_err "$message"
-  [ "$(grep -c '^Error: ' "$WORK/flash.err")" -le 1 ] || fail "more than one error box: $ERR"
-  flash --port "$PTY" --yes
-  expect_status 0
-  stop_sim
-  expect_flash_is_image
-}
-
-case_nak_record() { fault_then_success 16 "$GENERIC" --nak-record 40; }
-case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 9 --flash-in "$BIN"; }
-case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" --silent-after 300 --flash-in "$BIN"; }
-case_bad_final_end() { fault_then_success 14 "$GENERIC" --bad-end 1 --flash-in "$BIN"; }
-case_short_identification() { fault_then_success 14 "$GENERIC" --short-id 1; }
 case_boot_id_silent() {
   start_sim --once --boot-id silent --flash-in "$BIN" || return
   flash --port "$PTY" --yes
@@ -148,15 +104,6 @@ case_fifo_file() {
   STATUS=$? ERR=$(cat "$WORK/flash.err")
   expect_status 10
   expect_err "$cause"
-}
-
-case_wrong_model() {
-  start_sim --model PZR7190D || return
-  flash --port "$PTY" --yes
-  expect_status 13
-  expect_err "Error: Check Model Name and Market Code."
-  stop_sim
-  expect_count "end" 0
 }
 
 case_cancel() {
