@@ -75,7 +75,7 @@ std::vector<PortMap::Present> PortMap::Refresh() {
     }
     // A device the system numbers itself keeps that number; the rule is for the others.
     if (found.number != 0) {
-      if (pins.count(found.number) == 0) present.push_back({found.number, found.path, found.description, found.usbId});
+      if (pins.count(found.number) == 0) present.push_back({found.number, found.path, found.description, found.usbId, found.latencyMs});
       continue;
     }
     const std::string& identity = found.identity;
