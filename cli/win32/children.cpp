@@ -75,7 +75,12 @@ struct Children::Child {
   UniqueHandle output;
 };
 
-Children::Children() = default;
+// Windows always knows the running program's own file, so the start-up path is not needed.
+void NoteProgramPath(const char* /*argv0*/) {}
+
+std::vector<std::string> ProgramPaths() { return {platform::Utf8Of(ThisProgram())}; }
+
+Children::Children(std::vector<std::string> programs) : programs_(std::move(programs)) {}
 Children::~Children() = default;
 
 bool Children::Start(std::size_t port, const ArgsForReport& args, std::string& error) {
@@ -118,7 +123,7 @@ bool Children::Start(std::size_t port, const ArgsForReport& args, std::string& e
   startup.StartupInfo.hStdError = outputWrite.Get();
   startup.lpAttributeList = attributes;
   PROCESS_INFORMATION info{};
-  const BOOL started = listed && ::CreateProcessW(ThisProgram().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+  const BOOL started = listed && ::CreateProcessW(platform::WideOf(programs_.empty() ? std::string() : programs_.front()).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
                                                   CREATE_NEW_PROCESS_GROUP | EXTENDED_STARTUPINFO_PRESENT, nullptr,
                                                   nullptr, &startup.StartupInfo, &info);
   ::DeleteProcThreadAttributeList(attributes);

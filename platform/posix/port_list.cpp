@@ -88,7 +88,8 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
                                  : c.facts.devicePath.empty() ? path
                                                               : c.facts.devicePath;
     const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
-    found.push_back({path, identity, c.facts.description, usbId, LatencyMs(c.facts.latencyTimer)});
+    found.push_back({.path = path, .identity = identity, .description = c.facts.description, .usbId = usbId,
+                     .latencyMs = LatencyMs(c.facts.latencyTimer)});
   }
   return found;
 }

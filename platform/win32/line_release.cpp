@@ -16,9 +16,11 @@ void NoteLineClosed(HANDLE h) noexcept {
   g_openLine.compare_exchange_strong(expected, INVALID_HANDLE_VALUE);
 }
 
-void ReleaseOpenLine() noexcept {
+bool ReleaseOpenLine() noexcept {
   const HANDLE h = g_openLine.exchange(INVALID_HANDLE_VALUE);
-  if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::CloseHandle(h);
+  return true;
 }
 
 }  // namespace platform

@@ -99,7 +99,8 @@ std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const
   for (const std::string& name : SerialCommNames()) {
     const int number = ComNumberOf(name);
     if (number == 0) continue;
-    SystemPort port{windows::ComPath(number), windows::ComPath(number), "", "", number};
+    SystemPort port{.path = windows::ComPath(number), .identity = windows::ComPath(number), .description = {}, .usbId = {},
+                    .number = number};
     if (const auto d = details.find(number); d != details.end()) {
       port.description = d->second.description;
       port.usbId = d->second.usbId;
