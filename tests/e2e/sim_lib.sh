@@ -5,6 +5,15 @@
 # shellcheck source=SCRIPTDIR/../../testing/sh/sim_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testing/sh/sim_lib.sh"
 
+# stop_pid SIGNAL NAME: ends the background process whose pid the variable NAME holds, if any, and empties it.
+stop_pid() {
+  local pid=${!2}
+  [ -n "$pid" ] || return 0
+  kill "$1" "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  printf -v "$2" ''
+}
+
 WORK=$(mktemp -d)
 SIM_PID=
 FAILURES=0

@@ -13,12 +13,7 @@ source "$(dirname "$0")/sim_lib.sh"
 # shellcheck source=SCRIPTDIR/write_cases.sh
 source "$(dirname "$0")/write_cases.sh"
 FLASH_PID=
-stop_others() {
-  [ -n "$FLASH_PID" ] || return 0
-  kill "$FLASH_PID" 2>/dev/null
-  wait "$FLASH_PID" 2>/dev/null
-  FLASH_PID=
-}
+stop_others() { stop_pid -TERM FLASH_PID; }
 
 # Every simulator is reached through COM5.
 on_sim_started() {

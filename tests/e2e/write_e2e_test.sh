@@ -12,12 +12,7 @@ source "$(dirname "$0")/sim_lib.sh"
 # shellcheck source=SCRIPTDIR/write_cases.sh
 source "$(dirname "$0")/write_cases.sh"
 HOLDER_PID=
-stop_others() {
-  [ -n "$HOLDER_PID" ] || return 0
-  kill "$HOLDER_PID" 2>/dev/null
-  wait "$HOLDER_PID" 2>/dev/null
-  HOLDER_PID=
-}
+stop_others() { stop_pid -TERM HOLDER_PID; }
 
 # Runs hlx520-flash write; sets STATUS and ERR (its standard error).
 flash() {
