@@ -3,6 +3,7 @@
 // answered, the dialog ended. Every box goes to standard error as "<caption>: <text>", followed by one line
 // with the cause of a failure; the exit status tells scripts how the Write ended. Keep all three exact:
 // scripts rely on them. Several ports are written at once by the batch (cli/batch/batch.h), one child per port.
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -13,6 +14,8 @@
 #include "cli/port_option.h"
 #include "cli/session.h"
 #include "link/radio_com.h"
+#include "platform/port_list.h"
+#include "platform/port_map.h"
 
 namespace cli {
 namespace {
@@ -31,6 +34,12 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
     // A batch child's events go to its parent, which draws the view of every port.
     if (report) dlg.SetObserver(report);
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
+    // An adapter that holds every answer back makes the Write slow; where only the operator can lower its
+    // timer, a single write says how before it starts.
+    if (!report && !options.radio.session.quiet) {
+      const std::string advice = platform::AdapterLatencyAdvice(platform::PortPath(ResolvePort(options.radio.port)));
+      if (!advice.empty()) std::cerr << "hlx520-flash: " << advice << "\n";
+    }
     update::WriteOutcome outcome = dlg.Write();
     if (report) {
       // The parent's summary names the holder of a busy port as a single write's cause line does.

@@ -28,6 +28,11 @@ struct SystemPort {
 // The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
 std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot);
 
+// One line that tells the operator how to lower the latency timer of the USB adapter at path, where the
+// system keeps that timer as a driver setting only the operator can change (Windows); empty where the
+// device lowers it itself while the port is open (Linux), or where it is already low.
+std::string AdapterLatencyAdvice(const std::string& path);
+
 // Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
 // name counts as one device.
 std::string SameDeviceKey(const std::string& path);

@@ -102,4 +102,7 @@ std::string SameDeviceKey(const std::string& path) {
 
 std::string FixedPortPath(int /*number*/) { return {}; }
 
+// The termios device lowers an adapter's timer itself while the port is open.
+std::string AdapterLatencyAdvice(const std::string& /*path*/) { return {}; }
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/ftdi_latency.h"
 #include "platform/port_list.h"
 #include "platform/win32/wide_text.h"
 #include "platform/windows_answers.h"
@@ -35,6 +36,57 @@ std::wstring RegistryText(HKEY key, const wchar_t* name) {
   }
   text.resize(wcsnlen(text.c_str(), text.size()));
   return text;
+}
+
+// A value's type and bytes as the registry holds them; type 0 when it is missing or cannot be read.
+RegistryValue RawRegistryValue(HKEY key, const wchar_t* name) {
+  DWORD type = 0;
+  DWORD size = 0;
+  if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || size > 4096) return {};
+  RegistryValue value{type, std::vector<std::uint8_t>(size)};
+  if (::RegQueryValueExW(key, name, nullptr, &type, value.data.data(), &size) != ERROR_SUCCESS) return {};
+  value.data.resize(size);
+  return value;
+}
+
+// The names of a key's subkeys.
+std::vector<std::wstring> SubkeyNames(HKEY key) {
+  std::vector<std::wstring> names;
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[256];
+    DWORD length = 256;
+    const LONG r = ::RegEnumKeyExW(key, i, name, &length, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_NO_MORE_ITEMS) break;
+    if (r == ERROR_SUCCESS) names.emplace_back(name, length);
+  }
+  return names;
+}
+
+// The Device Parameters of every FTDI adapter the machine has known, from the driver's own branch of the
+// device tree (Enum\FTDIBUS\<device>\<instance>), where its PortName and LatencyTimer are kept.
+std::vector<FtdiParameters> FtdiAdapters() {
+  std::vector<FtdiParameters> adapters;
+  HKEY bus = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS", 0, KEY_READ, &bus) !=
+      ERROR_SUCCESS) {
+    return adapters;
+  }
+  for (const std::wstring& device : SubkeyNames(bus)) {
+    HKEY deviceKey = nullptr;
+    if (::RegOpenKeyExW(bus, device.c_str(), 0, KEY_READ, &deviceKey) != ERROR_SUCCESS) continue;
+    for (const std::wstring& instance : SubkeyNames(deviceKey)) {
+      const std::optional<std::string> name = FtdiParametersKey("FTDIBUS\\" + Utf8Of(device) + "\\" + Utf8Of(instance));
+      HKEY parameters = nullptr;
+      if (!name || ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, WideOf(*name).c_str(), 0, KEY_READ, &parameters) != ERROR_SUCCESS) {
+        continue;
+      }
+      adapters.push_back({*name, RawRegistryValue(parameters, L"PortName"), RawRegistryValue(parameters, L"LatencyTimer")});
+      ::RegCloseKey(parameters);
+    }
+    ::RegCloseKey(deviceKey);
+  }
+  ::RegCloseKey(bus);
+  return adapters;
 }
 
 // The COM names in the system's table of serial devices.
@@ -95,6 +147,7 @@ PortRoots SystemPortRoots() { return {}; }
 
 std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const std::string& /*nameRoot*/) {
   const std::map<int, PortDetails> details = PortClassDetails();
+  const std::vector<FtdiParameters> adapters = FtdiAdapters();
   std::vector<SystemPort> found;
   for (const std::string& name : SerialCommNames()) {
     const int number = ComNumberOf(name);
@@ -105,10 +158,19 @@ std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const
       port.description = d->second.description;
       port.usbId = d->second.usbId;
     }
+    if (const auto latency = FindFtdiLatency(adapters, name)) port.latencyMs = static_cast<int>(latency->ms);
     found.push_back(std::move(port));
   }
   std::sort(found.begin(), found.end(), [](const SystemPort& a, const SystemPort& b) { return a.number < b.number; });
   return found;
+}
+
+std::string AdapterLatencyAdvice(const std::string& path) {
+  const int number = ComNumberOf(path);
+  if (number == 0) return {};
+  const std::string name = "COM" + std::to_string(number);
+  const std::optional<FtdiLatency> latency = FindFtdiLatency(FtdiAdapters(), name);
+  return latency ? LatencyAdvice(name, *latency) : std::string();
 }
 
 std::string SameDeviceKey(const std::string& path) {

@@ -2,7 +2,8 @@
 # hlx520-flash.exe under Wine against hlx520-radio-sim through a Wine COM port: the full and the main
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
-# a port taken by another program, a port that is not there, and `ports` listing the port.
+# a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
+# adapter's latency timer.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -101,13 +102,23 @@ case_port_in_use() {
   expect_flash_is_image
 }
 
+# COM5 as an FTDI adapter whose latency timer is 16 ms, as its driver keeps it: `ports` shows the timer and a
+# write says how to lower it, then writes all the same.
+FTDI_KEY='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+HLX52001\0000'
 case_ports_lists_com5() {
-  start_sim || return
+  wine reg add "$FTDI_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
+  wine reg add "$FTDI_KEY\Device Parameters" /v LatencyTimer /t REG_DWORD /d 16 /f >/dev/null 2>&1
+  start_sim --once --flash-in "$BIN" || return
   wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
   STATUS=$?
   tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
   [ "$STATUS" -eq 0 ] || fail "ports ended with $STATUS: $(cat "$WORK/ports.out")"
   grep -q '^5	\\\\\.\\COM5' "$WORK/ports.out" || fail "ports does not list COM5: $(cat "$WORK/ports.out")"
+  grep -q '	latency timer 16 ms$' "$WORK/ports.out" || fail "ports does not show the latency timer: $(cat "$WORK/ports.out")"
+  write_to_end 224
+  expect_err "hlx520-flash: COM5: the USB adapter holds each answer up to 16 ms (its latency timer)"
+  expect_flash_is_image
+  wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
 }
 
 cases=("$@")
