@@ -40,7 +40,22 @@ start_wine() {
   wine cmd /c exit >/dev/null 2>&1  # starts the devices before the first test is timed
 }
 stop_wine() { wineserver -k 2>/dev/null || true; }
-trap stop_wine EXIT
+
+# join_ports A B: two pseudo-terminals joined back to back, at the links $ports/A and $ports/B.
+joined=()
+join_ports() {
+  socat -d -d pty,raw,echo=0,link="$ports/$1" pty,raw,echo=0,link="$ports/$2" 2>>"$logs/socat.log" &
+  joined+=("$!")
+  for _ in $(seq 100); do [ -e "$ports/$2" ] && [ "$(readlink "$ports/$2")" != /dev/null ] && break; sleep 0.05; done
+}
+# Ends every pair and points Wine's COM5 to COM7 at nothing again.
+unjoin_ports() {
+  local pid
+  for pid in "${joined[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
+  joined=()
+  for n in 5 6 7; do ln -sfn /dev/null "$ports/com$n"; done
+}
+trap 'unjoin_ports; stop_wine' EXIT
 start_wine
 
 failures=0
@@ -67,16 +82,18 @@ units() {
              cli/cli_unit_tests; do
     run_gtest "$win/tests/$exe.exe"
   done
+  # The main dialog's port cases pin COM numbers to COM5, COM6 and COM7, pseudo-terminals for this run.
+  join_ports com5 com6
+  join_ports com7 com7-peer
+  run_gtest "$win/tests/app/app_tests.exe" HLX520_TEST_COM_PORTS="COM5 COM6 COM7"
+  unjoin_ports
 }
 
 # Two ends of a pseudo-terminal pair on COM5 and COM6.
 com() {
-  socat -d -d pty,raw,echo=0,link="$ports/com5" pty,raw,echo=0,link="$ports/com6" 2>"$logs/socat.log" &
-  local socat_pid=$!
-  for _ in $(seq 100); do [ -e "$ports/com6" ] && [ "$(readlink "$ports/com6")" != /dev/null ] && break; sleep 0.05; done
+  join_ports com5 com6
   run_gtest "$win/tests/platform/platform_win32_com_tests.exe" HLX520_TEST_COM_A=COM5 HLX520_TEST_COM_B=COM6
-  kill "$socat_pid" 2>/dev/null; wait "$socat_pid" 2>/dev/null || true
-  ln -sfn /dev/null "$ports/com5"; ln -sfn /dev/null "$ports/com6"
+  unjoin_ports
 }
 
 e2e() {

@@ -1,7 +1,5 @@
 #include "tests/app/app_fixture.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 
@@ -85,7 +83,7 @@ MainDialogTest::MainDialogTest() {
   radio_link::TheLink().UseClock(clock_);
   for (int n = 1; n <= kPortCount; ++n) {
     platform::PinPort(n, "/nonexistent/hlx520-app-test-com" + std::to_string(n));
-    ::unsetenv(("HLX520_COM" + std::to_string(n)).c_str());
+    SetEnvironmentPin(n, "");
   }
   ui::SetCommandLine({"hlx520-updater"});
   UseImage(ImageSpec{});
@@ -97,7 +95,7 @@ MainDialogTest::~MainDialogTest() {
   radio_link::TheLink().UseClock(platform::RealClock());
   for (int n = 1; n <= kPortCount; ++n) {
     platform::PinPort(n, "");
-    ::unsetenv(("HLX520_COM" + std::to_string(n)).c_str());
+    SetEnvironmentPin(n, "");
   }
   ui::SetCommandLine({});
 }
@@ -114,14 +112,12 @@ void MainDialogTest::SetArguments(std::vector<std::string> args) {
   ui::SetCommandLine(std::move(args));
 }
 
-const test_pty::Pty& MainDialogTest::AddPort(int n) {
-  auto& pty = ports_[n];
-  pty = std::make_unique<test_pty::Pty>();
-  EXPECT_TRUE(pty->Ok());
+std::string MainDialogTest::AddPort(int n) {
+  const std::string path = ports_.Take();
   // The environment pin names the port the way an operator would; the in-process pin would override it.
   platform::PinPort(n, "");
-  ::setenv(("HLX520_COM" + std::to_string(n)).c_str(), pty->Path().c_str(), 1);
-  return *pty;
+  SetEnvironmentPin(n, path);
+  return path;
 }
 
 void MainDialogTest::Start() {

@@ -1,11 +1,10 @@
 // A fixture that runs the main dialog on the scripted backend: an embedded image of the test's choosing,
-// the command line, COM numbers 1 to 20 pinned (to pseudo-terminals or to nothing) and a virtual clock
-// for the port search's busy-waits.
+// the command line, COM numbers 1 to 20 pinned (to serial lines of the test's own or to nothing) and a
+// virtual clock for the port search's busy-waits.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@
 #include "app/main_dialog.h"
 #include "platform/clock.h"
 #include "resources/resources.h"
-#include "testing/platform/pty.h"
+#include "tests/app/test_ports.h"
 #include "testing/ui/scripted_backend.h"
 
 namespace app_test {
@@ -53,6 +52,10 @@ int IndexOf(const std::vector<std::string>& log, const std::string& line);
 // The index of the first log line starting with `prefix`, or -1.
 int IndexOfPrefix(const std::vector<std::string>& log, const std::string& prefix);
 
+// Why a case that needs serial lines skips where the system gives it none.
+inline constexpr const char* kNoPortsHere =
+    "no serial lines for the test here (under Wine, scripts/test-windows.sh maps COM ports to pseudo-terminals)";
+
 class MainDialogTest : public ::testing::Test {
  protected:
   MainDialogTest();
@@ -61,8 +64,11 @@ class MainDialogTest : public ::testing::Test {
   // The embedded image for the next start; nothing = the program carries none.
   void UseImage(std::optional<ImageSpec> spec);
   void SetArguments(std::vector<std::string> args);
-  // Pins COM n to a fresh pseudo-terminal; every other number from 1 to 20 leads nowhere.
-  const test_pty::Pty& AddPort(int n);
+  // Whether this system can give the case `count` serial lines; a case that cannot have them skips.
+  bool CanAddPorts(int count) const { return ports_.CanTake(count); }
+  // Pins COM n to a serial line of the test's own and returns the line's path; every other number from 1
+  // to 20 leads nowhere.
+  std::string AddPort(int n);
 
   // Creates the dialog without a modal loop (the state can be looked at afterwards).
   void Start();
@@ -77,7 +83,7 @@ class MainDialogTest : public ::testing::Test {
   platform::VirtualClock clock_;
   std::optional<EmbeddedImage> image_;
   std::optional<res::ResourceHider> noImage_;
-  std::map<int, std::unique_ptr<test_pty::Pty>> ports_;
+  TestPorts ports_;
 };
 
 }  // namespace app_test

@@ -1,4 +1,6 @@
-// The start-up port search on pseudo-terminals pinned to COM numbers, and the port choice.
+// The start-up port search on serial lines of the test's own pinned to COM numbers, and the port choice.
+#include <string>
+
 #include "link/radio_com.h"
 #include "resources/templates/resource_ids.h"
 #include "tests/app/app_fixture.h"
@@ -9,6 +11,7 @@ namespace {
 using PortSearch = MainDialogTest;
 
 TEST_F(PortSearch, ListsThePortsInOrderAndSelectsTheFirst) {
+  if (!CanAddPorts(2)) GTEST_SKIP() << kNoPortsHere;
   AddPort(3);
   AddPort(7);
   Start();
@@ -24,13 +27,14 @@ TEST_F(PortSearch, ListsThePortsInOrderAndSelectsTheFirst) {
 }
 
 TEST_F(PortSearch, ALinkLeftOpenOnTheLastPortIsReopenedOnTheChosenOne) {
-  const test_pty::Pty& com3 = AddPort(3);
+  if (!CanAddPorts(2)) GTEST_SKIP() << kNoPortsHere;
+  const std::string com3 = AddPort(3);
   AddPort(20);
   Start();
   EXPECT_TRUE(backend_.Logged("items 1007 [\"3\"=3,\"20\"=20]")) << backend_.LogText();
   EXPECT_EQ(radio_link::TheLink().m_nPort, 3);
   EXPECT_EQ(radio_link::TheLink().m_bOpen, 1);
-  EXPECT_EQ(radio_link::TheLink().LastPath(), com3.Path());
+  EXPECT_EQ(radio_link::TheLink().LastPath(), com3);
 }
 
 TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
@@ -46,18 +50,20 @@ TEST_F(PortSearch, NoPortLeavesTheListEmptyAndDisabled) {
 }
 
 TEST_F(PortSearch, ChoosingAnotherPortMovesTheLink) {
+  if (!CanAddPorts(3)) GTEST_SKIP() << kNoPortsHere;
   AddPort(3);
-  const test_pty::Pty& com7 = AddPort(7);
+  const std::string com7 = AddPort(7);
   AddPort(20);
   Start();
   backend_.Select(res::IDC_COMBO_PORT, 1);
   Run();
   EXPECT_EQ(radio_link::TheLink().m_nPort, 7);
   EXPECT_EQ(radio_link::TheLink().m_bOpen, 1);
-  EXPECT_EQ(radio_link::TheLink().LastPath(), com7.Path());
+  EXPECT_EQ(radio_link::TheLink().LastPath(), com7);
 }
 
 TEST_F(PortSearch, KeysAndClicksPendingAtTheEndOfTheSearchAreDropped) {
+  if (!CanAddPorts(1)) GTEST_SKIP() << kNoPortsHere;
   AddPort(3);
   // Input queued before the search stands for input given during it: both are pending when it ends.
   ui::CWnd other;
@@ -77,6 +83,7 @@ TEST_F(PortSearch, KeysAndClicksPendingAtTheEndOfTheSearchAreDropped) {
 }
 
 TEST_F(PortSearch, FrontEndGivenItsPortSkipsTheSearch) {
+  if (!CanAddPorts(1)) GTEST_SKIP() << kNoPortsHere;
   AddPort(3);
   radio_link::TheLink().SelectPort(9);
   dlg_ = std::make_unique<CZR7081_UpdaterDlg>();
@@ -91,6 +98,7 @@ TEST_F(PortSearch, FrontEndGivenItsPortSkipsTheSearch) {
 }
 
 TEST_F(PortSearch, EnterOnThePortListLeadsToTheExitConfirmation) {
+  if (!CanAddPorts(1)) GTEST_SKIP() << kNoPortsHere;
   AddPort(3);
   Start();
   backend_.AnswerBox(ui::IDCANCEL);

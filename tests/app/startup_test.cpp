@@ -1,8 +1,6 @@
 // Start-up of the main dialog: image check and title, designer keyword, area sums, the order of what the
 // operator sees, and the boot identity of an image that has none.
 
-#include <unistd.h>
-
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
 #include "link/radio_com.h"
@@ -188,6 +186,7 @@ TEST_F(OwnFileReload, ImageWithBootIdentityReplacesThePreviousOne) {
 }
 
 TEST_F(OwnFileReload, InvalidFileShowsOneBoxAndReleasesThePort) {
+  if (!CanAddPorts(1)) GTEST_SKIP() << kNoPortsHere;
   AddPort(20);
   Start();
   ASSERT_EQ(radio_link::TheLink().m_bOpen, 1);

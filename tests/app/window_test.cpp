@@ -61,6 +61,7 @@ class Locking : public MainDialogTest {
 };
 
 TEST_F(Locking, LockDisablesInOrderAndGraysTheCloseItem) {
+  if (!CanAddPorts(1)) GTEST_SKIP() << kNoPortsHere;
   SetArguments({hlx520::build::kDesignerKeyword});
   AddPort(3);
   backend_.AnswerBox(ui::IDOK);
