@@ -18,6 +18,8 @@ rm -rf "$dir/package"
 mkdir -p "$stage"
 cp "$dir/app/desktop/hlx520-updater.exe" "$stage/"
 cp "$dir/cli/hlx520-flash.exe" "$stage/"
+# What is shipped carries no symbols: a build with debugging information is twenty times the size.
+x86_64-w64-mingw32-strip "$stage"/*.exe
 cp "$dir/resources/art/icons/hlx520-updater.ico" "$stage/"
 sed 's/$/\r/' packaging/doc/copyright >"$stage/copyright.txt"
 sed 's/$/\r/' >"$stage/README.txt" <<TEXT
