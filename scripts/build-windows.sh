@@ -10,6 +10,8 @@ jobs=${HLX520_JOBS:-$(nproc)}
 host=build-win/host
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DHLX520_WITH_WX=OFF -DHLX520_WITH_TESTS=OFF >/dev/null
 cmake --build "$host" -j"$jobs" --target hlx520-resource-pack hlx520-sample-firmware hlx520-art
+# -O2 as on Linux: at -O3 this compiler warns falsely about string copies it inlined.
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DHLX520_HOST_TOOLS="$PWD/$host" "$@"
 cmake --build build-win -j"$jobs"

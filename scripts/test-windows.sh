@@ -10,36 +10,21 @@ root=$PWD
 win=$root/build-win
 logs=$win/logs
 ports=$win/ports
-export WINEPREFIX=$win/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINEPREFIX=$win/wine
 mkdir -p "$logs" "$ports"
 parts=("$@")
 ((${#parts[@]})) || parts=(units com e2e)
 
-# Wine's COM5 to COM7 are fixed links here, each run points them at its own pseudo-terminal.
-for n in 5 6 7; do [ -e "$ports/com$n" ] || ln -sfn /dev/null "$ports/com$n"; done
-
+# Wine's COM5 to COM7 are fixed links in $ports, each run points them at its own pseudo-terminal.
+ROOT=$root
+# shellcheck source=scripts/wine_lib.sh
+. scripts/wine_lib.sh
 start_wine() {
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "creating the Wine prefix $WINEPREFIX"
-    wineboot -i >"$logs/wineboot.log" 2>&1
-    wineserver -w
-  fi
-  # A crash must fail the test, not wait for (or be hidden by) the debugger.
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d false /f >/dev/null 2>&1
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Auto /d 0 /f >/dev/null 2>&1
-  local changed=0
-  for n in 5 6 7; do
-    if ! grep -q "\"COM$n\"=\"${ports//\//\\/}/com$n\"" "$WINEPREFIX/system.reg" 2>/dev/null; then
-      wine reg add 'HKLM\Software\Wine\Ports' /v "COM$n" /d "$ports/com$n" /f >/dev/null 2>&1
-      changed=1
-    fi
-  done
-  # The ports are read when Wine starts; a new mapping needs a fresh server.
-  if ((changed)); then wineserver -k || true; wineserver -w; fi
-  wineserver -p >"$logs/wineserver.log" 2>&1 || true  # a server already running serves as well
+  wine_start "$logs"
+  for n in 5 6 7; do wine_map_com "$n" /dev/null "$ports"; done
   wine cmd /c exit >/dev/null 2>&1  # starts the devices before the first test is timed
 }
-stop_wine() { wineserver -k 2>/dev/null || true; }
+stop_wine() { wine_stop; }
 
 # join_ports A B: two pseudo-terminals joined back to back, at the links $ports/A and $ports/B.
 joined=()

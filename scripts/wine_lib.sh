@@ -17,7 +17,7 @@ wine_start() {
   export DISPLAY=":$n"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.05; done
   mkdir -p "$WINEPREFIX"
-  wineserver -p >"$logs/wineserver.log" 2>&1
+  wineserver -p >"$logs/wineserver.log" 2>&1 || true  # a server already running serves as well
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i >"$logs/wineboot.log" 2>&1
   fi
