@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   int status = cli::kExitOk;
   cli::RegisterIdentify(app, status);
   cli::RegisterInfo(app, status);
+  cli::RegisterLog(app, status);
   cli::RegisterPorts(app, status);
   cli::RegisterWrite(app, status);
   if (UnknownSubcommand(app, argc, argv)) return cli::kExitUsage;

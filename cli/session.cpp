@@ -32,7 +32,7 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
     return kExitUsage;
   }
-  ui::ConsoleBackend console(stdin, stderr);
+  ui::ConsoleBackend console(stdin, options.boxesReported ? nullptr : stderr);
   ui::ScopedBackend useConsole(console);
   CZR7081_UpdaterDlg dlg;
   dlg.SkipPortSearch();  // only the port given is opened

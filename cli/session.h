@@ -28,6 +28,7 @@ struct RadioOptions {
   bool plain = false;
   int stopBits = 2;
   SessionOptions session;
+  bool boxesReported = false;  // a batch child: its boxes go to the parent on the report pipe, not to stderr
 };
 // --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace; `fileHelp`
 // says what --file does here.

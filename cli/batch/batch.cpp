@@ -69,6 +69,13 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
     keys.push_back(key);
     records.push_back(std::move(record));
   }
+  if (!o.traceDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.traceDir, ec)) {
+      return UsageError("--trace: writing several radios takes a folder, one trace per port: " + o.traceDir);
+    }
+    if (!CanWriteIn(o.traceDir)) return UsageError("--trace: cannot write in " + o.traceDir);
+  }
   if (!o.json.empty()) {
     const std::filesystem::path dir = std::filesystem::absolute(o.json).parent_path();
     if (!CanWriteIn(dir.string())) return UsageError("--json: cannot write in " + dir.string());
@@ -78,7 +85,7 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
 
 // Loads and checks the image once, as each child will, so a bad image stops the batch before any port is
 // opened. Shows the updater's own box for an invalid image.
-bool ImageVersion(const BatchOptions& o, std::string& version) {
+bool ImageVersion(const BatchOptions& o, std::string& version, std::string& sha256) {
   ui::ConsoleBackend console(stdin, stderr);
   ui::ScopedBackend useConsole(console);
   firmware::RecordList mid, high, low;
@@ -90,16 +97,25 @@ bool ImageVersion(const BatchOptions& o, std::string& version) {
     return false;
   }
   version = firmware::VersionText(text);
+  sha256 = log::ImageSha256(low, mid, high);
   return true;
 }
 
 std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record, int reportFd) {
   std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
-                                "--report-fd", std::to_string(reportFd)};
+                                "--report-fd", std::to_string(reportFd), "--no-log"};
   if (o.plain) args.push_back("--plain");
   if (o.full) args.push_back("--full");
+  if (!o.traceDir.empty()) args.insert(args.end(), {"--trace", o.traceDir});
   if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
   return args;
+}
+
+// The terminal's width, or 80 when the summary goes into a pipe or a file, where lines wider than a
+// terminal would wrap when the log is read.
+std::size_t SummaryWidth() {
+  const std::optional<TerminalSize> size = TerminalSizeOf(stdout);
+  return size && size->columns > 0 ? static_cast<std::size_t>(size->columns) : 80;
 }
 
 }  // namespace
@@ -112,12 +128,14 @@ int RunBatch(const BatchOptions& options) {
   std::vector<PortRecord> records;
   if (const int status = CheckOptions(options, records); status != 0) return status;
   std::string imageVersion;
-  if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
+  std::string imageSha256;
+  if (!ImageVersion(options, imageVersion, imageSha256)) return kExitInvalidImage;
 
-  LiveView view(stderr, IsTerminal(stderr));
+  LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
   const int status = BatchExitStatus(records);
-  PrintSummary(stdout, records, imageVersion);
+  for (const PortRecord& r : records) log::AppendToLog(options.log, ServiceRecordOf(r, imageVersion, imageSha256));
+  PrintSummary(stdout, records, imageVersion, SummaryWidth());
   if (!options.json.empty()) {
     std::string error;
     if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status), error)) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/log/log_options.h"
+
 namespace cli::batch {
 
 struct BatchOptions {
@@ -17,6 +19,9 @@ struct BatchOptions {
   int retries = 0;
   std::string json;
   bool full = false;  // every radio gets the full update
+  bool quiet = false;  // the view shows only the ports' messages and ends
+  std::string traceDir;  // one trace per port and attempt in this folder
+  log::LogOptions log;  // the parent keeps the service record of every port; the children keep none
 };
 
 // Several ports, or a retry count or a JSON report asked for, go through the batch; one port without

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <sstream>
 #include <utility>
 
 #include "cli/batch/children.h"
@@ -76,7 +77,11 @@ class Loop {
     const auto now = Clock::now();
     TakeLines(reportLines_[e.port], e, [&](const std::string& text) {
       const std::optional<ReportLine> line = DecodeLine(text);
-      if (line && ApplyReport(records_[e.port], *line)) view_.Changed(records_, e.port, now);
+      if (!line || !ApplyReport(records_[e.port], *line)) return;
+      if (line->tag != "box") return view_.Changed(records_, e.port, now);
+      // A box as the console would have printed it, a line of the view for each of its lines.
+      std::istringstream box(line->fields[0] + ": " + line->fields[1]);
+      for (std::string boxLine; std::getline(box, boxLine);) view_.Message(records_, e.port, boxLine, now);
     });
   }
 

@@ -268,7 +268,7 @@ identify_family_e() {
   flash identify --port "$PTY" --quiet
   expect_status 0
   local expected
-  expected=$(printf '%s\n' "model: PZR7190E" "serial: 353230303030313233343536" "boot-id: HLX520-BOOT-0100" \
+  expected=$(printf '%s\n' "model: PZR7190E" "serial: 520000123456" "boot-id: HLX520-BOOT-0100" \
     "version: E1.00.00" "speed: 4800" "image: accepts")
   [ "$OUT" = "$expected" ] || fail "identify printed: $OUT"
   [ -z "$ERR" ] || fail "identify --quiet printed on standard error: $ERR"

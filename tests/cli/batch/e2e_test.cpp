@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +140,13 @@ class BatchWriteTest : public ::testing::Test {
     return {};
   }
 
+  // Whether the report passes the strict reader and the schema kept in docs/; the validator's complaints
+  // go to the test's output.
+  bool ReportMatchesSchema() {
+    const std::string command = std::string("python3 ") + HLX520_JSON_VALIDATOR + " " + HLX520_REPORT_SCHEMA + " " + ReportPath();
+    return std::system(command.c_str()) == 0;
+  }
+
   // The write child hlx520-flash runs for a port.
   pid_t ChildFor(const std::string& pty) {
     for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -180,6 +188,29 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
     EXPECT_EQ(port["version_after"].text, "E1.00.00") << pty;
   }
   EXPECT_TRUE(LogHas(0, "erase 0x003E00")) << "the blank radio had the full update";
+  EXPECT_TRUE(ReportMatchesSchema()) << Read(ReportPath());
+
+  // A piped log tells each port's story in the order it happened, each stage in words said once.
+  for (const std::string& pty : {full, a}) {
+    const std::string tag = "[" + pty + "] ";
+    const std::size_t question = err_.find(tag + "Vortane Updater: ");
+    const std::size_t erasing = err_.find(tag + "Erasing the ");
+    const std::size_t completed = err_.find(tag + "Updater for HLX-520: Writing completed.");
+    ASSERT_NE(question, std::string::npos) << err_;
+    EXPECT_LT(question, erasing) << err_;
+    EXPECT_LT(erasing, completed) << err_;
+  }
+  for (const char* repeated : {"area area", "low area low", "middle area middle", "baud baud"}) {
+    EXPECT_EQ(err_.find(repeated), std::string::npos) << repeated << "\n" << err_;
+  }
+  for (const char* stage : {"Checking", "Waiting for the radio", "Connecting", "Ending"}) {
+    std::istringstream lines(err_);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(stage) != std::string::npos) {
+        EXPECT_EQ(line.find('%'), std::string::npos) << line;
+      }
+    }
+  }
 }
 
 TEST_F(BatchWriteTest, FailuresAmongGoodRadiosAreNamedAndConfined) {
@@ -199,24 +230,41 @@ TEST_F(BatchWriteTest, FailuresAmongGoodRadiosAreNamedAndConfined) {
   EXPECT_NE(out_.find(nak + ": Ensure that all connections"), std::string::npos) << out_;
   EXPECT_NE(out_.find(drop + ": Ensure that all connections"), std::string::npos) << out_;
   EXPECT_NE(err_.find("[" + model + "] Error: Check Model Name and Market Code."), std::string::npos) << err_;
+  EXPECT_TRUE(ReportMatchesSchema()) << Read(ReportPath());
 
+  // A port not written has its failure class and never the success code, however its Write ended.
   struct Expected {
     std::string pty;
     bool written;
     int exit;
-    const char* resultName;
+    const char* resultName;  // null: no code shown
+    const char* failureClass;
   };
-  for (const Expected& e : {Expected{good1, true, 0, "ERR_NONE"}, Expected{model, false, 13, "ERR_MODEL"},
-                            Expected{nak, false, 16, nullptr}, Expected{drop, false, 16, nullptr},
-                            Expected{good2, true, 0, "ERR_NONE"}}) {
+  for (const Expected& e : {Expected{good1, true, 0, "ERR_NONE", nullptr}, Expected{model, false, 13, "ERR_MODEL", "model"},
+                            Expected{nak, false, 16, nullptr, "transfer"}, Expected{drop, false, 16, nullptr, "transfer"},
+                            Expected{good2, true, 0, "ERR_NONE", nullptr}}) {
     const Json port = PortReport(e.pty);
     EXPECT_EQ(port["written"].boolean, e.written) << e.pty;
     EXPECT_EQ(port["exit_status"].number, e.exit) << e.pty;
+    EXPECT_EQ(port["serial"].text, "520000123456") << e.pty;
     if (e.resultName) {
-      EXPECT_EQ(port["result_name"].text, e.resultName) << e.pty;
+      EXPECT_EQ(port["write_result_name"].text, e.resultName) << e.pty;
+    } else {
+      EXPECT_EQ(port["write_result_code"].kind, Json::Kind::kNull) << e.pty;
+    }
+    if (e.failureClass) {
+      EXPECT_EQ(port["failure_class"].text, e.failureClass) << e.pty;
+    } else {
+      EXPECT_EQ(port["failure_class"].kind, Json::Kind::kNull) << e.pty;
     }
     EXPECT_EQ(port["attempts"].number, 1) << e.pty << ": nothing is retried without --retry";
   }
+  // The table (its header and a row per port) fits a log's 80 columns and names the cause where the result
+  // stands; the lines below it give each cause whole.
+  std::istringstream table(out_);
+  std::string line;
+  for (int row = 0; row < 6 && std::getline(table, line); ++row) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(out_.find("transfer: "), std::string::npos) << out_;
   EXPECT_FALSE(LogHas(1, "erase")) << "a wrong model is never erased";
 }
 

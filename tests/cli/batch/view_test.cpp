@@ -56,19 +56,27 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.radio.model = "PZR7190E";
   r.radio.serial = "520000123456";
   r.stage = update::Stage::kWritingHigh;
+  r.stageDetail = "high area";
   r.done = 40;
   r.total = 100;
   // 30 bytes in 15 s since the first progress: 60 bytes left take 30 s.
   view.rateStart = t0 + seconds(5);
   view.rateDone = 10;
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(20)), "/dev/ttyUSB3  PZR7190E 520000123456  Writing high area  40 %  0:30 left");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(20)), "/dev/ttyUSB3  PZR7190E 520000123456  Writing the high area  40 %  0:30 left");
+
+  // After the transfer the job's percent and rate no longer describe the stage.
+  r.stage = update::Stage::kChecking;
+  r.stageDetail = "high area";
+  r.done = 100;
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(30)), "/dev/ttyUSB3  PZR7190E 520000123456  Checking the high area  0:30");
 
   r.attemptStatuses = {16};
   r.stage = update::Stage::kConnecting;
   r.stageDetail = "9600";
   r.done = r.total = 0;
   view.rateStart.reset();
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)), "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting 9600  0:03");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)),
+            "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting at 9600 baud  0:03");
 
   r.verdict = Verdict::kWritten;
   r.seconds = 81.4;
@@ -96,9 +104,13 @@ TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
   };
   report({"stage", {"connecting", "9600"}});
   report({"radio", {"PZR7190E", "520000123456", "BOOT", "E1.00.00", "19200"}});
-  report({"stage", {"writing-low", ""}});
+  report({"stage", {"connecting", "19200"}});
+  report({"stage", {"writing-low", "low area"}});
   for (const char* done : {"0", "5", "9", "10", "19", "45", "46"}) report({"progress", {done, "100"}});
-  report({"stage", {"writing-mid", ""}});
+  report({"stage", {"writing-mid", "middle area"}});
+  report({"stage", {"checking", "middle area"}});
+  report({"stage", {"restarting", ""}});
+  report({"stage", {"connecting", "9600"}});
   view.Message(records, 1, "Error: Check Model Name and Market Code.", t0);
   records[0].reportedExit = 0;
   records[0].seconds = 12;
@@ -106,13 +118,17 @@ TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
   view.AttemptEnded(records, 0, t0);
 
   const std::vector<std::string> expected{
-      "[A] Connecting 9600",
+      "[A] Connecting at 9600 baud",
       "[A] Radio PZR7190E 520000123456, boot loader BOOT, version E1.00.00",
-      "[A] Writing low area",
-      "[A] Writing low area 0 %",
-      "[A] Writing low area 10 %",
-      "[A] Writing low area 45 %",
-      "[A] Writing mid area 46 %",
+      "[A] Connecting at 19200 baud",
+      "[A] Writing the low area",
+      "[A] Writing the low area 0 %",
+      "[A] Writing the low area 10 %",
+      "[A] Writing the low area 45 %",
+      "[A] Writing the middle area 46 %",
+      "[A] Checking the middle area",
+      "[A] Waiting for the radio to restart",
+      "[A] Connecting at 9600 baud",
       "[B] Error: Check Model Name and Market Code.",
       "[A] written in 0:12",
   };
