@@ -28,7 +28,7 @@ mkdir "$work/fw-old"
 
 # words (separated by |; the last one is being completed)      expected candidates (space separated)
 cases=(
-  "hlx520-flash|"                                              "identify info ports write"
+  "hlx520-flash|"                                              "identify info log ports write"
   "hlx520-flash|wr"                                            "write"
   "hlx520-flash|--"                                            "--help --version"
   "hlx520-flash|write|--st"                                    "--stop-bits"
