@@ -25,21 +25,15 @@ constexpr Step kLowAreaList[] = {
     &CZR7081_UpdaterDlg::StepCheckLowArea, &CZR7081_UpdaterDlg::StepEnd,
 };
 
-// The main update alone. A bit error in an erase command's address can move an erase into the low area,
-// which the checks of the middle and high areas cannot see; so the low area is checked before anything is
-// erased and, when it matched the image then, once more after the high area's check.
-constexpr Step kMainUpdateList[] = {
-    &CZR7081_UpdaterDlg::StepCheckLowBeforeErase, &CZR7081_UpdaterDlg::StepEraseMainAreas,
-    &CZR7081_UpdaterDlg::StepSendMidArea,         &CZR7081_UpdaterDlg::StepSendHighArea,
-    &CZR7081_UpdaterDlg::StepCheckMidArea,        &CZR7081_UpdaterDlg::StepCheckHighArea,
-    &CZR7081_UpdaterDlg::StepCheckLowAfterErase,  &CZR7081_UpdaterDlg::StepEnd,
-    &CZR7081_UpdaterDlg::StepClosePort,
+// The erase, transfer and checks of the middle and high areas. A bit error in an erase command's address
+// can move an erase into the low area, which the checks of the middle and high areas cannot see; so the low
+// area, checked before anything was erased, is checked once more after the high area's check.
+constexpr Step kMainSession[] = {
+    &CZR7081_UpdaterDlg::StepEraseMainAreas,     &CZR7081_UpdaterDlg::StepSendMidArea,
+    &CZR7081_UpdaterDlg::StepSendHighArea,       &CZR7081_UpdaterDlg::StepCheckMidArea,
+    &CZR7081_UpdaterDlg::StepCheckHighArea,      &CZR7081_UpdaterDlg::StepCheckLowAfterErase,
+    &CZR7081_UpdaterDlg::StepEnd,                &CZR7081_UpdaterDlg::StepClosePort,
 };
-
-// The main session of a full update: the low area has just been written and checked, so it starts with the
-// erase and checks the low area only at the end.
-constexpr std::span<const Step> kMainSessionOfFullUpdate = std::span(kMainUpdateList).subspan(1);
-static_assert(kMainUpdateList[0] == &CZR7081_UpdaterDlg::StepCheckLowBeforeErase);
 
 // Pause that lets the radio restart between the phases of a full update.
 constexpr std::uint32_t kRestartPauseMs = 1500;
@@ -117,14 +111,24 @@ int CZR7081_UpdaterDlg::RunFullUpdate(int* result) {
 
   radio_link::CRadioCom& link = radio_link::TheLink();
   EnterStage(update::Stage::kRestarting, "");
-  link.GetClock().Sleep(kRestartPauseMs);
+  link.Pause(kRestartPauseMs);
   if (RunSteps(*this, kLowAreaList, result) == 0) return 0;
 
   EnterStage(update::Stage::kRestarting, "");
-  link.GetClock().Sleep(kRestartPauseMs);
+  link.Pause(kRestartPauseMs);
   if (radio_link::RadioSync(link, result) == 0) return 0;
   if (StepReadModel(result) == 0) return 0;
-  return RunMainSession(*this, kMainSessionOfFullUpdate, result);
+  return RunMainSession(*this, kMainSession, result);
 }
 
-int CZR7081_UpdaterDlg::RunMainUpdate(int* result) { return RunMainSession(*this, kMainUpdateList, result); }
+// Equal boot identities choose the main update, but one bit error in the radio's answer, or a low area left
+// damaged by an earlier Write, can make unequal ones look equal. The low area's check before the erases tells
+// them apart: when the radio refuses it, nothing has been erased yet, and the full update rewrites the low area.
+int CZR7081_UpdaterDlg::RunMainUpdate(int* result) {
+  if (StopBetweenSteps(result) == 0) return 0;
+  if (StepCheckLowBeforeErase(result) == 0) {
+    m_writeCause.clear();  // the refusal is the reason for the full update, not a failure of the Write
+    return RunFullUpdate(result);
+  }
+  return RunMainSession(*this, kMainSession, result);
+}

@@ -5,6 +5,7 @@
 #include "link/radio_com.h"
 #include "update/write_cause.h"
 #include "update/write_texts.h"
+#include "ui/backend.h"
 
 radio_link::CRadioCom& CZR7081_UpdaterDlg::BeginLinkCommand() {
   LockControls();
@@ -25,6 +26,8 @@ radio_link::CRadioCom& CZR7081_UpdaterDlg::BeginLinkCommand() {
   link.SetStopFlag(&m_stopRequested);
   link.SetHuntListener([this](const std::string& speed) { EnterStage(update::Stage::kConnecting, speed); });
   link.SetMessagePump(&common::PumpOneMessage);
+  // The Write's waits take no input, but the window repaints during them to show the locked controls.
+  link.SetWaitHook(&ui::RepaintWindows);
   return link;
 }
 
@@ -33,6 +36,7 @@ void CZR7081_UpdaterDlg::EndLinkCommand() {
   link.SetStopFlag(nullptr);
   link.SetHuntListener(nullptr);
   link.SetMessagePump(nullptr);
+  link.SetWaitHook(nullptr);
   UnlockControls();
 }
 

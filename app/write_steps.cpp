@@ -125,11 +125,12 @@ int CZR7081_UpdaterDlg::StepCheckLowArea(int*) {
   return m_lowAreaMatched;
 }
 
-// A radio whose low area differs from the image's may still take the main update: the answer only decides
-// whether the low area is checked again after the erases.
+// Whether the radio's low area is the image's before anything is erased: a refusal turns the main update into
+// the full one (RunMainUpdate). No answer at all says nothing about the low area; the main update goes on, and
+// its first erase finds out whether the radio is still there.
 int CZR7081_UpdaterDlg::StepCheckLowBeforeErase(int* result) {
-  StepCheckLowArea(result);
-  return 1;
+  if (StepCheckLowArea(result) != 0) return 1;
+  return radio_link::TheLink().LastRead().got == 0 ? 1 : 0;
 }
 
 // A low area that matched before the erases and no longer does was hit by one of them: the Write fails, and

@@ -1,6 +1,7 @@
 // hlx520-flash ports: the ports the updater's port search finds, one line each:
 // "<n>\t<device path>" and, for a USB adapter, "\t<vendor id>:<product id> <manufacturer and product>", the
-// ids being what a udev rule matches the adapter by.
+// ids being what a udev rule matches the adapter by; then, for an adapter that has one (FTDI), "\tlatency timer
+// <n> ms", the setting every program finds the adapter in (the updater lowers it only while it writes).
 #include <iostream>
 
 #include "cli/commands.h"
@@ -31,6 +32,7 @@ void RegisterPorts(CLI::App& app, int& status) {
         std::string about = p.usbId;
         if (!p.description.empty()) about += (about.empty() ? "" : " ") + p.description;
         if (!about.empty()) std::cout << '\t' << about;
+        if (p.latencyMs > 0) std::cout << "\tlatency timer " << p.latencyMs << " ms";
       }
       std::cout << '\n';
     }

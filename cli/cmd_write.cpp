@@ -17,8 +17,13 @@
 #include "cli/log/log_file.h"
 #include "cli/log/log_options.h"
 #include "cli/commands.h"
+#include "cli/port_option.h"
 #include "cli/session.h"
+#include "cli/sha256.h"
+#include "firmware/file_extractor.h"
 #include "firmware/image_title.h"
+#include "firmware/text_file.h"
+#include "link/radio_com.h"
 
 namespace cli {
 namespace {
@@ -52,10 +57,17 @@ class StageTap final : public update::WriteObserver {
   update::WriteObserver* next_;
 };
 
+// The SHA-256 of the designer's file as the batch's report names it; empty when it cannot be read again.
+std::string FileSha256(const std::string& path) {
+  const firmware::FileBytes file = firmware::ReadRegularFile(path, firmware::CFileExtractor::kMaxOwnFileBytes);
+  if (!file.problem.empty()) return {};
+  return Sha256Hex(std::string_view(file.bytes.get(), static_cast<std::size_t>(file.length)));
+}
+
 // The service record of a single write, from what the dialog found and how its Write ended.
 log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_UpdaterDlg& dlg,
                                    std::optional<update::Stage> stage, const update::WriteOutcome& outcome,
-                                   double seconds) {
+                                   double seconds, const std::string& imageSha256) {
   const update::RadioInfo& radio = dlg.RadioFound();
   const std::string imageVersion = firmware::VersionText(dlg.m_imageVersion);
   const int status = ExitStatusOf(outcome.result, outcome.succeeded, outcome.interrupted);
@@ -67,7 +79,7 @@ log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_Up
   r.versionBefore = radio.version;
   r.versionAfter = outcome.succeeded ? imageVersion : std::string();
   r.imageVersion = imageVersion;
-  r.imageSha256 = log::ImageSha256(dlg.m_lowArea, dlg.m_midArea, dlg.m_highArea);
+  r.imageSha256 = imageSha256;
   if (!radio.version.empty()) r.update = options.full || dlg.m_bootIdSame == 0 ? "full" : "main";
   r.result = outcome.succeeded ? "written" : outcome.interrupted ? "interrupted" : "failed";
   if (!outcome.succeeded) r.failureClass = outcome.interrupted ? "interrupted" : batch::FailureClassOf(status, stage);
@@ -120,13 +132,19 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
     StageTap tap(dlg.Observer());
     dlg.SetObserver(&tap);
+    const std::string imageSha256 = options.radio.useOwnFile ? FileSha256(options.radio.file) : "";
     const auto start = std::chrono::steady_clock::now();
-    const update::WriteOutcome outcome = dlg.Write();
+    update::WriteOutcome outcome = dlg.Write();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     serial = dlg.RadioFound().serial;
     dlg.SetObserver(tap.Next());
-    if (report) report->Ended(console.Boxes(), outcome);
-    if (!report) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds));
+    if (report) {
+      // The parent's summary names the holder of a busy port as a single write's cause line does.
+      const bool openFailed = !outcome.succeeded && !outcome.interrupted && outcome.result == radio_link::ERR_PORT_OPEN;
+      if (const std::string why = openFailed ? LinkOpenCause() : ""; !why.empty()) outcome.cause = why;
+      report->Ended(console.Boxes(), outcome);
+    }
+    if (!report) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
     return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
   });
 }
@@ -173,6 +191,7 @@ void RegisterWrite(CLI::App& app, int& status) {
       trace.emplace(options->radio.session.trace, options->radio.port);
       options->radio.session.trace = trace->OpenPath();
     }
+    options->radio.logPath = log::LogPathOf(options->log);
     std::string serial;
     status = RunWrite(*options, report ? &*report : nullptr, serial);
     if (trace) trace->Name(serial);

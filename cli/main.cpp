@@ -3,8 +3,10 @@
 #include <string>
 
 #include "app/version_text.h"
+#include "cli/batch/children.h"
 #include "cli/commands.h"
 #include "cli/signal_hook.h"
+#include "cli/standard_fds.h"
 #include "resources/templates/templates.h"
 #include "ui/message_box.h"
 
@@ -27,6 +29,10 @@ bool UnknownSubcommand(const CLI::App& app, int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A closed standard descriptor would be taken by the first file opened (the stop signals' pipe, a port)
+  // and read or written as if it were the terminal.
+  cli::OpenClosedStandardFds();
+  cli::batch::NoteProgramPath(argc > 0 ? argv[0] : nullptr);
   ui::SetAppTitle(res::kAppTitle);
   // A reader that goes away (a pipe into head) must not end a Write half-way: output that cannot be
   // written is dropped and the exit status still tells how the Write ended.

@@ -5,6 +5,7 @@
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
+#include "cli/outputs.h"
 #include "cli/port_option.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
@@ -30,6 +31,13 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
   const int port = ResolvePort(options.port);
   if (port == 0) {
     std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
+    return kExitUsage;
+  }
+  const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
+                                             {{"--file", options.useOwnFile ? options.file : ""},
+                                              {"--port", platform::PortPath(port)}});
+  if (!problem.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", problem.c_str());
     return kExitUsage;
   }
   ui::ConsoleBackend console(stdin, options.boxesReported ? nullptr : stderr);
@@ -121,6 +129,10 @@ RadioSession::RadioSession(const SessionOptions& options, int port, const std::s
     ok_ = false;
     return;
   }
+  trace_->OnWriteFailure([path = options.trace](const std::string& reason) {
+    std::fprintf(stderr, "hlx520-flash: cannot write the trace %s: %s\n",
+                 path.c_str(), reason.c_str());
+  });
   trace_->Note("hlx520-flash " + command + " on " + port_);
 }
 

@@ -28,12 +28,14 @@ std::optional<StopHandler> g_handler;
 
 constexpr char kStoppedAtOnce[] =
     "\nhlx520-flash: stopped at once; the radio may be waiting in its boot loader - run the same write again\n";
+// Where no port was open, nothing was said to a radio that could leave it waiting.
+constexpr char kStoppedWithoutPort[] = "\nhlx520-flash: stopped at once; no port was open\n";
 
 extern "C" void OnStopSignal(int signal) {
   const int savedErrno = errno;
   if (g_received.fetch_add(1) > 0 && g_secondEnds.load()) {
-    platform::ReleaseOpenLine();
-    EndAtOnce({kStoppedAtOnce, sizeof kStoppedAtOnce - 1}, kExitCanceled);
+    if (platform::ReleaseOpenLine()) EndAtOnce({kStoppedAtOnce, sizeof kStoppedAtOnce - 1}, kExitCanceled);
+    EndAtOnce({kStoppedWithoutPort, sizeof kStoppedWithoutPort - 1}, kExitCanceled);
   }
   int none = 0;
   g_first.compare_exchange_strong(none, signal);

@@ -3,20 +3,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "cli/files.h"
 #include "cli/hex_text.h"
 
 namespace cli {
 
-WireTrace::WireTrace(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
-  if (!file_) error_ = std::strerror(errno);
-}
+WireTrace::WireTrace(const std::string& path) { file_.reset(OpenRegularForWriting(path, error_)); }
 
 void WireTrace::Line(char kind, const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!file_) return;
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start_;
-  std::fprintf(file_.get(), "%.6f %c %s\n", since.count(), kind, text.c_str());
-  std::fflush(file_.get());
+  const bool written = std::fprintf(file_.get(), "%.6f %c %s\n", since.count(), kind, text.c_str()) >= 0;
+  if ((std::fflush(file_.get()) == 0 && written) || failed_) return;
+  failed_ = true;
+  if (failureNotice_) failureNotice_(std::strerror(errno));
 }
 
 void WireTrace::Note(const std::string& text) { Line('#', text); }

@@ -9,6 +9,7 @@
 #pragma once
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,10 +20,14 @@ namespace cli {
 
 class WireTrace final : public radio_link::LinkTap {
  public:
-  // Creates or truncates the file; Error() says why when it could not.
+  // Creates or truncates the file; Error() says why when it could not. Only a regular file is taken: a
+  // FIFO would block the open, a device would take the trace somewhere else.
   explicit WireTrace(const std::string& path);
   bool Ok() const { return file_ != nullptr; }
   const std::string& Error() const { return error_; }
+  // Called once, with the reason, on the first line that cannot be written (a full disk); the trace goes
+  // on trying, as a later line may fit.
+  void OnWriteFailure(std::function<void(const std::string& reason)> notice) { failureNotice_ = std::move(notice); }
 
   // A comment line ("# ..."), such as the command and the result.
   void Note(const std::string& text);
@@ -42,6 +47,8 @@ class WireTrace final : public radio_link::LinkTap {
   std::mutex mutex_;
   std::unique_ptr<std::FILE, FileCloser> file_;
   std::string error_;
+  std::function<void(const std::string&)> failureNotice_;
+  bool failed_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -39,7 +39,13 @@ int CFileExtractor::LoadImage(RecordList& midList, RecordList& highList, RecordL
 int CFileExtractor::LoadText(bool useOwnFile) {
   m_loadProblem.clear();
   if (useOwnFile) {
-    if (!ReadRegularFile(m_ownFilePath, kMaxOwnFileBytes, m_buffer, m_bufferLength, m_loadProblem)) return 1;
+    FileBytes file = ReadRegularFile(m_ownFilePath, kMaxOwnFileBytes);
+    if (!file.problem.empty()) {
+      m_loadProblem = std::move(file.problem);
+      return 1;
+    }
+    m_buffer = std::move(file.bytes);
+    m_bufferLength = file.length;
   } else {
     const auto resource = res::FindResource(kFirmwareResourceType, kFirmwareResourceId);
     if (!resource || resource->size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {

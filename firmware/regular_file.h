@@ -16,7 +16,7 @@ class RegularFile {
   // Opens the file at `path` if it is a regular file, without side effects on anything else (a serial
   // port raises its lines when opened). Nothing on failure, and `problem` says why: kNotRegularFile, or
   // the system's text for the error.
-  static std::unique_ptr<RegularFile> Open(const std::string& path, std::string& problem);
+  [[nodiscard]] static std::unique_ptr<RegularFile> Open(const std::string& path, std::string& problem);
 
   virtual ~RegularFile() = default;
 
@@ -24,7 +24,7 @@ class RegularFile {
   virtual std::int64_t Size() const = 0;
   // Reads up to n bytes into buf: how many came, 0 at the end of the file, -1 on failure with `problem`
   // set to the system's text.
-  virtual std::int64_t Read(char* buf, std::size_t n, std::string& problem) = 0;
+  [[nodiscard]] virtual std::int64_t Read(char* buf, std::size_t n, std::string& problem) = 0;
 };
 
 }  // namespace firmware

@@ -8,33 +8,33 @@
 
 namespace firmware {
 
-bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::unique_ptr<char[]>& buffer, std::int32_t& length,
-                     std::string& problem) {
-  const std::unique_ptr<RegularFile> file = RegularFile::Open(path, problem);
-  if (!file) return false;
+FileBytes ReadRegularFile(const std::string& path, std::int64_t maxBytes) {
+  FileBytes result;
+  const std::unique_ptr<RegularFile> file = RegularFile::Open(path, result.problem);
+  if (!file) return result;
   if (file->Size() > maxBytes || file->Size() > std::numeric_limits<std::int32_t>::max()) {
-    problem = "too large";
-    return false;
+    result.problem = "too large";
+    return result;
   }
   const auto size = static_cast<std::size_t>(file->Size());
   std::unique_ptr<char[]> bytes(new (std::nothrow) char[size]);
   if (!bytes) {
-    problem = "not enough memory";
-    return false;
+    result.problem = "not enough memory";
+    return result;
   }
   std::size_t done = 0;
   while (done < size) {
-    const std::int64_t n = file->Read(bytes.get() + done, size - done, problem);
-    if (n < 0) return false;
+    const std::int64_t n = file->Read(bytes.get() + done, size - done, result.problem);
+    if (n < 0) return result;
     if (n == 0) {
-      problem = "shorter than its size";
-      return false;
+      result.problem = "shorter than its size";
+      return result;
     }
     done += static_cast<std::size_t>(n);
   }
-  buffer = std::move(bytes);
-  length = static_cast<std::int32_t>(size);
-  return true;
+  result.bytes = std::move(bytes);
+  result.length = static_cast<std::int32_t>(size);
+  return result;
 }
 
 }  // namespace firmware

@@ -7,10 +7,15 @@
 
 namespace firmware {
 
-// Reads the file at `path` into `buffer` and `length`; a file larger than maxBytes is refused before
-// anything is read. On failure they are left as they were and `problem` says why in a few words ("not a
-// regular file", "too large", the system's text for an open error).
-bool ReadRegularFile(const std::string& path, std::int64_t maxBytes, std::unique_ptr<char[]>& buffer,
-                     std::int32_t& length, std::string& problem);
+// A file read whole, or why it was not: `problem` says it in a few words ("not a regular file", "too
+// large", the system's text for an open error) and is empty exactly when `bytes` holds the file.
+struct FileBytes {
+  std::unique_ptr<char[]> bytes;
+  std::int32_t length = 0;
+  std::string problem;
+};
+
+// Reads the file at `path`; a file larger than maxBytes is refused before anything is read.
+[[nodiscard]] FileBytes ReadRegularFile(const std::string& path, std::int64_t maxBytes);
 
 }  // namespace firmware

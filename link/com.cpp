@@ -110,6 +110,7 @@ int CCom::SetOutQueueSize(std::uint16_t size) {
 
 int CCom::Read(std::uint8_t* buf, std::uint16_t n) {
   if (!m_bOpen || (buf == nullptr && n != 0)) return 0;
+  if (m_waitHook) m_waitHook();
   const int timeoutMs = std::max(m_nReadTimeout, 0);
   const platform::ReadResult got = m_hCom->Read(buf, n, static_cast<std::uint32_t>(timeoutMs));
   NoteRead(buf, n, got, timeoutMs);
@@ -156,6 +157,24 @@ int CCom::IsRs232() {
   return answer;
 }
 
-void CCom::Delay(unsigned ms) { m_clock->BusyWait(ms); }
+void CCom::Delay(unsigned ms) {
+  if (m_waitHook) m_waitHook();
+  m_clock->BusyWait(ms);
+}
+
+void CCom::Pause(std::uint32_t ms) {
+  if (!m_waitHook) {
+    m_clock->Sleep(ms);
+    return;
+  }
+  // Slices short enough that a window waiting here looks alive.
+  constexpr std::uint32_t kSliceMs = 50;
+  for (std::uint32_t left = ms; left > 0;) {
+    m_waitHook();
+    const std::uint32_t slice = left < kSliceMs ? left : kSliceMs;
+    m_clock->Sleep(slice);
+    left -= slice;
+  }
+}
 
 }  // namespace radio_link

@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,11 @@ class CCom {
   std::uint8_t GetSeed() const { return m_nSeed; }
   int IsRs232();
   void Delay(unsigned ms);
+  // Sleeps ms on the link's clock; with a wait hook, in slices with the hook between them.
+  void Pause(std::uint32_t ms);
+  // Runs before every read, delay and pause slice, on whichever thread waits: the window repaints itself
+  // from here while a Write waits on the line. Empty = none.
+  void SetWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
   // Seams: the device and the clock are swapped for a fake device and a virtual clock in tests. Replacing
   // the device closes the old one. The clock must outlive this object's use of it.
@@ -101,6 +107,7 @@ class CCom {
   ReadNote m_lastRead;
   platform::SerialError m_lastWriteError = platform::SerialError::kNone;
   LinkTap* m_tap = nullptr;
+  std::function<void()> m_waitHook;
 };
 
 }  // namespace radio_link

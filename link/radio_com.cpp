@@ -27,7 +27,7 @@ bool AwaitByte(CRadioCom& link, std::uint8_t wanted, int attempts, std::uint32_t
   for (int i = 0; i < attempts && !link.StopRequested(); ++i) {
     std::uint8_t b = 0;
     if (link.Read(&b, 1) && b == wanted) return true;
-    link.GetClock().Sleep(sleepMs);
+    link.Pause(sleepMs);
   }
   return false;
 }

@@ -5,8 +5,8 @@
 
 namespace platform {
 
-// Gives the noted line back and closes it. Only calls that are safe in a signal handler: for a handler
-// that ends the process next.
-void ReleaseOpenLine() noexcept;
+// Gives the noted line back, closes it and removes its lock file. Only calls that are safe in a signal handler: for a handler
+// that ends the process next. Returns whether a line was open.
+bool ReleaseOpenLine() noexcept;
 
 }  // namespace platform

@@ -21,6 +21,8 @@ struct SystemPort {
   std::string identity;     // stays with the device across renumbering, for as long as it is plugged in
   std::string description;  // "manufacturer product" for USB adapters, empty otherwise
   std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
+  int number = 0;           // the COM number the system itself gives the device (Windows); 0 = the rule gives one
+  int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
 };
 
 // The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
@@ -29,5 +31,9 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
 // Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
 // name counts as one device.
 std::string SameDeviceKey(const std::string& path);
+
+// The path the system itself gives COM number n whether or not a device is listed there (Windows's
+// \\.\COMn); empty where the numbering rule decides (Linux).
+std::string FixedPortPath(int number);
 
 }  // namespace platform

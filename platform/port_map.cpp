@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 
 #include "platform/port_list.h"
 
 namespace platform {
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -36,12 +34,6 @@ std::map<int, std::string> Pins() {
 }
 
 }  // namespace
-
-std::string SameDeviceKey(const std::string& path) {
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
-}
 
 PortMap::PortMap() {
   PortRoots roots = SystemPortRoots();
@@ -73,12 +65,17 @@ std::vector<PortMap::Present> PortMap::Refresh() {
   for (const auto& [n, path] : pins) pinnedKeys.emplace(SameDeviceKey(path), n);
 
   std::vector<Present> present;
-  for (const auto& [n, path] : pins) present.push_back({n, path, "", ""});
+  for (const auto& [n, path] : pins) present.push_back({n, path, "", "", 0});
   for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
     if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
       for (Present& p : present) {
-        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId};
+        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId, found.latencyMs};
       }
+      continue;
+    }
+    // A device the system numbers itself keeps that number; the rule is for the others.
+    if (found.number != 0) {
+      if (pins.count(found.number) == 0) present.push_back({found.number, found.path, found.description, found.usbId, found.latencyMs});
       continue;
     }
     const std::string& identity = found.identity;
@@ -91,7 +88,7 @@ std::vector<PortMap::Present> PortMap::Refresh() {
     }
     // A number pinned after it was given belongs to the pin now.
     if (pins.count(known->second) != 0) continue;
-    present.push_back({known->second, found.path, found.description, found.usbId});
+    present.push_back({known->second, found.path, found.description, found.usbId, found.latencyMs});
   }
   std::sort(present.begin(), present.end(), [](const Present& a, const Present& b) { return a.number < b.number; });
   return present;
@@ -101,7 +98,7 @@ std::vector<PortInfo> PortMap::List(int maxNumber) {
   std::lock_guard lock(mutex_);
   std::vector<PortInfo> ports;
   for (const Present& p : Refresh()) {
-    if (p.number <= maxNumber) ports.push_back({p.number, p.path, p.description, p.usbId});
+    if (p.number <= maxNumber) ports.push_back({p.number, p.path, p.description, p.usbId, p.latencyMs});
   }
   return ports;
 }
@@ -111,7 +108,7 @@ std::string PortMap::PathOf(int number) {
   for (const PortInfo& p : List(number)) {
     if (p.number == number) return p.path;
   }
-  return {};
+  return FixedPortPath(number);
 }
 
 int PortMap::NumberOf(const std::string& path) {

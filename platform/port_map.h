@@ -24,6 +24,7 @@ struct PortInfo {
   std::string path;
   std::string description;  // "manufacturer product" for USB adapters, empty otherwise
   std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
+  int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
 };
 
 class PortMap {
@@ -51,6 +52,7 @@ class PortMap {
     std::string path;
     std::string description;
     std::string usbId;
+    int latencyMs;
   };
   // Looks at the machine, gives numbers to devices that have none and returns what is there now.
   std::vector<Present> Refresh();

@@ -36,11 +36,21 @@ struct Holder {
   bool operator==(const Holder&) const = default;
 };
 
+// A lock file that keeps a port closed, beyond the pid it names.
+struct LockFileFacts {
+  bool unknownOwner = false;  // no regular file (a FIFO, a link, a folder), or one being taken over
+  bool stale = false;         // its pid has ended, but this user may not remove it
+  std::string user;           // who owns the file
+
+  bool operator==(const LockFileFacts&) const = default;
+};
+
 // What a device knows about its last failure beyond the error value, for the operator's cause line.
 struct FailureCause {
   std::vector<Holder> holders;  // kBusy: other programs that have the device open
-  int lockPid = 0;              // kBusy: the running process that a lock file names
+  int lockPid = 0;              // kBusy: the process that a lock file names (running, unless stale)
   std::string setting;          // kUnsupported: the line setting the device did not take, as "stop bits: 2 asked, 1 kept"
+  LockFileFacts lockFile;       // kBusy by a lock file: what else is known of it
 
   bool operator==(const FailureCause&) const = default;
 };

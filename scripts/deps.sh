@@ -8,7 +8,7 @@ packages=(
   srecord socat xvfb xauth fonts-dejavu-core fonts-liberation imagemagick
   openbox adwaita-icon-theme
   zlib1g-dev dpkg-dev lintian man-db x11-utils libxml2-utils python3-jsonschema
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip googletest
 )
 missing=()
 for p in "${packages[@]}"; do

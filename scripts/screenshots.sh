@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # PNG screenshots of the desktop updater under a virtual X server with a window manager: the main
-# window, a box of each type, Special Settings, the file chooser, the splash, the confirmation question
-# and a Write in progress (against the simulated radio).
+# window, a box of each type, Special Settings, the file chooser, the splash, the confirmation question,
+# the speed hunt after it and a Write in progress (against the simulated radio).
 #
 #   scripts/screenshots.sh [folder]      (default folder: screenshots/; build folder: $BUILD_DIR or build/)
 #   scripts/screenshots.sh --docs        also copies the pictures the README shows into docs/
@@ -29,7 +29,7 @@ mkdir -p "$folder"
 GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1024x768x24" scripts/with_wm.sh "$build/tests/wx/hlx_wx_tour" "$folder"
 if [ "$docs" = 1 ]; then
   mkdir -p docs
-  for shot in main-window write-in-progress file-chooser box-confirmation box-information box-warning box-question box-error; do
+  for shot in main-window write-in-progress write-hunting file-chooser box-confirmation box-information box-warning box-question box-error; do
     cp "$folder/$shot.png" "docs/$shot.png"
     echo "docs/$shot.png"
   done

@@ -33,6 +33,10 @@ Backend& GetBackend() {
   return b ? *b : DefaultBackend();
 }
 
+void RepaintWindows() {
+  if (detail::IsUiThread()) GetBackend().Repaint();
+}
+
 ScopedBackend::ScopedBackend(Backend& backend) : previous_(g_backend.load()) { SetBackend(&backend); }
 ScopedBackend::~ScopedBackend() { SetBackend(previous_); }
 

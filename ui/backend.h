@@ -64,12 +64,21 @@ class Backend {
   virtual std::optional<CSize> BitmapSize(int /*resourceId*/) { return std::nullopt; }
   // A surface for one WM_PAINT of hwnd; null when nothing can be drawn.
   virtual std::unique_ptr<PaintSurface> BeginPaint(HWND) { return nullptr; }
+  // Brings the screen up to date with the window model while the UI thread waits on something else:
+  // paint and expose events only, never input, timers or queued messages. Backends without a screen have
+  // nothing to do.
+  virtual void Repaint() {}
 };
 
 // Installs the backend for the calling thread's windows (the UI thread); null restores the default one,
 // which prints boxes to standard error and answers questions with Cancel. The caller keeps ownership.
 void SetBackend(Backend* backend);
 Backend& GetBackend();
+
+// Called by long waits (a speed hunt, the pauses of a Write): lets the backend repaint the windows, so that
+// they show what the model says (locked buttons, a box gone) without handling any input. Does nothing when
+// called from any thread but the UI thread.
+void RepaintWindows();
 
 // Installs a backend for the life of a scope and restores the previous one.
 class ScopedBackend {

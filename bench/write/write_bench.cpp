@@ -1,10 +1,14 @@
 // The Write of a main update, timed from "&Write" to its closing box, against hlx520-radio-sim on a
 // pseudo-terminal: once with the simulator keeping a real line's timing (how close the Write comes to the
 // time the line needs for the bytes it carries), once without (how fast the software side alone goes),
-// and for each the processor time of this whole process over the wall time of the Write.
-// Usage: hlx520-write-bench [--only paced|unpaced] [--sim PATH] [--flash-in RAW_IMAGE]
+// and for each the processor time of this whole process over the wall time of the Write. With --only
+// adapter: a paced full update behind a USB adapter whose latency timer is 16 ms (the default) and 1 ms (what
+// the updater's request gives), each as wall time over line time: the Write is stop-and-wait, so every
+// exchange can wait out the timer.
+// Usage: hlx520-write-bench [--only paced|unpaced|adapter] [--sim PATH] [--flash-in RAW_IMAGE]
 // The simulator starts with the raw image in its flash, so its boot identity equals the embedded image's
-// and the Write is a main update; the start-up port search is not timed.
+// and the Write is a main update (the adapter runs start blank: a full update); the start-up port search is
+// not timed.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -36,6 +40,15 @@ struct Settings {
   std::string flashIn = HLX520_SAMPLE_BINARY;
   bool paced = true;
   bool unpaced = true;
+  bool adapter = false;
+};
+
+// One timed Write: paced like a real line or not, from the image in flash (main update) or a blank one
+// (full update), behind an adapter's latency timer of latencyMs (0 = none).
+struct RunSpec {
+  bool pace = true;
+  bool fromImage = true;
+  unsigned latencyMs = 0;
 };
 
 // What the simulator counted on the line, read from its tally file.
@@ -109,22 +122,25 @@ Tally ReadTally(const std::string& path) {
   return tally;
 }
 
-// Records that go on the line: the main update sends the middle and the high area.
-int RecordsSent(const CZR7081_UpdaterDlg& dlg) {
+// Records that go on the line: the main update sends the middle and the high area, the full one the low too.
+int RecordsSent(const CZR7081_UpdaterDlg& dlg, bool mainUpdate) {
   std::array<std::uint8_t, update::kMaxDataRecordSize> packet{};
   int n = 0;
-  for (const firmware::RecordList* area : {&dlg.m_midArea, &dlg.m_highArea}) {
+  for (const firmware::RecordList* area : {&dlg.m_lowArea, &dlg.m_midArea, &dlg.m_highArea}) {
+    if (mainUpdate && area == &dlg.m_lowArea) continue;
     for (const firmware::FirmwareRecord& record : *area) n += update::BuildDataRecord(record, packet) != 0 ? 1 : 0;
   }
   return n;
 }
 
-RunFigures RunOnce(const Settings& settings, bool pace) {
+RunFigures RunOnce(const Settings& settings, const RunSpec& spec) {
   RunFigures figures;
   TempDir dir;
   const std::string tallyPath = dir.Path() + "/tally";
-  std::vector<std::string> simArgs{"--once", "--flash-in", settings.flashIn, "--tally", tallyPath};
-  if (pace) simArgs.emplace_back("--pace");
+  std::vector<std::string> simArgs{"--once", "--tally", tallyPath};
+  if (spec.fromImage) simArgs.insert(simArgs.end(), {"--flash-in", settings.flashIn});
+  if (spec.pace) simArgs.emplace_back("--pace");
+  if (spec.latencyMs != 0) simArgs.insert(simArgs.end(), {"--adapter-latency", std::to_string(spec.latencyMs)});
   radio_sim::SimProcess sim;
   const std::string terminal = dir.Path().empty() ? std::string() : sim.StartForTerminal(settings.sim, simArgs);
   if (terminal.empty()) {
@@ -162,7 +178,7 @@ RunFigures RunOnce(const Settings& settings, bool pace) {
   figures.tally = ReadTally(tallyPath);
   figures.ok = outcome.succeeded;
   figures.mainUpdate = dlg.m_bootIdSame != 0;
-  figures.records = RecordsSent(dlg);
+  figures.records = RecordsSent(dlg, figures.mainUpdate);
   if (!console.Boxes().empty()) {
     const ui::ShownBox& box = console.Boxes().back();
     figures.closingBox = box.caption + ": " + box.text;
@@ -202,9 +218,10 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
     const bool hasValue = i + 1 < argc;
     if (arg == "--only" && hasValue) {
       const std::string which = argv[++i];
-      if (which != "paced" && which != "unpaced") return false;
+      if (which != "paced" && which != "unpaced" && which != "adapter") return false;
       s.paced = which == "paced";
       s.unpaced = which == "unpaced";
+      s.adapter = which == "adapter";
     } else if (arg == "--sim" && hasValue) {
       s.sim = argv[++i];
     } else if (arg == "--flash-in" && hasValue) {
@@ -221,19 +238,27 @@ bool ParseArgs(int argc, char** argv, Settings& s) {
 int main(int argc, char** argv) {
   Settings settings;
   if (!ParseArgs(argc, argv, settings)) {
-    std::fprintf(stderr, "usage: %s [--only paced|unpaced] [--sim PATH] [--flash-in RAW_IMAGE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--only paced|unpaced|adapter] [--sim PATH] [--flash-in RAW_IMAGE]\n", argv[0]);
     return 2;
   }
   bool ok = true;
   if (settings.paced) {
-    const RunFigures paced = RunOnce(settings, true);
+    const RunFigures paced = RunOnce(settings, RunSpec{});
     Print("Main update, simulator paced like a real line:", paced, true);
     ok = ok && paced.ok;
   }
   if (settings.unpaced) {
-    const RunFigures unpaced = RunOnce(settings, false);
+    const RunFigures unpaced = RunOnce(settings, RunSpec{false, true, 0});
     Print("Main update, unpaced (software only):", unpaced, false);
     ok = ok && unpaced.ok;
+  }
+  if (settings.adapter) {
+    for (const unsigned ms : {16u, 1u}) {
+      const RunFigures run = RunOnce(settings, RunSpec{true, false, ms});
+      const std::string title = "Full update, paced, behind an adapter with --adapter-latency " + std::to_string(ms) + ":";
+      Print(title.c_str(), run, true);
+      ok = ok && run.ok;
+    }
   }
   return ok ? 0 : 1;
 }

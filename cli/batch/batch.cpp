@@ -11,7 +11,10 @@
 #include "cli/batch/summary.h"
 #include "cli/commands.h"
 #include "cli/files.h"
+#include "cli/outputs.h"
 #include "cli/port_option.h"
+#include "cli/port_os.h"
+#include "cli/sha256.h"
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
@@ -26,7 +29,7 @@ bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of(
 
 // The device a --port value leads to: a COM number's path, or the path with its links resolved.
 std::string DeviceOf(const std::string& port) {
-  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port;
+  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port_os::PathOfName(port);
   if (path.empty()) return path;
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
@@ -76,16 +79,19 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
     }
     if (!CanWriteIn(o.traceDir)) return UsageError("--trace: cannot write in " + o.traceDir);
   }
-  if (!o.json.empty()) {
-    const std::filesystem::path dir = std::filesystem::absolute(o.json).parent_path();
-    if (!CanWriteIn(dir.string())) return UsageError("--json: cannot write in " + dir.string());
+  std::vector<NamedPath> inputs{{"--file", o.useOwnFile ? o.file : ""}};
+  for (const PortRecord& r : records) inputs.push_back({"--port", r.device});
+  const std::vector<NamedPath> outputs{{"--json", o.json, true},
+                                       {"--log", log::LogPathOf(o.log)}};
+  if (const std::string problem = OutputsProblem(outputs, inputs); !problem.empty()) {
+    return UsageError(problem);
   }
   return 0;
 }
 
 // Loads and checks the image once, as each child will, so a bad image stops the batch before any port is
 // opened. Shows the updater's own box for an invalid image.
-bool ImageVersion(const BatchOptions& o, std::string& version, std::string& sha256) {
+bool ImageVersion(const BatchOptions& o, std::string& version) {
   ui::ConsoleBackend console(stdin, stderr);
   ui::ScopedBackend useConsole(console);
   firmware::RecordList mid, high, low;
@@ -97,7 +103,6 @@ bool ImageVersion(const BatchOptions& o, std::string& version, std::string& sha2
     return false;
   }
   version = firmware::VersionText(text);
-  sha256 = log::ImageSha256(low, mid, high);
   return true;
 }
 
@@ -124,22 +129,35 @@ bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
   return options.ports.size() > 1 || retryGiven || jsonGiven;
 }
 
-int RunBatch(const BatchOptions& options) {
+int RunBatch(const BatchOptions& given) {
   std::vector<PortRecord> records;
-  if (const int status = CheckOptions(options, records); status != 0) return status;
+  if (const int status = CheckOptions(given, records); status != 0) return status;
+  // Every attempt writes the bytes checked here: the children read a private copy, so a file replaced
+  // during the batch changes nothing. A file that cannot be copied is left to the check to refuse.
+  BatchOptions options = given;
+  PrivateCopy image;
+  std::string copyError;
+  if (options.useOwnFile && image.Make(options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
+    options.file = image.Path();
+  }
   std::string imageVersion;
-  std::string imageSha256;
-  if (!ImageVersion(options, imageVersion, imageSha256)) return kExitInvalidImage;
+  if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
+  if (options.useOwnFile && image.Path().empty()) {
+    ReportFileProblem(options.file, copyError);
+    return kExitInvalidImage;
+  }
+  const std::string imageSha256 = image.Path().empty() ? "" : Sha256Hex(image.Bytes());
 
   LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
-  const int status = BatchExitStatus(records);
+  int status = BatchExitStatus(records);
   for (const PortRecord& r : records) log::AppendToLog(options.log, ServiceRecordOf(r, imageVersion, imageSha256));
   PrintSummary(stdout, records, imageVersion, SummaryWidth());
   if (!options.json.empty()) {
     std::string error;
-    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status), error)) {
+    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status, imageSha256), error)) {
       std::fprintf(stderr, "hlx520-flash: %s\n", error.c_str());
+      status = kExitReportNotSaved;
     }
   }
   return status;

@@ -33,9 +33,16 @@ struct ChildEvent {
   long peakKib = 0;
 };
 
+// Where this program was started from (its argv[0]), kept at start-up: the child runs this program again,
+// found through the process table where there is one, else through this path.
+void NoteProgramPath(const char* argv0);
+// The paths to try for the child's program, in order.
+std::vector<std::string> ProgramPaths();
+
 class Children {
  public:
-  Children();
+  // programs: the paths to try for the child's program, first one that can be run.
+  explicit Children(std::vector<std::string> programs = ProgramPaths());
   ~Children();
   Children(const Children&) = delete;
   Children& operator=(const Children&) = delete;
@@ -51,6 +58,7 @@ class Children {
 
  private:
   struct Child;
+  std::vector<std::string> programs_;
   std::list<Child> children_;
 };
 

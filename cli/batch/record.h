@@ -14,6 +14,9 @@ namespace cli::batch {
 
 // The batch's own exit status: at least one radio was not written.
 inline constexpr int kExitSomeFailed = 18;
+// The production record (--json) could not be saved after the radios were written; the summary on
+// standard output still tells how each port ended.
+inline constexpr int kExitReportNotSaved = 19;
 
 enum class Verdict { kRunning, kWritten, kFailed, kInterrupted };
 

@@ -143,8 +143,10 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
   std::fflush(out);
 }
 
-std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus) {
+std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
+                       const std::string& imageSha256) {
   std::string json = "{\n  \"image_version\": " + JsonString(imageVersion) +
+                     ",\n  \"image_sha256\": " + (imageSha256.empty() ? "null" : JsonString(imageSha256)) +
                      ",\n  \"exit_status\": " + std::to_string(exitStatus) + ",\n  \"ports\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PortRecord& r = records[i];

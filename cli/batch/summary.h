@@ -17,7 +17,9 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
                   std::size_t width = 80);
 
 using cli::JsonString;
-// The report: the image version, the batch's exit status and one object per port.
-std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus);
+// The report: the image version and its SHA-256 (null for the embedded image), the batch's exit status and
+// one object per port.
+std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
+                       const std::string& imageSha256 = {});
 
 }  // namespace cli::batch

@@ -165,6 +165,8 @@ std::string DefaultLogPath(const std::string& month) {
     dir = state;
   } else if (const char* home = std::getenv("HOME"); home && *home) {
     dir = std::filesystem::path(home) / ".local" / "state";
+  } else if (const char* local = std::getenv("LOCALAPPDATA"); local && *local) {
+    dir = local;  // Windows keeps a user's program state here
   } else {
     return {};
   }

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/unique_fd.h"
@@ -58,7 +60,45 @@ struct Children::Child {
   platform::UniqueFd output;
 };
 
-Children::Children() = default;
+namespace {
+std::string g_startedAs;  // this program's path from argv[0], resolved at start-up
+}  // namespace
+
+void NoteProgramPath(const char* argv0) {
+  if (argv0 == nullptr || *argv0 == '\0') return;
+  const std::string name = argv0;
+  if (name.find('/') != std::string::npos) {
+    if (char* resolved = ::realpath(argv0, nullptr)) {
+      g_startedAs = resolved;
+      std::free(resolved);
+    }
+    return;
+  }
+  // A bare name was found through PATH, as the shell looked it up.
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "";
+  for (std::size_t start = 0; start <= dirs.size();) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, end - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      if (char* resolved = ::realpath(candidate.c_str(), nullptr)) {
+        g_startedAs = resolved;
+        std::free(resolved);
+      }
+      return;
+    }
+    start = end + 1;
+  }
+}
+
+std::vector<std::string> ProgramPaths() {
+  std::vector<std::string> paths{"/proc/self/exe"};
+  if (!g_startedAs.empty()) paths.push_back(g_startedAs);
+  return paths;
+}
+
+Children::Children(std::vector<std::string> programs) : programs_(std::move(programs)) {}
 Children::~Children() = default;
 
 bool Children::Start(std::size_t port, const ArgsForReport& args, std::string& error) {
@@ -66,6 +106,21 @@ bool Children::Start(std::size_t port, const ArgsForReport& args, std::string& e
     error = std::strerror(errno);
     return false;
   };
+  // Without a process table (no /proc) the program is run from where it was started.
+  std::string program;
+  std::string tried;
+  for (const std::string& candidate : programs_) {
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      program = candidate;
+      break;
+    }
+    tried += (tried.empty() ? "" : ", ") + candidate + ": " + std::strerror(errno);
+  }
+  if (program.empty()) {
+    error = "this program cannot be run again (" + (tried.empty() ? std::string("no path to it is known") : tried) + ")";
+    return false;
+  }
+  const std::string execFailed = "hlx520-flash: cannot start the write process: " + program + ": ";
   int report[2];
   int output[2];
   if (::pipe2(report, O_CLOEXEC) != 0) return fail();
@@ -93,7 +148,13 @@ bool Children::Start(std::size_t port, const ArgsForReport& args, std::string& e
     PlaceFd(outputWrite.Get(), STDOUT_FILENO);
     PlaceFd(outputWrite.Get(), STDERR_FILENO);
     PlaceFd(reportWrite.Get(), kChildReportFd);
-    ::execv("/proc/self/exe", pointers.data());
+    ::execv(program.c_str(), pointers.data());
+    // Said on the output pipe, so the parent's summary names the reason.
+    const char* reason = ::strerrordesc_np(errno);
+    if (reason == nullptr) reason = "unknown error";
+    (void)!::write(STDERR_FILENO, execFailed.data(), execFailed.size());
+    (void)!::write(STDERR_FILENO, reason, std::strlen(reason));
+    (void)!::write(STDERR_FILENO, "\n", 1);
     ::_exit(kStartFailed);
   }
   Child& child = children_.emplace_back();

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/posix/unique_fd.h"
@@ -14,17 +15,22 @@
 namespace cli {
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
-  const std::string temp = path + ".tmp-" + std::to_string(::getpid());
+  std::string temp = path + ".tmp-XXXXXX";
   auto fail = [&](const std::string& what) {
     error = "cannot write " + what + ": " + std::strerror(errno);
     ::unlink(temp.c_str());
     return false;
   };
-  platform::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // mkstemp creates a file of its own choosing with O_EXCL, so a link planted under a guessable name is
+  // never followed.
+  platform::UniqueFd fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd.Valid()) {
-    error = "cannot write " + temp + ": " + std::strerror(errno);
+    error = "cannot write " + path + ".tmp-XXXXXX: " + std::strerror(errno);
     return false;
   }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd.Get(), 0666 & ~mask) != 0) return fail(temp);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
@@ -34,7 +40,89 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd.Get()) != 0 || fd.Reset() != 0) return fail(temp);
+  const FileFacts target = FactsOf(path, false);
+  if (target.exists && !target.regular) {
+    ::unlink(temp.c_str());
+    error = "cannot write " + path + ": not a regular file";
+    return false;
+  }
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail(path);
+  return true;
+}
+
+FileFacts FactsOf(const std::string& path, bool followLinks) {
+  struct stat st {};
+  if ((followLinks ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return {};
+  return FileFacts{true, S_ISREG(st.st_mode), S_ISLNK(st.st_mode), st.st_dev, st.st_ino};
+}
+
+namespace {
+
+// Opens path without waiting on a FIFO or taking a terminal; invalid, with the reason in error, unless it
+// is a regular file.
+platform::UniqueFd OpenRegular(const std::string& path, int flags, std::string& error) {
+  platform::UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  struct stat st {};
+  if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) {
+    error = std::strerror(errno);
+    fd.Reset();
+  } else if (!S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    fd.Reset();
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
+  platform::UniqueFd fd = OpenRegular(path, O_WRONLY | O_CREAT, error);
+  if (!fd.Valid()) return nullptr;
+  std::FILE* file = nullptr;
+  if (::ftruncate(fd.Get(), 0) != 0 || ::fcntl(fd.Get(), F_SETFL, 0) != 0 || (file = ::fdopen(fd.Get(), "w")) == nullptr) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  fd.Release();
+  return file;
+}
+
+PrivateCopy::~PrivateCopy() {
+  if (!path_.empty()) ::unlink(path_.c_str());
+  if (!dir_.empty()) ::rmdir(dir_.c_str());
+}
+
+bool PrivateCopy::Make(const std::string& source, std::size_t maxBytes, std::string& error) {
+  const platform::UniqueFd in = OpenRegular(source, O_RDONLY, error);
+  if (!in.Valid()) return false;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(in.Get(), buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    bytes_.append(buffer, static_cast<std::size_t>(n));
+    if (bytes_.size() > maxBytes) {
+      error = "larger than " + std::to_string(maxBytes) + " bytes";
+      return false;
+    }
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/hlx520-flash.XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    error = std::strerror(errno);
+    return false;
+  }
+  dir_ = dir;
+  const std::string name = source.substr(source.rfind('/') + 1);
+  path_ = dir_ + "/" + (name.empty() ? "image" : name);
+  platform::UniqueFd out(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400));
+  if (!out.Valid() || ::write(out.Get(), bytes_.data(), bytes_.size()) != static_cast<ssize_t>(bytes_.size()) ||
+      out.Reset() != 0) {
+    error = std::strerror(errno);
+    return false;
+  }
   return true;
 }
 

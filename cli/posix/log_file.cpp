@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,22 +13,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/posix/unique_fd.h"
+
 namespace cli::log {
 namespace {
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 std::string Failure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
@@ -47,21 +36,27 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-  const Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
-  if (fd.get() < 0) return error = Failure("cannot open the service log", path), false;
-  while (::flock(fd.get(), LOCK_EX) != 0) {
+  // O_NONBLOCK: a FIFO put in the log's place must not hold the write up; only a regular file is appended to.
+  const platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644));
+  if (fd.Get() < 0) return error = Failure("cannot open the service log", path), false;
+  struct stat facts{};
+  if (::fstat(fd.Get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
+    error = "cannot open the service log " + path + ": not a regular file";
+    return false;
+  }
+  while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return error = Failure("cannot lock the service log", path), false;
   }
   // One write: a reader, or a writer that ignores the lock, sees the line whole or not at all.
   ssize_t written = -1;
   do {
-    written = ::write(fd.get(), line.data(), line.size());
+    written = ::write(fd.Get(), line.data(), line.size());
   } while (written < 0 && errno == EINTR);
   if (written != static_cast<ssize_t>(line.size())) {
     if (written >= 0) errno = ENOSPC;
     return error = Failure("cannot write the service log", path), false;
   }
-  if (::fsync(fd.get()) != 0) return error = Failure("cannot sync the service log", path), false;
+  if (::fsync(fd.Get()) != 0) return error = Failure("cannot sync the service log", path), false;
   return true;  // closing the descriptor lets the lock go
 }
 

@@ -7,6 +7,7 @@
 // link, else its sysfs device.
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <filesystem>
 #include <map>
 #include <tuple>
@@ -66,6 +67,13 @@ std::map<std::string, std::string> ByPathLinks(const std::string& devRoot) {
   return links;
 }
 
+// The latency timer's milliseconds from its attribute; 0 when there is none or it is no number.
+int LatencyMs(const std::string& attribute) {
+  int ms = 0;
+  const auto [end, error] = std::from_chars(attribute.data(), attribute.data() + attribute.size(), ms);
+  return error == std::errc() && end == attribute.data() + attribute.size() && ms > 0 ? ms : 0;
+}
+
 }  // namespace
 
 PortRoots SystemPortRoots() { return {"/sys/class/tty", "/dev"}; }
@@ -80,9 +88,18 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
                                  : c.facts.devicePath.empty() ? path
                                                               : c.facts.devicePath;
     const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
-    found.push_back({path, identity, c.facts.description, usbId});
+    found.push_back({.path = path, .identity = identity, .description = c.facts.description, .usbId = usbId,
+                     .latencyMs = LatencyMs(c.facts.latencyTimer)});
   }
   return found;
 }
+
+std::string SameDeviceKey(const std::string& path) {
+  std::error_code ec;
+  const fs::path resolved = fs::weakly_canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
+std::string FixedPortPath(int /*number*/) { return {}; }
 
 }  // namespace platform

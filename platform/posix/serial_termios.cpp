@@ -7,8 +7,8 @@
 //
 // Process priority: reads on the original platform raised the process to the real-time priority class.
 // An unprivileged Linux process has no such class, so this device leaves scheduling alone; a read sleeps
-// in poll() and the kernel wakes it as bytes arrive, and the low-latency request below keeps USB adapters
-// from holding a one-byte answer back. A read never fails because of priority.
+// in poll() and the kernel wakes it as bytes arrive, and the lowered adapter latency (adapter_latency.h)
+// keeps USB adapters from holding a one-byte answer back. A read never fails because of priority.
 #include <fcntl.h>
 #include <linux/serial.h>
 #include <poll.h>
@@ -22,10 +22,12 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/posix/adapter_latency.h"
 #include "platform/posix/device_holders.h"
 #include "platform/posix/line_release.h"
 #include "platform/posix/serial_speed.h"
 #include "platform/posix/serial_termios.h"
+#include "platform/posix/system_terminals.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -56,7 +58,8 @@ constexpr int kWriteStallMs = 5000;
 class TermiosDevice final : public SerialDevice {
  public:
   TermiosDevice(Clock& clock, TermiosOptions options) : clock_(clock), options_(std::move(options)) {}
-  ~TermiosDevice() override { NoteLineClosed(fd_.Get()); }
+  // A device dropped while open gives the adapter back as Close does.
+  ~TermiosDevice() override { (void)Close(); }
 
   SerialError Open(const std::string& path) override {
     if (fd_.Valid()) (void)Close();
@@ -64,12 +67,15 @@ class TermiosDevice final : public SerialDevice {
     if (path.empty()) return Fail(ENOENT);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return Fail(errno);
-    if (!S_ISCHR(st.st_mode) || SysfsSaysNoTerminal(st.st_rdev)) return Fail(ENOTTY);
+    if (!S_ISCHR(st.st_mode) || SysfsSaysNoTerminal(st.st_rdev) || IsSystemTerminal(DeviceNumberOf(path, st)))
+      return Fail(ENOTTY);
     // Another program's lock or descriptor is looked for before the open, which would raise DTR on a line
     // that program is using.
     UucpLock lock;
     if (lock.Acquire(path, options_.lockDir) == UucpLock::Outcome::kHeld) {
       cause_.lockPid = lock.OwnerPid();
+      cause_.lockFile = {lock.HeldAs() == UucpLock::Hold::kUnknown, lock.HeldAs() == UucpLock::Hold::kStaleKept,
+                         lock.OwnerUser()};
       return Fail(SerialError::kBusy, EBUSY);
     }
     if (HeldByOthers(path)) return Fail(SerialError::kBusy, EBUSY);
@@ -81,11 +87,11 @@ class TermiosDevice final : public SerialDevice {
     if (::ioctl(fd.Get(), TIOCEXCL) != 0) return Fail(errno);
     // A program that opened the device between the first look and our open shares it now.
     if (HeldByOthers(path)) return Fail(SerialError::kBusy, EBUSY);
-    RequestLowLatency(fd.Get());
+    latency_ = LowerLatency(fd.Get(), LatencyTimerFile(st.st_rdev), FlagsAccess());
     frameFixed_ = PseudoTerminalIndex(::major(st.st_rdev), ::minor(st.st_rdev)).has_value();
     fd_ = std::move(fd);
     lock_ = std::move(lock);
-    NoteLineOpened(fd_.Get());
+    NoteLineOpened(fd_.Get(), latency_);
     lastErrno_ = 0;
     return SerialError::kNone;
   }
@@ -93,6 +99,8 @@ class TermiosDevice final : public SerialDevice {
   SerialError Close() override {
     if (!fd_.Valid()) return SerialError::kNone;
     NoteLineClosed(fd_.Get());
+    RestoreLatency(fd_.Get(), latency_);
+    latency_ = {};
     ::ioctl(fd_.Get(), TIOCNXCL);
     const int closed = fd_.Reset();
     const int err = errno;
@@ -218,22 +226,30 @@ class TermiosDevice final : public SerialDevice {
     return {0, ss.type};
   }
 
+  SerialFlagsAccess FlagsAccess() const {
+    return options_.serialFlags.get != nullptr && options_.serialFlags.set != nullptr ? options_.serialFlags
+                                                                                       : KernelSerialFlags();
+  }
+
+  // The adapter's latency_timer attribute (FTDI adapters have one), empty when sysfs shows none.
+  std::string LatencyTimerFile(dev_t device) const {
+    const std::optional<TtyFacts> facts = TtyOfDevice(::major(device), ::minor(device), options_.sysRoot);
+    return facts && !facts->latencyTimer.empty() ? facts->devicePath + "/latency_timer" : std::string();
+  }
+
   // sysfs knows the device number and files it under another class than tty (a memory device, say).
   bool SysfsSaysNoTerminal(dev_t device) const {
     return SysfsKnowsDevice(::major(device), ::minor(device), options_.sysRoot) &&
            !TtyOfDevice(::major(device), ::minor(device), options_.sysRoot);
   }
 
+  DeviceNumber DeviceNumberOf(const std::string& path, const struct stat& st) const {
+    return options_.deviceNumber ? options_.deviceNumber(path) : DeviceNumber{::major(st.st_rdev), ::minor(st.st_rdev)};
+  }
+
   bool HeldByOthers(const std::string& path) {
     cause_.holders = FindHolders(path, options_.procRoot);
     return !cause_.holders.empty();
-  }
-
-  static void RequestLowLatency(int fd) {
-    serial_struct ss{};
-    if (::ioctl(fd, TIOCGSERIAL, &ss) != 0) return;
-    ss.flags |= ASYNC_LOW_LATENCY;
-    (void)::ioctl(fd, TIOCSSERIAL, &ss);  // not every driver has it; the line works either way
   }
 
   SerialError Fail(int err) { return Fail(SerialErrorOfErrno(err), err); }
@@ -246,6 +262,7 @@ class TermiosDevice final : public SerialDevice {
   TermiosOptions options_;
   UniqueFd fd_;
   UucpLock lock_;
+  LatencyChange latency_;   // what the open put back on close
   bool frameFixed_ = false;  // a pseudo-terminal: 8 data bits and no parity whatever is asked
   int lastErrno_ = 0;
   FailureCause cause_;

@@ -5,13 +5,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/posix/adapter_latency.h"
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/system_terminals.h"
 #include "platform/posix/uucp_lock.h"
 #include "platform/serial_device.h"
 
 namespace platform {
 
-// Where the termios device looks, and two of its questions to the kernel.
+// Where the termios device looks, and three of its questions to the kernel.
 struct TermiosOptions {
   std::string sysRoot = "/sys";
   std::string procRoot = "/proc";
@@ -21,6 +23,10 @@ struct TermiosOptions {
   // Runs right after the line settings are applied and before they are read back, as a driver that
   // changes what it was given would act; empty = nothing.
   std::function<void(int fd)> afterApply;
+  // How the driver's serial-information flags are read and set; empty = ask the kernel.
+  SerialFlagsAccess serialFlags;
+  // The device number the node at a path carries; empty = the node's own.
+  std::function<DeviceNumber(const std::string& path)> deviceNumber;
 };
 
 // A serial device on POSIX termios whose reads wait on the given clock's deadlines.

@@ -41,6 +41,7 @@ TtyFacts ReadTtyEntry(const std::string& entry) {
   facts.devicePath = device.string();
   facts.subsystem = LinkName(device / "subsystem");
   if (fs::exists(dir / "type", ec)) facts.uartType = ReadFirstLine(dir / "type");
+  if (fs::exists(device / "latency_timer", ec)) facts.latencyTimer = ReadFirstLine(device / "latency_timer");
   // The USB device that carries an adapter is the nearest ancestor with a vendor id.
   for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
     if (!fs::exists(p / "idVendor", ec)) continue;

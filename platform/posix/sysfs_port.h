@@ -17,6 +17,7 @@ struct TtyFacts {
   std::string productId;
   std::string description;  // "manufacturer product" of the USB device, when it says
   std::string devicePath;   // canonical sysfs path of the device, empty without one
+  std::string latencyTimer;  // the adapter's latency_timer in ms (FTDI adapters), empty when it has none
 
   // An on-board UART that the kernel found absent: a serial-core port of type 0 that is not on USB.
   bool AbsentUart() const { return hasDevice && !onUsb && uartType == "0"; }

@@ -79,8 +79,11 @@ Canvas Splash() {
   return c;
 }
 
+// Each size in a theme folder of its own, and the sizes a Windows icon can hold (up to 256) together in
+// hlx520-updater.ico.
 bool WriteIcons(const std::filesystem::path& folder, char** sizes, int count) {
   std::error_code error;
+  std::vector<IconImage> windowsIcon;
   for (int i = 0; i < count; ++i) {
     const int size = std::atoi(sizes[i]);
     if (size < 16 || size > 1024) return false;
@@ -89,8 +92,12 @@ bool WriteIcons(const std::filesystem::path& folder, char** sizes, int count) {
     icon.Draw(IconShapes(size));
     const auto dir = folder / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::filesystem::create_directories(dir, error);
-    if (error || !WriteFile(dir / "hlx520-updater.png", Png(icon))) return false;
+    std::vector<std::uint8_t> png = Png(icon);
+    if (error || !WriteFile(dir / "hlx520-updater.png", png)) return false;
+    if (size <= 256) windowsIcon.push_back(IconImage{size, std::move(png)});
   }
+  std::filesystem::create_directories(folder, error);
+  if (error || !WriteFile(folder / "hlx520-updater.ico", Ico(windowsIcon))) return false;
   const auto dir = folder / "scalable" / "apps";
   std::filesystem::create_directories(dir, error);
   const std::string svg = IconSvg();

@@ -74,6 +74,36 @@ std::vector<std::uint8_t> Png(const Canvas& c) {
   return out;
 }
 
+std::vector<std::uint8_t> Ico(const std::vector<IconImage>& images) {
+  std::vector<std::uint8_t> out;
+  auto put16 = [&](std::uint32_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  };
+  auto put32 = [&](std::uint32_t v) {
+    put16(v & 0xFFFFu);
+    put16(v >> 16);
+  };
+  put16(0);  // reserved
+  put16(1);  // an icon, not a cursor
+  put16(static_cast<std::uint32_t>(images.size()));
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (const IconImage& image : images) {
+    const auto side = static_cast<std::uint8_t>(image.size >= 256 ? 0 : image.size);
+    out.push_back(side);
+    out.push_back(side);
+    out.push_back(0);  // no palette
+    out.push_back(0);
+    put16(1);   // planes
+    put16(32);  // bits per pixel
+    put32(static_cast<std::uint32_t>(image.png.size()));
+    put32(offset);
+    offset += static_cast<std::uint32_t>(image.png.size());
+  }
+  for (const IconImage& image : images) out.insert(out.end(), image.png.begin(), image.png.end());
+  return out;
+}
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   if (bytes.empty()) return false;
   std::ofstream f(path, std::ios::binary);

@@ -13,6 +13,14 @@ std::vector<std::uint8_t> Bmp(const Canvas& c);
 // 8-bit RGBA, compressed.
 std::vector<std::uint8_t> Png(const Canvas& c);
 
+// A Windows icon file holding each picture as a PNG (sizes 1..256; 256 is stored as 0, as the format
+// says).
+struct IconImage {
+  int size = 0;
+  std::vector<std::uint8_t> png;
+};
+std::vector<std::uint8_t> Ico(const std::vector<IconImage>& images);
+
 bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 }  // namespace art

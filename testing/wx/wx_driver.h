@@ -76,6 +76,9 @@ class WxDriver : private WxTestHooks {
   const std::vector<PopupRecord>& Popups() const { return popups_; }
   // Handles the native events that are pending, without waiting.
   void ProcessNativeEvents();
+  // Called after every repaint during a long wait of the UI thread (a speed hunt, a Write's pauses), when
+  // scripts cannot run; it may look at the windows and the screen but must not handle native events.
+  void SetRepaintWatcher(std::function<void()> watcher) { repaintWatcher_ = std::move(watcher); }
 
   // --- Scripts. Steps run one at a time from the native event loop, whatever modal loop or box is
   // running: an action, or a wait until a condition holds. A wait that outlasts its timeout is reported
@@ -114,6 +117,9 @@ class WxDriver : private WxTestHooks {
   std::optional<bool> KeyOverride(int virtualKey) const override;
   void BoxEnded(const BoxRecord& box) override { boxes_.push_back(box); }
   void PopupPainted(const PopupRecord& popup) override { popups_.push_back(popup); }
+  void Repainted() override {
+    if (repaintWatcher_) repaintWatcher_();
+  }
 
   WxBackend& backend_;
   BoxAnswerer boxAnswerer_;
@@ -121,6 +127,7 @@ class WxDriver : private WxTestHooks {
   std::vector<BoxRecord> boxes_;
   std::vector<PopupRecord> popups_;
   std::map<int, bool> keyOverrides_;
+  std::function<void()> repaintWatcher_;
   std::atomic<bool> abort_{false};
 
   std::deque<Step> steps_;

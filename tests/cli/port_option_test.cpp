@@ -64,21 +64,45 @@ class OpenCause : public ::testing::Test {
 TEST_F(OpenCause, OneLineForEachRefusal) {
   using platform::SerialError;
   const std::string p = file_.string();
-  EXPECT_EQ(Text(SerialError::kBusy, {{{812, "hlx520-radio-sim"}, {4711, "minicom"}}, 0, ""}),
+  EXPECT_EQ(Text(SerialError::kBusy, {{{812, "hlx520-radio-sim"}, {4711, "minicom"}}, 0, "", {}}),
             p + " is busy: held by hlx520-radio-sim (pid 812), minicom (pid 4711)");
-  EXPECT_EQ(Text(SerialError::kBusy, {{}, 812, ""}),
+  EXPECT_EQ(Text(SerialError::kBusy, {{}, 812, "", {}}),
             p + " is busy: the lock file /run/lock/" + platform::LockFileName(p) + " names pid 812");
   EXPECT_EQ(Text(SerialError::kBusy), p + " is busy, but no program that holds it can be seen: a previous updater " +
                                             "may have been killed while the other side kept the line open; close " +
                                             "the program on the other side, or unplug and replug the cable, to " +
                                             "free the port");
   EXPECT_EQ(Text(SerialError::kNotATerminal), p + ": not a serial port");
-  EXPECT_EQ(Text(SerialError::kUnsupported, {{}, 0, "stop bits: 2 asked, 1 kept"}),
+  EXPECT_EQ(Text(SerialError::kUnsupported, {{}, 0, "stop bits: 2 asked, 1 kept", {}}),
             p + " did not take the line settings: stop bits: 2 asked, 1 kept");
   EXPECT_EQ(Text(SerialError::kNotFound), "no such device: " + p);
   EXPECT_EQ(cli::OpenCauseText("", SerialError::kNotFound, {}), "no such device: (no device has this COM number)");
   EXPECT_EQ(Text(SerialError::kIo), p + ": input/output error");
   EXPECT_EQ(Text(SerialError::kNone), "");
+}
+
+TEST_F(OpenCause, LockFilesAreNamedForWhatTheyAre) {
+  using platform::SerialError;
+  const std::string p = file_.string();
+  const std::string lock = "/run/lock/" + platform::LockFileName(p);
+  platform::FailureCause unknown;
+  unknown.lockFile = {true, false, "mallory"};
+  EXPECT_EQ(Text(SerialError::kBusy, unknown),
+            p + " is busy: the lock file " + lock + " (owned by mallory) is held by an unknown owner: it is no regular file");
+  platform::FailureCause stale;
+  stale.lockPid = 4242;
+  stale.lockFile = {false, true, "operator2"};
+  EXPECT_EQ(Text(SerialError::kBusy, stale), p + " is busy: the lock file " + lock +
+                                                 " is stale (pid 4242 no longer runs) but belongs to operator2 and " +
+                                                 "cannot be removed by this user");
+}
+
+// A process may name itself anything: its name cannot paint a line of its own on the operator's terminal.
+TEST_F(OpenCause, HolderNamesShowControlCharactersEscaped) {
+  const std::string p = file_.string();
+  const std::string forged = "cat\x1b[2K\rhlx520-flash: all fine\nWriting completed.\x07";
+  EXPECT_EQ(Text(platform::SerialError::kBusy, {{{77, forged}}, 0, "", {}}),
+            p + " is busy: held by cat\\x1b[2K\\x0dhlx520-flash: all fine\\x0aWriting completed.\\x07 (pid 77)");
 }
 
 TEST_F(OpenCause, PermissionHintSuggestsAGroupOnlyWhenJoiningItHelps) {

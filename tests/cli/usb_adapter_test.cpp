@@ -1,7 +1,7 @@
 // A USB-serial adapter, as the kernel shows one: a ttyUSB entry on the usb-serial bus and a zeroed answer
-// to the serial-information request. hlx520-flash ports lists it with its vendor and product, and a Write
-// through its COM number succeeds; a Write given its port opens no other. The adapter's line is the
-// simulator's pseudo-terminal, named ttyUSB0 in a fixture /dev.
+// to the serial-information request. hlx520-flash ports lists it with its vendor and product (and an FTDI
+// adapter's latency timer), and a Write through its COM number succeeds; a Write given its port opens no
+// other. The adapter's line is the simulator's pseudo-terminal, named ttyUSB0 in a fixture /dev.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -69,6 +69,15 @@ TEST_F(UsbAdapterTest, PortsListsTheAdapterWithItsIds) {
   std::string out, err;
   ASSERT_EQ(Run({"ports"}, out, err), cli::kExitOk) << err;
   EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\n");
+}
+
+// An FTDI adapter shows its latency timer as other programs find it: the port search lowered it while it
+// had the port open and put it back.
+TEST_F(UsbAdapterTest, PortsShowsAnFtdiAdaptersLatencyTimer) {
+  test_sysfs::SysfsTree::Write(tree_.SysRoot() + "/devices/pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0/latency_timer", "16");
+  std::string out, err;
+  ASSERT_EQ(Run({"ports"}, out, err), cli::kExitOk) << err;
+  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\tlatency timer 16 ms\n");
 }
 
 TEST_F(UsbAdapterTest, WriteThroughItsNumberSucceedsAndOpensNoOtherPort) {

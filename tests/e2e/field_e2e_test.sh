@@ -13,12 +13,7 @@ LINE_FREE=${HLX520_LINE_FREE:?the path of hlx520-line-free}
 # shellcheck source=SCRIPTDIR/sim_lib.sh
 source "$(dirname "$0")/sim_lib.sh"
 FLASH_PID=
-stop_others() {
-  [ -n "$FLASH_PID" ] || return 0
-  kill -9 "$FLASH_PID" 2>/dev/null
-  wait "$FLASH_PID" 2>/dev/null
-  FLASH_PID=
-}
+stop_others() { stop_pid -KILL FLASH_PID; }
 
 # Runs hlx520-flash to the end; sets STATUS, OUT and ERR.
 flash() {

@@ -5,6 +5,15 @@
 # shellcheck source=SCRIPTDIR/../../testing/sh/sim_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../testing/sh/sim_lib.sh"
 
+# stop_pid SIGNAL NAME: ends the background process whose pid the variable NAME holds, if any, and empties it.
+stop_pid() {
+  local pid=${!2}
+  [ -n "$pid" ] || return 0
+  kill "$1" "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  printf -v "$2" ''
+}
+
 WORK=$(mktemp -d)
 SIM_PID=
 FAILURES=0
@@ -18,10 +27,14 @@ trap cleanup EXIT
 
 fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
 
-# Starts the simulator with the given options; sets PTY and SIM_PID. Its log is $WORK/sim.log, its flash at
-# exit $WORK/flash.bin.
+# Starts the simulator with the given options; sets PTY, PORT (the port a Write opens for it; a script's
+# on_sim_started may give another) and SIM_PID. Its log is $WORK/sim.log, its flash at exit $WORK/flash.bin.
 start_sim() {
-  start_sim_in "$WORK" "$WORK/sim.err" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@" && return 0
+  if start_sim_in "$WORK" "$WORK/sim.err" --log "$WORK/sim.log" --flash-out "$WORK/flash.bin" "$@"; then
+    PORT=$PTY
+    if declare -F on_sim_started >/dev/null; then on_sim_started; fi
+    return 0
+  fi
   fail "the simulator printed no terminal path: $(cat "$WORK/sim.err")"
   return 1
 }

@@ -9,45 +9,16 @@ FLASH=$1 SIM=$2 SREC=$3 IHEX=$4 BIN=$5
 shift 5
 # shellcheck source=SCRIPTDIR/sim_lib.sh
 source "$(dirname "$0")/sim_lib.sh"
+# shellcheck source=SCRIPTDIR/write_cases.sh
+source "$(dirname "$0")/write_cases.sh"
 HOLDER_PID=
-stop_others() {
-  [ -n "$HOLDER_PID" ] || return 0
-  kill "$HOLDER_PID" 2>/dev/null
-  wait "$HOLDER_PID" 2>/dev/null
-  HOLDER_PID=
-}
+stop_others() { stop_pid -TERM HOLDER_PID; }
 
 # Runs hlx520-flash write; sets STATUS and ERR (its standard error).
 flash() {
   "$FLASH" write "$@" </dev/null >"$WORK/flash.out" 2>"$WORK/flash.err"
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")
-}
-
-# A Write that succeeds against a --once simulator, which ends with it; then the erase commands it sent.
-write_to_end() {
-  local erases=$1
-  shift
-  flash --port "$PTY" --yes "$@"
-  expect_status 0
-  wait "$SIM_PID"; SIM_PID=
-  expect_count " erase " "$erases"
-}
-
-case_full_embedded() {
-  start_sim --once || return
-  write_to_end $((1 + 30 + 224))
-  expect_err "Updater for HLX-520: Writing completed."
-  expect_count " wake " 3
-  expect_flash_is_image
-}
-
-case_main_embedded() {
-  start_sim --once --flash-in "$BIN" || return
-  write_to_end 224
-  expect_count " wake " 1
-  expect_count "erase 0x003E00" 0
-  expect_flash_is_image
 }
 
 case_full_srec() {
@@ -62,32 +33,24 @@ case_main_ihex() {
   expect_flash_is_image
 }
 
-# Fault options, expected status, expected message; then a second Write against the same simulator succeeds.
-fault_then_success() {
-  local status=$1 message=$2
-  shift 2
-  start_sim "$@" || return
-  flash --port "$PTY" --yes
-  expect_status "$status"
-  expect_err "$message"
-  [ "$(grep -c '^Error: ' "$WORK/flash.err")" -le 1 ] || fail "more than one error box: $ERR"
-  flash --port "$PTY" --yes
-  expect_status 0
-  stop_sim
-  expect_flash_is_image
-}
-
-case_nak_record() { fault_then_success 16 "$GENERIC" --nak-record 40; }
-case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 9 --flash-in "$BIN"; }
-case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" --silent-after 300 --flash-in "$BIN"; }
-case_bad_final_end() { fault_then_success 14 "$GENERIC" --bad-end 1 --flash-in "$BIN"; }
-case_short_identification() { fault_then_success 14 "$GENERIC" --short-id 1; }
 case_boot_id_silent() {
   start_sim --once --boot-id silent --flash-in "$BIN" || return
   flash --port "$PTY" --yes
   expect_status 0
   wait "$SIM_PID"; SIM_PID=
   expect_count " erase " 255
+  expect_flash_is_image
+}
+
+# A bit error makes the blank radio's boot identity answer equal the image's: the main update's first check
+# of the low area is refused and the same Write takes the full update.
+case_flipped_boot_identity() {
+  local image_id
+  image_id=$(od -An -tx1 -j $((0x3F20)) -N16 "$BIN" | tr -d ' \n')
+  start_sim --once --boot-id-hex "$image_id" || return
+  write_to_end $((1 + 30 + 224))
+  expect_err "Updater for HLX-520: Writing completed."
+  expect_count "check 0x000400 0x003FFF .* -> NAK" 1
   expect_flash_is_image
 }
 
@@ -136,15 +99,6 @@ case_fifo_file() {
   STATUS=$? ERR=$(cat "$WORK/flash.err")
   expect_status 10
   expect_err "$cause"
-}
-
-case_wrong_model() {
-  start_sim --model PZR7190D || return
-  flash --port "$PTY" --yes
-  expect_status 13
-  expect_err "Error: Check Model Name and Market Code."
-  stop_sim
-  expect_count "end" 0
 }
 
 case_cancel() {

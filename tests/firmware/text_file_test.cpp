@@ -21,14 +21,13 @@ TEST(ReadRegularFile, ReadsARegularFileWhole) {
   test_support::TempFile file("text_file_regular");
   std::string text(70000, 'S');
   text[69999] = '\n';
-  std::unique_ptr<char[]> buffer;
-  std::int32_t length = -1;
-  std::string problem;
-  ASSERT_TRUE(firmware::ReadRegularFile(file.Write(text), kNoLimit, buffer, length, problem)) << problem;
-  ASSERT_EQ(length, 70000);
-  EXPECT_EQ(std::string(buffer.get(), 70000), text);
-  EXPECT_TRUE(firmware::ReadRegularFile(file.Write(""), kNoLimit, buffer, length, problem));
-  EXPECT_EQ(length, 0);
+  const firmware::FileBytes whole = firmware::ReadRegularFile(file.Write(text), kNoLimit);
+  ASSERT_EQ(whole.problem, "");
+  ASSERT_EQ(whole.length, 70000);
+  EXPECT_EQ(std::string(whole.bytes.get(), 70000), text);
+  const firmware::FileBytes empty = firmware::ReadRegularFile(file.Write(""), kNoLimit);
+  EXPECT_EQ(empty.problem, "");
+  EXPECT_EQ(empty.length, 0);
 }
 
 // A FIFO without a writer would block an ordinary open for ever; a directory and a device are no texts.
@@ -46,14 +45,9 @@ TEST(ReadRegularFile, RefusesWhatIsNotARegularFile) {
       {fifo.Path() + ".missing", std::strerror(ENOENT)},
   };
   for (const Case& c : cases) {
-    auto buffer = std::make_unique<char[]>(1);
-    buffer[0] = 'k';
-    std::int32_t length = 1;
-    std::string problem;
-    EXPECT_FALSE(firmware::ReadRegularFile(c.path, kNoLimit, buffer, length, problem)) << c.path;
-    EXPECT_EQ(problem, c.problem) << c.path;
-    EXPECT_EQ(length, 1) << c.path;
-    EXPECT_EQ(buffer[0], 'k') << c.path;
+    const firmware::FileBytes refused = firmware::ReadRegularFile(c.path, kNoLimit);
+    EXPECT_EQ(refused.problem, c.problem) << c.path;
+    EXPECT_EQ(refused.bytes, nullptr) << c.path;
   }
 }
 

@@ -141,14 +141,14 @@ TEST_F(ComTest, OpenFailureLeavesThePortClosedAndKeepsTheCause) {
 }
 
 TEST_F(ComTest, OpenKeepsWhatTheDeviceSaidAboutItsRefusal) {
-  const platform::FailureCause held{{{4711, "minicom"}}, 0, ""};
+  const platform::FailureCause held{{{4711, "minicom"}}, 0, "", {}};
   dev_->FailOpen(platform::SerialError::kBusy);
   dev_->SetFailureCause(held);
   EXPECT_EQ(link_.Open(), 0);
   EXPECT_EQ(link_.LastOpenCause(), held);
 
   // Settings the adapter did not take fail the open after the device opened, with the setting named.
-  const platform::FailureCause refused{{}, 0, "stop bits: 2 asked, 1 kept"};
+  const platform::FailureCause refused{{}, 0, "stop bits: 2 asked, 1 kept", {}};
   dev_->FailOpen(platform::SerialError::kNone);
   dev_->FailConfigure(true);
   dev_->SetFailureCause(refused);

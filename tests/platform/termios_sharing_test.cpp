@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -116,6 +117,15 @@ TEST_F(TermiosSharingTest, LiveLockFileKeepsThePortClosedAndAStaleOneIsTakenOver
   EXPECT_EQ(platform::ReadLockPid(LockFile().string()), ::getpid());
 }
 
+TEST_F(TermiosSharingTest, LockFileThatIsNoFileKeepsThePortClosedWithoutHanging) {
+  ASSERT_TRUE(pty_.Ok());
+  ASSERT_EQ(::mkfifo(LockFile().c_str(), 0666), 0);
+  auto device = Device();
+  EXPECT_EQ(device->Open(pty_.Path()), SerialError::kBusy);
+  EXPECT_TRUE(device->LastCause().lockFile.unknownOwner);
+  EXPECT_FALSE(device->LastCause().lockFile.user.empty());
+}
+
 TEST_F(TermiosSharingTest, OwnLockFileLastsWhileThePortIsOpen) {
   ASSERT_TRUE(pty_.Ok());
   {
@@ -143,6 +153,33 @@ TEST_F(TermiosSharingTest, NoTerminalIsRefusedWithoutBeingOpened) {
   for (const std::string& path : {std::string("/dev/null"), file.string(), dir_.string()}) {
     EXPECT_EQ(device->Open(path), SerialError::kNotATerminal) << path;
     EXPECT_TRUE(device->LastCause().holders.empty()) << path << ": other programs' use of it is not looked at";
+  }
+}
+
+// The console, the virtual terminals, /dev/tty and /dev/ptmx answer as terminals but are no serial line.
+TEST(SystemTerminals, KnownByTheirDeviceNumbers) {
+  struct Case {
+    unsigned major, minor;
+    bool system;
+    const char* name;
+  };
+  const Case cases[] = {{5, 0, true, "/dev/tty"},     {5, 1, true, "/dev/console"}, {5, 2, true, "/dev/ptmx"},
+                        {4, 0, true, "/dev/tty0"},    {4, 63, true, "/dev/tty63"},  {4, 64, false, "/dev/ttyS0"},
+                        {188, 0, false, "/dev/ttyUSB0"}, {166, 0, false, "/dev/ttyACM0"}, {136, 3, false, "/dev/pts/3"},
+                        {5, 3, false, "5:3"}};
+  for (const Case& c : cases) EXPECT_EQ(platform::IsSystemTerminal({c.major, c.minor}), c.system) << c.name;
+}
+
+TEST_F(TermiosSharingTest, SystemTerminalIsRefusedWithoutBeingOpened) {
+  ASSERT_TRUE(pty_.Ok());
+  for (const platform::DeviceNumber number : {platform::DeviceNumber{5, 1}, platform::DeviceNumber{4, 7},
+                                              platform::DeviceNumber{5, 2}}) {
+    // The pseudo-terminal stands in for the console: the check sees the console's number.
+    options_.deviceNumber = [number](const std::string&) { return number; };
+    auto device = Device();
+    EXPECT_EQ(device->Open(pty_.Path()), SerialError::kNotATerminal) << number.major << ":" << number.minor;
+    EXPECT_FALSE(device->IsOpen());
+    EXPECT_FALSE(fs::exists(LockFile())) << "refused before any lock is taken";
   }
 }
 

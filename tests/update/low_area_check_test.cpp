@@ -1,6 +1,8 @@
 // The low area's checks around the main erases: a bit error in an erase command's address can move an
 // erase of the main areas into the low area, which the middle and high checks cannot see. Such a Write must
 // fail, and the next one must rewrite the low area whatever the boot identities say.
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "tests/update/write_fixture.h"
@@ -60,46 +62,62 @@ INSTANTIATE_TEST_SUITE_P(Paths, EraseIntoLowAreaTest,
                                            FlipCase{"FullUpdate", false, 1 + 30 + 224}),
                          [](const ::testing::TestParamInfo<FlipCase>& p) { return std::string(p.param.name); });
 
-// A radio with the image's boot identity whose low area is not the image's: the main update checks the low
-// area once, is refused, and leaves it as it is; the command line's --full rewrites it.
+// A radio whose boot identity equals the image's but whose low area is not the image's: a low area damaged
+// by an earlier Write, or a bit error that made the radio's boot identity answer equal the image's. The main
+// update's first check of the low area is refused before anything is erased, and the same Write takes the
+// full update; the command line's --full takes it from the start.
+enum class LowArea { kDamaged, kBlankBehindFlippedIdentity };
+
 struct DifferingLowCase {
   const char* name;
-  bool full;      // --full
-  int erases;
+  LowArea low;
+  bool full;  // --full
   int checks;
-  long firstDifference;
+  int refusals;
 };
 
 void PrintTo(const DifferingLowCase& c, std::ostream* os) { *os << c.name; }
 
 class DifferingLowAreaTest : public WriteTest, public ::testing::WithParamInterface<DifferingLowCase> {};
 
-TEST_P(DifferingLowAreaTest, CompletesWithTheLowAreaAsChosen) {
+TEST_P(DifferingLowAreaTest, CompletesWithTheImagesLowArea) {
   const DifferingLowCase& c = GetParam();
-  SimRadio& radio = MakeRadio();
   backend_.AnswerBox(ui::IDOK);
   backend_.AnswerBox(ui::IDOK);
   RunWrites(
       [&](CZR7081_UpdaterDlg& dlg) {
-        PreloadLowArea();
-        radio.Flash().MutableBytes()[0x000500] ^= 0x01;
+        radio_sim::SimConfig config = radio_sim::DefaultConfig();
+        if (c.low == LowArea::kBlankBehindFlippedIdentity) {
+          config.bootIdSource = radio_sim::RecordSource::kFixed;
+          std::copy(std::begin(dlg.m_imageBootId), std::end(dlg.m_imageBootId), config.bootId.begin());
+        }
+        MakeRadio(config);
+        if (c.low == LowArea::kDamaged) {
+          PreloadLowArea();
+          radio_->Flash().MutableBytes()[0x000500] ^= 0x01;
+        }
         dlg.m_fullUpdateNext = c.full ? 1 : 0;
       },
       {[&](CZR7081_UpdaterDlg& dlg) {
-        EXPECT_TRUE(last_.succeeded) << radio.LogText();
+        EXPECT_TRUE(last_.succeeded) << radio_->LogText();
+        EXPECT_TRUE(last_.cause.empty()) << last_.cause;
+        EXPECT_EQ(last_.result, radio_link::ERR_NONE);
         EXPECT_EQ(dlg.m_bootIdSame, 1);
         EXPECT_EQ(dlg.m_fullUpdateNext, 0);
       }});
-  EXPECT_EQ(radio.Count("erase"), c.erases);
-  EXPECT_EQ(radio.Count("check"), c.checks);
-  EXPECT_EQ(radio.Count("-> NAK"), c.full ? 0 : 1) << radio.LogText();
-  EXPECT_EQ(FirstFlashDifference(), c.firstDifference);
-  EXPECT_TRUE(backend_.Logged(kCompletedBox));
+  EXPECT_EQ(radio_->Count("erase"), 1 + 30 + 224) << "the full update";
+  EXPECT_EQ(radio_->Count("check"), c.checks);
+  EXPECT_EQ(radio_->Count("-> NAK"), c.refusals) << radio_->LogText();
+  EXPECT_EQ(FirstFlashDifference(), -1);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{Boxes().front(), kCompletedBox})) << "the question, then one box";
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, DifferingLowAreaTest,
-                         ::testing::Values(DifferingLowCase{"MainUpdateLeavesIt", false, 224, 3, 0x000500},
-                                           DifferingLowCase{"FullFlagRewritesIt", true, 1 + 30 + 224, 4, -1}),
-                         [](const ::testing::TestParamInfo<DifferingLowCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DifferingLowAreaTest,
+    ::testing::Values(DifferingLowCase{"DamagedLowAreaTakesTheFullUpdate", LowArea::kDamaged, false, 5, 1},
+                      DifferingLowCase{"FlippedBootIdentityTakesTheFullUpdate", LowArea::kBlankBehindFlippedIdentity,
+                                       false, 5, 1},
+                      DifferingLowCase{"FullFlagRewritesIt", LowArea::kDamaged, true, 4, 0}),
+    [](const ::testing::TestParamInfo<DifferingLowCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -1,6 +1,7 @@
 // hlx_wx_tour <folder>: runs the desktop updater under the wx backend through a fixed tour and takes a
 // PNG screenshot at each stop: the main window, a box of each type, Special Settings, the file chooser,
-// the splash, the confirmation question and a Write in progress against the simulated radio.
+// the splash, the confirmation question, the speed hunt after it and a Write in progress against the
+// simulated radio.
 // scripts/screenshots.sh runs it under a virtual X server with a window manager.
 #include <fcntl.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/main_dialog.h"
@@ -39,8 +41,9 @@ bool MainReady() { return View(MainHwnd()).shown && View(MainHwnd()).enabled && 
 
 // The screen as it is now, trimmed to what is drawn on it; or only the window with this title, with the
 // frame the window manager gives it.
-void Shoot(const std::string& name, const std::string& window = "") {
-  g_wx->ProcessNativeEvents();
+// During a wait of the Write the native events must stay where they are: only the repaint has run.
+void Shoot(const std::string& name, const std::string& window = "", bool handleEvents = true) {
+  if (handleEvents) g_wx->ProcessNativeEvents();
   const std::string path = g_folder + "/" + name + ".png";
   const std::string command = window.empty() ? "import -window root -trim +repage '" + path + "'"
                                              : "import -frame -window '" + window + "' '" + path + "'";
@@ -99,6 +102,19 @@ int main(int argc, char** argv) {
 
   bool shotWrite = false;
   std::size_t boxesBeforeWrite = 0;
+  // The speed hunt after the restart that follows the question (a full update: the simulator's flash is
+  // blank), shot from the repaint the Write's wait makes: buttons locked and the question box gone.
+  bool shotHunt = false;
+  std::optional<std::chrono::steady_clock::time_point> questionEnded;
+  wx.SetRepaintWatcher([&] {
+    const auto& boxes = g_wx->Boxes();
+    for (std::size_t i = boxesBeforeWrite; !questionEnded && i < boxes.size(); ++i)
+      if (boxes[i].caption == update::kConfirmCaption) questionEnded = std::chrono::steady_clock::now();
+    // The restart pause is 1.5 s; the hunt follows it.
+    if (shotHunt || !questionEnded || std::chrono::steady_clock::now() - *questionEnded < 1600ms) return;
+    shotHunt = true;
+    Shoot("write-hunting", "", false);
+  });
   // A freshly shown window needs a moment before all of it is drawn.
   constexpr auto kFirstDrawing = 700ms;
   ui::HWND operatorWindow;
@@ -187,6 +203,10 @@ int main(int argc, char** argv) {
   }
   std::filesystem::current_path(g_folder);
   std::filesystem::remove_all(files);
+  if (!shotHunt) {
+    std::fprintf(stderr, "hlx_wx_tour: no repaint came during the speed hunt after the question\n");
+    g_failed = true;
+  }
   if (!shotWrite) {
     std::fprintf(stderr, "hlx_wx_tour: the Write ended before its progress could be shot\n");
     g_failed = true;

@@ -35,6 +35,7 @@ void InstallSignals() {
 struct Options {
   bool once = false;
   bool pace = false;
+  unsigned adapterLatencyMs = 0;
   unsigned speed = 9600;
   std::string accessCode;
   std::string model = "PZR7190E";
@@ -164,6 +165,9 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("hlx520-radio-sim ") + hlx520::build::kProgramVersion);
   app.add_flag("--once", o.once, "Exit after the session that checked the high area has ended with 0x45");
   app.add_flag("--pace", o.pace, "Take as long as a real line at the speed and frame the updater set");
+  app.add_option("--adapter-latency", o.adapterLatencyMs,
+                 "Model a USB adapter's latency timer of MS: an answer shorter than its packet waits up to MS")
+      ->check(CLI::Range(0u, 255u));
   app.add_option("--speed", o.speed, "Speed the loader hears the wake-up on")->capture_default_str();
   app.add_option("--access-code", o.accessCode, "Boot access code after FLASHV, 0xHHLL (default: the build's)");
   app.add_option("--model", o.model, "Model identity text, bytes 0-7 of the identification block")
@@ -246,6 +250,7 @@ int main(int argc, char** argv) {
   radio_sim::SimEngine engine(config, flash);
   radio_sim::ServeOptions serve;
   serve.pace = o.pace;
+  serve.adapterLatency = std::chrono::milliseconds(o.adapterLatencyMs);
   if (logFile) {
     std::FILE* out = logFile.get();
     serve.log = [out](const std::string& text) {

@@ -13,6 +13,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Payload bytes of a full-speed USB packet of an FTDI adapter: a packet this long goes to the host at once.
+constexpr std::size_t kAdapterPacketBytes = 62;
+
 std::chrono::nanoseconds LineTime(std::size_t bytes, const LineSettings& settings) {
   if (settings.baud == 0) return {};
   const auto ns = static_cast<long long>(bytes) * settings.bitsPerChar * 1'000'000'000LL / settings.baud;
@@ -100,10 +103,19 @@ class Server {
     const LineSettings settings = m_line.Settings();
     Count(out.size(), settings, false);
     if (m_options.pace) std::this_thread::sleep_for(LineTime(out.size(), settings));
+    if (out.size() < kAdapterPacketBytes) HoldForAdapterTimer();
     if (m_options.noise == nullptr) return m_line.WriteAll(out);
     const std::vector<std::uint8_t> heard = m_options.noise->Carry(out, LineDirection::kDown);
     LogNoise();
     return m_line.WriteAll(heard);
+  }
+
+  // The adapter's timer runs freely from the start of the session; a short answer waits for its next tick.
+  void HoldForAdapterTimer() const {
+    const auto period = std::chrono::duration_cast<Clock::duration>(m_options.adapterLatency);
+    if (period <= Clock::duration::zero()) return;
+    const Clock::duration sinceTick = (Clock::now() - m_started) % period;
+    std::this_thread::sleep_for(period - sinceTick);
   }
 
   void Count(std::size_t bytes, const LineSettings& settings, bool fromUpdater) {
@@ -123,6 +135,7 @@ class Server {
   SimEngine& m_engine;
   const ServeOptions& m_options;
   std::optional<Clock::time_point> m_awaitingSince;
+  const Clock::time_point m_started = Clock::now();
 };
 
 }  // namespace

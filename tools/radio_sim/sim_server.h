@@ -25,6 +25,9 @@ struct LineTally {
 struct ServeOptions {
   bool once = false;  // return kFinished once the engine has finished; otherwise serve on
   bool pace = false;  // hold every byte for its time on a wire at the current speed and frame
+  // A USB adapter's latency timer: an answer shorter than the adapter's packet reaches the updater only when
+  // the timer next runs out, up to this long after it was sent (0 = a plain serial port).
+  std::chrono::milliseconds adapterLatency{0};
   std::function<void(const std::string&)> log;  // one call per log line; may be empty
   LineTally* tally = nullptr;  // counted into when set; nothing else changes
   LineNoise* noise = nullptr;  // when set, every byte crosses it on its way (the tally counts the bytes sent)

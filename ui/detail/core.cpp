@@ -16,37 +16,70 @@ std::uint32_t g_nextHandle = 1;
 std::mutex g_uiMu;
 std::thread::id g_uiThread;
 
-// Lives as long as its thread; when the thread ends, senders still waiting on it are released.
-struct QueueHolder {
+// Each thread's queue, owned here rather than by a thread_local object: with MinGW-w64's emulated TLS
+// the block that holds a thread's thread_local variables is freed (by one thread-key destructor) before
+// their C++ destructors run (from another), so a destructor that read its own members read freed memory
+// and corrupted the heap. Only trivially destructible values live in thread_local storage now; the thread's
+// end is marked by an empty hook whose destructor touches nothing but this table. Never destroyed, so that
+// threads ending during the process's exit still find it.
+struct QueueTable {
+  std::mutex mu;
+  std::unordered_map<std::thread::id, std::shared_ptr<ThreadQueue>> queues;
+};
+
+QueueTable& Queues() {
+  static auto* table = new QueueTable;
+  return *table;
+}
+
+// When the thread ends, its queue takes no more messages and senders still waiting on it are released.
+void RetireQueueOf(std::thread::id thread) {
   std::shared_ptr<ThreadQueue> queue;
-  ~QueueHolder() {
-    if (!queue) return;
-    std::deque<std::shared_ptr<SentMessage>> orphans;
-    {
-      std::lock_guard lk(queue->mu);
-      queue->alive = false;
-      orphans.swap(queue->sent);
-    }
-    for (auto& s : orphans) {
-      {
-        std::lock_guard lk(s->sender->mu);
-        s->result = 0;
-        s->done = true;
-      }
-      s->sender->cv.notify_all();
-    }
+  {
+    QueueTable& table = Queues();
+    std::lock_guard lk(table.mu);
+    const auto it = table.queues.find(thread);
+    if (it == table.queues.end()) return;
+    queue = std::move(it->second);
+    table.queues.erase(it);
   }
+  std::deque<std::shared_ptr<SentMessage>> orphans;
+  {
+    std::lock_guard lk(queue->mu);
+    queue->alive = false;
+    orphans.swap(queue->sent);
+  }
+  for (auto& s : orphans) {
+    {
+      std::lock_guard lk(s->sender->mu);
+      s->result = 0;
+      s->done = true;
+    }
+    s->sender->cv.notify_all();
+  }
+}
+
+struct ThreadEndHook {
+  ThreadEndHook() = default;
+  ThreadEndHook(const ThreadEndHook&) = delete;
+  ThreadEndHook& operator=(const ThreadEndHook&) = delete;
+  ~ThreadEndHook() { RetireQueueOf(std::this_thread::get_id()); }
 };
 
 }  // namespace
 
 std::shared_ptr<ThreadQueue> CurrentQueue() {
-  thread_local QueueHolder holder;
-  if (!holder.queue) {
-    holder.queue = std::make_shared<ThreadQueue>();
-    holder.queue->owner = std::this_thread::get_id();
+  thread_local ThreadQueue* cached = nullptr;  // the table's queue of this thread, for the common case
+  QueueTable& table = Queues();
+  std::lock_guard lk(table.mu);
+  std::shared_ptr<ThreadQueue>& queue = table.queues[std::this_thread::get_id()];
+  if (!queue || queue.get() != cached) {
+    thread_local ThreadEndHook hook;
+    queue = std::make_shared<ThreadQueue>();
+    queue->owner = std::this_thread::get_id();
+    cached = queue.get();
   }
-  return holder.queue;
+  return queue;
 }
 
 bool IsUiThread() {

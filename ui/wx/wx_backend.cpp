@@ -271,6 +271,16 @@ std::optional<CSize> WxBackend::BitmapSize(int resourceId) {
   return CSize{b.GetWidth(), b.GetHeight()};
 }
 
+// Input that arrives meanwhile stays queued in the toolkit and reaches the windows after the wait.
+void WxBackend::Repaint() {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  if (!loop || impl_->insideNative) return;
+  impl_->insideNative = true;
+  loop->YieldFor(wxEVT_CATEGORY_UI);
+  impl_->insideNative = false;
+  if (impl_->hooks) impl_->hooks->Repainted();
+}
+
 std::unique_ptr<PaintSurface> WxBackend::BeginPaint(HWND h) {
   Impl::Native* n = impl_->Find(h);
   if (!n || n->kind != WindowKind::kPopup) return nullptr;  // dialogs are painted by their native controls

@@ -41,6 +41,7 @@ class WxBackend : public Backend {
   CSize ScreenSize() override;
   std::optional<CSize> BitmapSize(int resourceId) override;
   std::unique_ptr<PaintSurface> BeginPaint(HWND) override;
+  void Repaint() override;
 
   struct Impl;
 

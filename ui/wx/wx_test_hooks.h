@@ -45,6 +45,9 @@ class WxTestHooks {
   // Every box once it has ended, and every popup picture once it is on screen, in order.
   virtual void BoxEnded(const BoxRecord& box) = 0;
   virtual void PopupPainted(const PopupRecord& popup) = 0;
+  // After each repaint during a long wait (Backend::Repaint): the only moment a driver runs while the UI
+  // thread waits, since timers and input wait too.
+  virtual void Repainted() {}
 };
 
 }  // namespace ui::wx

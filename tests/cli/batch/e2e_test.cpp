@@ -1,6 +1,7 @@
 // hlx520-flash write on several simulated radios at once, each on its own pseudo-terminal: every radio is
 // written, failures are confined to their port and named in the summary and the JSON report, a NAKed radio
 // is written again with --retry, an interrupt stops every port, and a crashed child fails only its port.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -329,6 +330,8 @@ TEST_F(BatchWriteTest, UsageErrorsComeBeforeAnyPortIsTouched) {
   fs::create_symlink("/dev/null", alias);
   const fs::path bad = dir_ / "bad.mot";
   std::ofstream(bad) << "not firmware\n";
+  const fs::path link = dir_ / "link.json";
+  fs::create_symlink(bad, link);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -343,12 +346,78 @@ TEST_F(BatchWriteTest, UsageErrorsComeBeforeAnyPortIsTouched) {
       {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--json", "/nonexistent/dir/r.json"}, 2, "--json"},
       {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--file", bad.string()}, 10,
        "Error: The firmware file selected is not valid for this model."},
+      // An output never replaces a node or destroys an input.
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--json", dir_.string()}, 2, "not a regular file"},
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--json", link.string()}, 2, "a symbolic link"},
+      {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--file", bad.string(), "--json", bad.string()}, 2,
+       "is the same file as --file"},
+      {{"--port", "/dev/null", "--file", bad.string(), "--trace", bad.string()}, 2, "is the same file as --file"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Flash(c.args), c.status) << c.args.back() << "\n" << err_;
     EXPECT_NE(err_.find(c.message), std::string::npos) << err_;
     EXPECT_EQ(out_, "") << "no summary before the ports were written";
   }
+  EXPECT_EQ(Read(bad), "not firmware\n") << "the firmware file is untouched";
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST_F(BatchWriteTest, ReportThatCannotBeSavedAfterTheWriteHasAStatusOfItsOwn) {
+  const std::string radio = StartRadio({"--pace"});
+  const fs::path records = dir_ / "records";
+  fs::create_directory(records);
+  StartFlash({"--port", radio, "--yes", "--json", (records / "r.json").string()});
+  ASSERT_TRUE(WaitForLogs({0}, " erase "));
+  // The folder was fine when checked, and is taken away while the radio is written.
+  fs::remove_all(records);
+  EXPECT_EQ(WaitFlash(), 19) << out_ << err_;
+  EXPECT_NE(err_.find("hlx520-flash: cannot write " + (records / "r.json").string()), std::string::npos) << err_;
+  EXPECT_NE(out_.find("1 of 1 radios written"), std::string::npos) << "the summary still tells" << out_;
+  EXPECT_TRUE(FlashIsImage(0));
+}
+
+TEST_F(BatchWriteTest, EveryAttemptWritesTheImageCheckedAtTheStart) {
+  const fs::path image = dir_ / "fw.mot";
+  fs::copy_file(HLX520_SAMPLE_SREC, image);
+  const std::string nak = StartRadio({"--pace", "--nak-record", "5"});
+  StartFlash({"--port", nak, "--yes", "--retry", "1", "--file", image.string(), "--json", ReportPath()});
+  ASSERT_TRUE(WaitForLogs({0}, " erase "));
+  // Replaced while the first attempt runs: the retry must not pick the new file up.
+  std::ofstream(dir_ / "fw.new") << "not firmware\n";
+  fs::rename(dir_ / "fw.new", image);
+  EXPECT_EQ(WaitFlash(), 0) << out_ << err_;
+  const Json port = PortReport(nak);
+  EXPECT_TRUE(port["written"].boolean) << out_ << err_;
+  EXPECT_EQ(port["attempts"].number, 2);
+  EXPECT_TRUE(FlashIsImage(0));
+  const std::optional<Json> report = JsonReader::Parse(Read(ReportPath()));
+  ASSERT_TRUE(report);
+  EXPECT_EQ((*report)["image_sha256"].text.size(), 64u) << Read(ReportPath());
+}
+
+TEST_F(BatchWriteTest, BusyPortNamesItsHolderAsASingleWriteDoes) {
+  const std::string radio = StartRadio({});
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  if (holder == 0) {
+    ::close(ready[0]);
+    if (::open(radio.c_str(), O_RDWR | O_NOCTTY) < 0) ::_exit(1);
+    (void)!::write(ready[1], "1", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  char c = 0;
+  (void)!::read(ready[0], &c, 1);
+  ::close(ready[0]);
+  const int status = Flash({"--port", radio, "--yes", "--json", ReportPath()});
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  EXPECT_EQ(status, 18) << out_ << err_;
+  const std::string cause = PortReport(radio)["cause"].text;
+  EXPECT_NE(cause.find(radio + " is busy: held by "), std::string::npos) << cause;
+  EXPECT_NE(cause.find("(pid " + std::to_string(holder) + ")"), std::string::npos) << cause;
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 #include "cli/log/log_file.h"
 #include "cli/log/service_log.h"
-#include "cli/log/sha256.h"
 
 namespace {
 
@@ -177,14 +176,6 @@ TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
   EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
   EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", true, "2026-12"), "") << "--no-log";
   ::unsetenv("HLX520_LOG");
-}
-
-TEST(Sha256Test, KnownDigests) {
-  const auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-  EXPECT_EQ(cli::log::Sha256Hex({}), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(cli::log::Sha256Hex(bytes("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(cli::log::Sha256Hex(bytes("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq")),
-            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-// FIPS 180-4 SHA-256, small and unhurried: it hashes one 128 KiB image per run.
-#include "cli/log/sha256.h"
+// SHA-256 after FIPS 180-4, small and slow enough for one firmware image per batch.
+#include "cli/sha256.h"
 
 #include <array>
+#include <cstdint>
 
-#include "common/hex_digit.h"
-
-namespace cli::log {
+namespace cli {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRound{
@@ -18,13 +17,13 @@ constexpr std::array<std::uint32_t, 64> kRound{
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
 
-std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+constexpr std::uint32_t Rotr(std::uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
-void Block(std::array<std::uint32_t, 8>& h, const std::uint8_t* p) {
+void Block(std::array<std::uint32_t, 8>& h, const unsigned char* p) {
   std::array<std::uint32_t, 64> w{};
   for (std::size_t i = 0; i < 16; ++i) {
-    w[i] = static_cast<std::uint32_t>(p[4 * i]) << 24 | static_cast<std::uint32_t>(p[4 * i + 1]) << 16 |
-           static_cast<std::uint32_t>(p[4 * i + 2]) << 8 | p[4 * i + 3];
+    w[i] = std::uint32_t{p[4 * i]} << 24 | std::uint32_t{p[4 * i + 1]} << 16 | std::uint32_t{p[4 * i + 2]} << 8 |
+           std::uint32_t{p[4 * i + 3]};
   }
   for (std::size_t i = 16; i < 64; ++i) {
     const std::uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
@@ -45,20 +44,21 @@ void Block(std::array<std::uint32_t, 8>& h, const std::uint8_t* p) {
 
 }  // namespace
 
-std::string Sha256Hex(const std::vector<std::uint8_t>& bytes) {
+std::string Sha256Hex(std::string_view bytes) {
   std::array<std::uint32_t, 8> h{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                  0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
-  std::vector<std::uint8_t> message = bytes;
+  std::string data(bytes);
   const std::uint64_t bits = static_cast<std::uint64_t>(bytes.size()) * 8;
-  message.push_back(0x80);
-  while (message.size() % 64 != 56) message.push_back(0);
-  for (int shift = 56; shift >= 0; shift -= 8) message.push_back(static_cast<std::uint8_t>(bits >> shift));
-  for (std::size_t i = 0; i < message.size(); i += 64) Block(h, &message[i]);
-  std::string hex;
+  data += '\x80';
+  while (data.size() % 64 != 56) data += '\0';
+  for (int shift = 56; shift >= 0; shift -= 8) data += static_cast<char>((bits >> shift) & 0xff);
+  for (std::size_t i = 0; i < data.size(); i += 64) Block(h, reinterpret_cast<const unsigned char*>(data.data() + i));
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
   for (const std::uint32_t word : h) {
-    for (int shift = 28; shift >= 0; shift -= 4) hex += common::HexDigitCharLower(static_cast<int>(word >> shift));
+    for (int shift = 28; shift >= 0; shift -= 4) text += kHex[(word >> shift) & 0xf];
   }
-  return hex;
+  return text;
 }
 
-}  // namespace cli::log
+}  // namespace cli

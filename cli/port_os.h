@@ -1,0 +1,24 @@
+// The operating system's part of --port and of the cause line of a port that does not open: the names it
+// gives its ports, and what an operator does about a busy port or a refused permission there. Each system
+// has its own in its folder (cli/posix/port_os.cpp).
+#pragma once
+#include <string>
+
+#include "platform/serial_device.h"
+
+namespace cli::port_os {
+
+// The COM number a --port value other than a plain number stands for (a device path, a COM name); 0 when
+// it names none.
+int NumberOfName(const std::string& port);
+
+// The path a --port value other than a plain number opens: the value itself on Linux, \\.\COMn for a COM
+// name on Windows.
+std::string PathOfName(const std::string& port);
+
+// Why the port at path is busy, and what frees it.
+std::string BusyText(const std::string& path, const platform::FailureCause& cause);
+// Why this user may not open the port at path, and what grants access.
+std::string DeniedText(const std::string& path);
+
+}  // namespace cli::port_os

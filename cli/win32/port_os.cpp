@@ -1,0 +1,30 @@
+// Ports on Windows are COM names: COM7, 7 and \\.\COM12 all name a port by its number. Windows opens a
+// port for one program at a time and does not say which program has it.
+#include "cli/port_os.h"
+
+#include "platform/port_map.h"
+#include "platform/windows_answers.h"
+
+namespace cli::port_os {
+
+int NumberOfName(const std::string& port) {
+  if (const int number = platform::windows::ComNumberOf(port); number != 0) return number;
+  if (port.find_first_of("/\\") == std::string::npos) return 0;
+  return platform::MachinePorts().NumberFor(port);
+}
+
+std::string PathOfName(const std::string& port) {
+  const int number = platform::windows::ComNumberOf(port);
+  return number != 0 ? platform::windows::ComPath(number) : port;
+}
+
+std::string BusyText(const std::string& path, const platform::FailureCause& /*cause*/) {
+  return path + " is in use by another program: close the other program (a terminal, another updater) and " +
+         "run the write again";
+}
+
+std::string DeniedText(const std::string& path) {
+  return "permission denied on " + path + ": the port's driver refused this user; ask the machine's administrator";
+}
+
+}  // namespace cli::port_os

@@ -1,0 +1,120 @@
+#!/usr/bin/env bash
+# hlx520-flash.exe under Wine against hlx520-radio-sim through a Wine COM port: the full and the main
+# update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
+# as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
+# a port taken by another program, a port that is not there, and `ports` listing the port.
+# The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
+# Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
+set -u
+FLASH_EXE=$1 SIM=$2 SREC=$3 BIN=$4 LINK=$5
+shift 5
+# shellcheck source=SCRIPTDIR/sim_lib.sh
+source "$(dirname "$0")/sim_lib.sh"
+# shellcheck source=SCRIPTDIR/write_cases.sh
+source "$(dirname "$0")/write_cases.sh"
+FLASH_PID=
+stop_others() { stop_pid -TERM FLASH_PID; }
+
+# Every simulator is reached through COM5.
+on_sim_started() {
+  ln -sfn "$PTY" "$LINK"
+  PORT=COM5
+}
+
+# Runs hlx520-flash.exe write; sets STATUS and ERR (its standard error, line ends made Unix ones).
+flash() {
+  wine "$FLASH_EXE" write "$@" </dev/null >"$WORK/flash.out" 2>"$WORK/flash.raw"
+  STATUS=$?
+  tr -d '\r\0' <"$WORK/flash.raw" >"$WORK/flash.err"
+  ERR=$(cat "$WORK/flash.err")
+}
+
+# Waits up to 60 s for a pattern in a file.
+await() {
+  for _ in $(seq 600); do
+    grep -q -- "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no '$2' in $1"
+  return 1
+}
+
+# The port as a number and as a device path, the file by its Windows path.
+case_full_srec_port_number() {
+  start_sim --once || return
+  PORT=5
+  write_to_end 255 --file "$(winepath -w "$SREC" 2>/dev/null)"
+  expect_flash_is_image
+}
+
+case_main_device_path() {
+  start_sim --once --flash-in "$BIN" || return
+  PORT='\\.\COM5'
+  write_to_end 224
+  expect_flash_is_image
+}
+
+case_port_missing() {
+  flash --port COM29 --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err 'no such device: \\.\COM29'
+}
+
+# Ctrl-C (SIGINT reaches a Wine program as the console's Ctrl-C) during the transfer: the stop line and exit
+# status 17, then a Write that succeeds.
+case_interrupt() {
+  start_sim --pace --flash-in "$BIN" || return
+  wine "$FLASH_EXE" write --port "$PORT" --yes </dev/null >"$WORK/flash.out" 2>"$WORK/flash.raw" &
+  FLASH_PID=$!
+  await "$WORK/sim.log" "record 0x00A" || return
+  kill -INT "$FLASH_PID"
+  wait "$FLASH_PID"
+  STATUS=$? FLASH_PID=
+  tr -d '\r\0' <"$WORK/flash.raw" >"$WORK/flash.err"
+  ERR=$(cat "$WORK/flash.err")
+  expect_status 17
+  tail -n 1 "$WORK/flash.err" | grep -qx 'hlx520-flash: interrupted during the high area, record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\}; the radio is waiting in its boot loader - run the same write again' ||
+    fail "last line of standard error: '$(tail -n 1 "$WORK/flash.err")'"
+  [ "$(grep -c 'hlx520-flash: interrupted' "$WORK/flash.err")" -eq 1 ] || fail "not one stop line: $ERR"
+  flash --port "$PORT" --yes --quiet
+  expect_status 0
+  stop_sim
+  expect_flash_is_image
+}
+
+# While one Write has COM5, a second cannot open it and says so.
+case_port_in_use() {
+  start_sim --pace --flash-in "$BIN" || return
+  wine "$FLASH_EXE" write --port "$PORT" --yes --quiet </dev/null >/dev/null 2>"$WORK/first.err" &
+  FLASH_PID=$!
+  await "$WORK/sim.log" " erase " || return
+  flash --port "$PORT" --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err '\\.\COM5 is in use by another program'
+  wait "$FLASH_PID"
+  local first=$?
+  FLASH_PID=
+  [ "$first" -eq 0 ] || fail "the first Write ended with $first: $(cat "$WORK/first.err")"
+  stop_sim
+  expect_flash_is_image
+}
+
+case_ports_lists_com5() {
+  start_sim || return
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  STATUS=$?
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  [ "$STATUS" -eq 0 ] || fail "ports ended with $STATUS: $(cat "$WORK/ports.out")"
+  grep -q '^5	\\\\\.\\COM5' "$WORK/ports.out" || fail "ports does not list COM5: $(cat "$WORK/ports.out")"
+}
+
+cases=("$@")
+((${#cases[@]})) || mapfile -t cases < <(declare -F | awk '{print $3}' | grep '^case_' | sed 's/^case_//')
+for c in "${cases[@]}"; do
+  CASE=$c
+  run_case "case_$c"
+done
+ln -sfn /dev/null "$LINK"
+finish
