@@ -14,6 +14,8 @@
 namespace cli {
 namespace {
 
+constexpr std::size_t kBlockBytes = 1 << 20;
+
 struct LogCommandOptions {
   std::string file;
   log::Query query;
@@ -53,24 +55,34 @@ int RunLog(const LogCommandOptions& o) {
   }
   log::Query query = o.query;
   query.since = *since;
-  std::vector<log::ServiceRecord> found;
+  // Records go out as they are found, through a buffer written in large pieces, so a log of any size is
+  // answered in the memory of one block and one buffer.
+  std::string out = o.csv ? log::CsvHeader() : std::string();
+  const auto flush = [&out] {
+    std::fwrite(out.data(), 1, out.size(), stdout);
+    out.clear();
+  };
+  log::LogScan::Sink sink = [&](const log::ServiceRecord& r) {
+    o.csv ? log::AppendCsvLine(out, r) : log::AppendTableLine(out, r);
+    if (out.size() >= kBlockBytes) flush();
+  };
+  std::vector<char> block(kBlockBytes);
   for (const std::filesystem::path& path : LogFiles(o.file)) {
     std::ifstream in(path, std::ios::binary);
     if (!in) continue;  // a month without writes has no file
-    // One read of the whole file: a year of records is tens of megabytes.
-    std::error_code ec;
-    std::string text(static_cast<std::size_t>(std::filesystem::file_size(path, ec)), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    log::LogRead read = log::ReadMatching(text, query);
-    if (read.skipped > 0) {
-      std::fprintf(stderr, "hlx520-flash: warning: %s: %zu line(s) skipped that are not whole records\n",
-                   path.string().c_str(), read.skipped);
+    log::LogScan scan(query, sink);
+    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+      scan.Feed(std::string_view(block.data(), static_cast<std::size_t>(in.gcount())));
     }
-    for (log::ServiceRecord& r : read.records) found.push_back(std::move(r));
+    scan.End();
+    if (scan.Skipped() > 0) {
+      flush();
+      std::fflush(stdout);
+      std::fprintf(stderr, "hlx520-flash: warning: %s: %zu line(s) skipped that are not whole records\n",
+                   path.string().c_str(), scan.Skipped());
+    }
   }
-  const std::string text = o.csv ? log::CsvText(found) : log::TableText(found);
-  std::fwrite(text.data(), 1, text.size(), stdout);
+  flush();
   return kExitOk;
 }
 

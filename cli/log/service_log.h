@@ -4,6 +4,7 @@
 // skips a torn last line (a crash mid-write) and says so, never failing on it.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,9 @@ struct ServiceRecord {
 std::string ToLine(const ServiceRecord& record);
 // A line without its newline back into a record; nothing for a line that is not one (torn or foreign).
 std::optional<ServiceRecord> FromLine(std::string_view line);
+// The same into a record the caller keeps, so that reading many lines reuses its strings' room; false for
+// a line that is no record (the record is then left half filled).
+bool ReadLine(std::string_view line, ServiceRecord& record);
 
 struct LogRead {
   std::vector<ServiceRecord> records;
@@ -53,12 +57,43 @@ struct Query {
   bool failedOnly = false;
 };
 bool Matches(const ServiceRecord& record, const Query& query);
-// The records of a log's text that match, reading whole only the lines that may: a year of records is
-// answered in a fraction of a second. Lines looked at that are not records, and a torn last line, count as
-// skipped.
+// Reads a log's bytes as they come, in blocks of any size, and hands each record that matches to the sink in
+// the order written. A line is first looked at as text (its time, its serial, its result), and only a line
+// that may match is read whole, so a year of records is answered in a fraction of a second.
+class LogScan {
+ public:
+  using Sink = std::function<void(const ServiceRecord&)>;
+  LogScan(const Query& query, Sink sink);
+  LogScan(const LogScan&) = delete;  // the searchers point into the object's own text
+  LogScan& operator=(const LogScan&) = delete;
+  void Feed(std::string_view block);
+  // The end of the log: a last line without its newline was cut short by a crash and is never taken.
+  void End();
+  // Lines looked at that are not records, and a torn last line.
+  std::size_t Skipped() const { return skipped_; }
+
+ private:
+  bool MayMatch(std::string_view line) const;
+  void Line(std::string_view line);
+
+  Query query_;
+  Sink sink_;
+  std::string serialText_;  // the serial as a line writes it, quotes and key included
+  std::boyer_moore_horspool_searcher<std::string::const_iterator> serialSearch_;
+  std::boyer_moore_horspool_searcher<std::string_view::const_iterator> writtenSearch_;
+  std::string partial_;  // a line begun in one block and ended in a later one
+  ServiceRecord record_;
+  std::size_t skipped_ = 0;
+};
+
+// The records of a log's text that match, as LogScan finds them.
 LogRead ReadMatching(std::string_view text, const Query& query);
 
-// The records as an operator reads them (one aligned line each) or as CSV with a header row.
+// The records as an operator reads them (one aligned line each) or as CSV with a header row; the Append
+// forms add one record's line.
+void AppendTableLine(std::string& out, const ServiceRecord& record);
+std::string CsvHeader();
+void AppendCsvLine(std::string& out, const ServiceRecord& record);
 std::string TableText(const std::vector<ServiceRecord>& records);
 std::string CsvText(const std::vector<ServiceRecord>& records);
 

@@ -1,5 +1,5 @@
 // The service log: records read back as written, a torn last line skipped and counted, the queries and the
-// CSV against a small fixture, whole lines from writers appending at once, and the image's SHA-256.
+// CSV against a small fixture, a log read in blocks, and whole lines from writers appending at once.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,6 +96,22 @@ TEST(ServiceLogTest, QueriesOverTheFixture) {
     std::vector<std::string> quick;
     for (const ServiceRecord& r : cli::log::ReadMatching(Read(HLX520_LOG_FIXTURE), c.query).records) quick.push_back(r.time);
     EXPECT_EQ(quick, c.times) << c.query.serial << " " << c.query.since << " " << c.query.failedOnly;
+  }
+}
+
+// The command reads a log in blocks: a line cut by a block's end is read whole once the next block comes, and
+// only a last line that never gets its newline is skipped, wherever the cuts fall.
+TEST(ServiceLogTest, BlocksCutAnywhereReadAsTheWholeText) {
+  const std::string text = Read(HLX520_LOG_FIXTURE);
+  const cli::log::LogRead whole = cli::log::ReadRecords(text);
+  for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}, text.size()}) {
+    std::vector<std::string> times;
+    cli::log::LogScan scan(Query{}, [&times](const ServiceRecord& r) { times.push_back(r.time); });
+    for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
+    scan.End();
+    ASSERT_EQ(times.size(), whole.records.size()) << "blocks of " << blockSize;
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], whole.records[i].time) << "blocks of " << blockSize;
+    EXPECT_EQ(scan.Skipped(), whole.skipped) << "blocks of " << blockSize;
   }
 }
 
