@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   cli::RegisterInfo(app, status);
   cli::RegisterLog(app, status);
   cli::RegisterPorts(app, status);
+  cli::RegisterStation(app, status);
   cli::RegisterWrite(app, status);
   if (UnknownSubcommand(app, argc, argv)) return cli::kExitUsage;
   try {

@@ -56,6 +56,9 @@ struct PortRecord {
   double cpuSeconds = 0;             // processor time of all attempts
   long peakKib = 0;                  // largest resident size of any attempt
 
+  // A station's slot between two radios: what it waits for, shown in place of the stage or the last end.
+  std::string waiting;
+
   int Attempts() const { return static_cast<int>(attemptStatuses.size()); }
 };
 

@@ -48,6 +48,7 @@ std::string EndWords(const PortRecord& r) {
 
 std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_point now) {
   std::string line = r.port;
+  if (!r.waiting.empty()) return line + "  " + r.waiting;
   if (const std::string radio = RadioWords(r.radio); !radio.empty()) line += "  " + radio;
   line += "  ";
   if (r.verdict != Verdict::kRunning) return line + EndWords(r);
@@ -144,6 +145,17 @@ void LiveView::End(const std::vector<PortRecord>& records, Clock::time_point now
   if (terminal_) Draw(records, now);
 }
 
+void LiveView::SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now) {
+  if (text == footer_) return;
+  footer_ = text;
+  if (!terminal_) {
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+    return;
+  }
+  Draw(records, now);
+}
+
 void LiveView::Plain(const PortRecord& record, const std::string& text) {
   std::fprintf(out_, "[%s] %s\n", record.port.c_str(), text.c_str());
   std::fflush(out_);
@@ -156,9 +168,10 @@ void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point no
   for (std::size_t i = 0; i < records.size(); ++i) {
     frame += "\x1b[2K" + StatusLine(records[i], views_[i], now).substr(0, width) + "\n";
   }
+  if (!footer_.empty()) frame += "\x1b[2K" + footer_.substr(0, width) + "\n";
   std::fputs(frame.c_str(), out_);
   std::fflush(out_);
-  linesDrawn_ = records.size();
+  linesDrawn_ = records.size() + (footer_.empty() ? 0 : 1);
   dirty_ = false;
   lastDraw_ = now;
 }

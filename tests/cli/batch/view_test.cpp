@@ -86,6 +86,10 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.end = {13, 0};
   r.boxes = {{"Error", "Check Model Name and Market Code."}};
   EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  PZR7190E 520000123456  failed: Check Model Name and Market Code. (exit 13)");
+
+  // A station's slot between two radios says what it waits for, not how the last write ended.
+  r.waiting = "FAIL 520000123456, connect the next radio";
+  EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  FAIL 520000123456, connect the next radio");
 }
 
 TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
@@ -156,6 +160,29 @@ TEST(BatchLiveViewTest, TerminalLinesAreRedrawnInPlaceWithinTheWidth) {
     if (start == std::string::npos) continue;
     EXPECT_LE(line.size() - start - 4, 23u) << line;
   }
+}
+
+TEST(BatchLiveViewTest, StationCountStaysBelowTheSlotsOrIsALineOfItsOwn) {
+  std::vector<PortRecord> records(2);
+  records[0].port = "A";
+  records[1].port = "B";
+  const Clock::time_point t0{};
+  Capture terminal;
+  LiveView drawn(terminal.File(), true, 40);
+  drawn.Begin(records, t0);
+  drawn.SetFooter(records, "written 1, failed 0", t0);
+  drawn.Message(records, 0, "PASS 520000123456 written in 0:12", t0);
+  const std::string text = terminal.Text();
+  // The count is drawn under the two lines, so going back over them takes three lines up.
+  EXPECT_NE(text.find("\x1b[2Kwritten 1, failed 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\x1b[3A\x1b[J[A] PASS 520000123456 written in 0:12\n"), std::string::npos) << text;
+
+  Capture piped;
+  LiveView plain(piped.File(), false);
+  plain.Begin(records, t0);
+  plain.SetFooter(records, "written 1, failed 0", t0);
+  plain.SetFooter(records, "written 1, failed 0", t0);
+  EXPECT_EQ(piped.Lines(), std::vector<std::string>{"written 1, failed 0"}) << "printed once, as it changes";
 }
 
 }  // namespace
