@@ -99,9 +99,8 @@ class Station {
       if (!slot.toldStillThere) {
         slot.toldStillThere = true;
         const std::string who = serial.empty() ? "the radio" : serial;
-        Say(port, who + " answers again: " + (slot.lastWritten ? "written already, not written twice"
-                                                             : "it failed here, not written again") +
-                      "; connect the next radio");
+        Say(port, who + " answers again: " +
+                      (slot.lastWritten ? "written already, not written twice" : "failed here, not written again"));
       }
       return;
     }

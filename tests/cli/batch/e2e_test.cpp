@@ -509,7 +509,8 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   ASSERT_TRUE(WaitForOutput("[" + b + "] FAIL 520000000002 transfer: record ")) << Read(dir_ / "err");
   // Both stay connected and answer again: neither is written twice.
   ASSERT_TRUE(WaitForOutput("[" + a + "] 520000000001 answers again: written already, not written twice"));
-  ASSERT_TRUE(WaitForOutput("[" + b + "] 520000000002 answers again")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("[" + b + "] 520000000002 answers again: failed here, not written again"))
+      << Read(dir_ / "err");
   // The next radios: the slot that failed goes on with its next one.
   Replace(controlA, "520000000003");
   Replace(controlB, "520000000004");
