@@ -45,13 +45,15 @@ void ChildLoop::StartWrite(std::size_t port, const ChildArgs& argsOf) {
   Settle(port, {kStartFailed, 0}, Clock::duration::zero(), 0, 0);
 }
 
-void ChildLoop::StartProbe(std::size_t port, const std::vector<std::string>& args) {
+bool ChildLoop::StartProbe(std::size_t port, const std::vector<std::string>& args) {
   reportLines_[port] = {};
   outputLines_[port] = {};
   probeLines_[port].clear();
   probing_[port] = true;
   std::string error;
-  if (!children_.Start(port, [&](int) { return args; }, error)) probeLines_[port].push_back(error);
+  if (children_.Start(port, [&](int) { return args; }, error)) return true;
+  probeLines_[port].push_back("cannot start the look for a radio: " + error);
+  return false;
 }
 
 std::vector<ChildLoop::Ended> ChildLoop::Round(std::chrono::milliseconds pause) {

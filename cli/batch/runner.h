@@ -35,8 +35,9 @@ class ChildLoop {
 
   // Starts the port's next write attempt.
   void StartWrite(std::size_t port, const ChildArgs& argsOf);
-  // Starts a probe on the port; its lines are kept until the next probe.
-  void StartProbe(std::size_t port, const std::vector<std::string>& args);
+  // Starts a probe on the port; its lines are kept until the next probe. False, with the reason as its only
+  // line, when it could not be started (it will not end then).
+  bool StartProbe(std::size_t port, const std::vector<std::string>& args);
 
   struct Ended {
     std::size_t port = 0;

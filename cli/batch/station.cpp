@@ -26,6 +26,7 @@ struct Slot {
   std::optional<std::string> last;
   bool lastWritten = false;
   bool toldStillThere = false;
+  bool portUnusable = false;  // the last look could not open the port
 };
 
 class Station {
@@ -61,7 +62,7 @@ class Station {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i].phase != Slot::Phase::kIdle || now < slots_[i].nextLook) continue;
       slots_[i].phase = Slot::Phase::kLooking;
-      loop_.StartProbe(i, LookArgs(records_[i]));
+      if (!loop_.StartProbe(i, LookArgs(records_[i]))) Unusable(i);
     }
   }
 
@@ -80,11 +81,29 @@ class Station {
     slots_[port].nextLook = Clock::now() + interval_;
   }
 
+  // A slot whose port cannot be used says why on its line, and is looked at again later.
+  void Unusable(std::size_t port) {
+    Idle(port);
+    PortRecord look;  // the look's own cause line, as a write's is taken
+    for (const std::string& line : loop_.ProbeLines(port)) ApplyOutput(look, line);
+    if (look.programLine.empty() && !loop_.ProbeLines(port).empty()) look.programLine = loop_.ProbeLines(port).back();
+    const std::string why = look.programLine.empty() ? "the port cannot be used" : look.programLine;
+    if (!slots_[port].portUnusable || records_[port].waiting != why) Say(port, why);
+    records_[port].waiting = why;
+    slots_[port].portUnusable = true;
+  }
+
   // A look has ended: no answer is no radio, and the slot looks again later without a word.
   void Looked(std::size_t port, const ProcessEnd& end) {
+    if (!loop_.Stopping() && end.signal == 0 && (end.exitStatus == kExitPortOpen || end.exitStatus == kExitUsage)) {
+      return Unusable(port);
+    }
     Idle(port);
-    if (loop_.Stopping() || end.signal != 0 || end.exitStatus == kExitSync || end.exitStatus == kExitCanceled ||
-        end.exitStatus == kExitPortOpen || end.exitStatus == kExitUsage) {
+    if (slots_[port].portUnusable) {
+      slots_[port].portUnusable = false;
+      records_[port].waiting = "waiting for a radio";
+    }
+    if (loop_.Stopping() || end.signal != 0 || end.exitStatus == kExitSync || end.exitStatus == kExitCanceled) {
       return;
     }
     // The radio answered the wake-up; its serial, when the look could read it. One whose serial could not

@@ -1,9 +1,12 @@
 // The service log: records read back as written, a torn last line skipped and counted, the queries and the
-// CSV against a small fixture, a log read in blocks, and whole lines from writers appending at once.
+// CSV against a small fixture, a log read in blocks, whole lines from writers appending at once, and the
+// log command over the fixture.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -192,6 +195,48 @@ TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
   EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
   EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", true, "2026-12"), "") << "--no-log";
   ::unsetenv("HLX520_LOG");
+}
+
+}  // namespace
+
+namespace {
+
+// The program's answer: its standard output, and its standard error in err.
+std::string RunFlash(const std::string& args, const fs::path& errFile, int& status) {
+  const std::string command = std::string(HLX520_FLASH) + " log " + args + " 2>" + errFile.string();
+  std::FILE* pipe = ::popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  status = WEXITSTATUS(::pclose(pipe));
+  return out;
+}
+
+// hlx520-flash log itself over the fixture: what it prints for each question, and the warning for the lines
+// that are not records, which never makes the answer fail.
+TEST_F(ServiceLogFileTest, TheCommandAnswersFromTheFixtureAndWarnsOfLinesSkipped) {
+  const std::string log = std::string("--log ") + HLX520_LOG_FIXTURE;
+  const fs::path err = dir_ / "err";
+  int status = -1;
+  const std::string serial = RunFlash(log + " --serial 520000123456", err, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(std::count(serial.begin(), serial.end(), '\n'), 2) << serial;
+  EXPECT_EQ(serial.rfind("2026-12-14T09:12:03Z  /dev/ttyUSB0  PZR7190E  520000123456", 0), 0u) << serial;
+  // The foreign line cannot hold the serial and is passed over; the torn last line is always told of.
+  EXPECT_NE(Read(err).find("fixture.jsonl: 1 line(s) skipped that are not whole records"), std::string::npos) << Read(err);
+
+  const std::string failed = RunFlash(log + " --failed --csv", err, status);
+  EXPECT_EQ(status, 0);
+  std::istringstream lines(failed);
+  std::vector<std::string> rows;
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 3u) << failed;
+  EXPECT_EQ(rows[0].rfind("time,host,", 0), 0u) << rows[0];
+  EXPECT_EQ(rows[1].rfind("2026-12-15T10:00:00Z,", 0), 0u) << rows[1];
+  EXPECT_EQ(rows[2].rfind("2026-12-16T09:00:00Z,", 0), 0u) << rows[2];
+
+  RunFlash(log + " --since yesterday", err, status);
+  EXPECT_EQ(status, 2) << "a date it cannot read is a usage error";
 }
 
 }  // namespace
