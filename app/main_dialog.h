@@ -50,6 +50,10 @@ class CZR7081_UpdaterDlg : public ui::CDialog, public update::TransferOwner {
   // The next Write takes the full update path whatever the boot identities say: set by a Write whose
   // erases left the low area unlike the image's, and by the command line's --full; cleared by a success.
   int m_fullUpdateNext = 0;
+  // The radio the last Write found, as far as it got; the service log keeps it.
+  const update::RadioInfo& RadioFound() const { return m_radio; }
+  // An earlier Write of this dialog began erasing and did not complete; cleared by a success.
+  bool m_erasedEarlier = false;
 
   // Start-up and window handling.
   bool OnInitDialog() override;
@@ -86,6 +90,7 @@ class CZR7081_UpdaterDlg : public ui::CDialog, public update::TransferOwner {
   void OnWrite();
   // Front ends that show a Write as it runs hand it an observer; null for none.
   void SetObserver(update::WriteObserver* observer) { m_observer = observer; }
+  update::WriteObserver* Observer() const { return m_observer; }
   // Asks a running (or the next) Write to stop at the next packet boundary; safe from any thread and from a
   // signal handler. Before the synchronisation the port is simply closed; from there to the first erase the
   // Write takes the operator's Cancel path; once an erase has begun the step under way fails, as a failed

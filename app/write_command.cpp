@@ -78,6 +78,7 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
   update::WriteOutcome outcome{result, succeeded != 0, FinalCause(result, succeeded != 0)};
   outcome.interrupted = succeeded == 0 && StopRequested();
   outcome.erased = m_eraseBegun;
+  m_erasedEarlier = succeeded == 0 && (m_erasedEarlier || m_eraseBegun);
   EnterStage(update::Stage::kClosing, "");
   if (result == radio_link::ERR_CANCELED) {
     radio_link::RadioEnd(link, &result);

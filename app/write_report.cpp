@@ -65,6 +65,12 @@ int CZR7081_UpdaterDlg::StopBetweenSteps(int* result) {
 std::string CZR7081_UpdaterDlg::StopLine() const {
   std::string line = "interrupted " + m_stopPlace;
   if (m_eraseBegun) return line + "; the radio is waiting in its boot loader - run the same write again";
+  // A radio that an earlier Write left half erased keeps only what is left: saying it keeps its firmware
+  // would send it back into service broken.
+  if (m_synchronised && m_erasedEarlier) {
+    return line + "; the radio was told to end (0x45); an earlier write erased part of its firmware - run the "
+                  "same write again";
+  }
   if (m_synchronised) return line + "; the radio was told to end (0x45) and keeps its firmware";
   return line + "; nothing was written to the radio";
 }

@@ -81,7 +81,7 @@ int CZR7081_UpdaterDlg::StepReadModel(int* result) {
     return 0;
   }
   m_radio.model = update::ModelText(m_radioId);
-  m_radio.serial = update::SerialHex(m_radioId);
+  m_radio.serial = update::SerialText(m_radioId);
   m_radioKnown = true;
   return 1;
 }

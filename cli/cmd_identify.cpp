@@ -8,6 +8,7 @@
 #include "app/main_dialog.h"
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "link/radio_com.h"
 
 namespace cli {
 namespace {
@@ -31,12 +32,16 @@ void PrintRadio(const update::IdentifyOutcome& outcome) {
 
 void RegisterIdentify(CLI::App& app, int& status) {
   auto options = std::make_shared<RadioOptions>();
+  auto quick = std::make_shared<bool>(false);
   CLI::App* cmd = app.add_subcommand("identify",
                                      "Read the radio's model, serial, boot identity and version; "
                                      "change nothing");
   AddRadioOptions(*cmd, *options, "Judge the radio against this firmware file instead of the embedded image");
-  cmd->callback([options, &status] {
-    status = RunOnRadio(*options, "identify", [](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
+  // A station's look for a radio on its slot: one wake-up read per speed, so an empty slot is passed quickly.
+  cmd->add_flag("--quick-wake", *quick)->group("");
+  cmd->callback([options, quick, &status] {
+    status = RunOnRadio(*options, "identify", [quick](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
+      if (*quick) radio_link::TheLink().SetSynAttempts(1);
       const update::IdentifyOutcome outcome = dlg.Identify();
       if (outcome.succeeded) PrintRadio(outcome);
       return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};

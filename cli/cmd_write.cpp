@@ -3,6 +3,10 @@
 // answered, the dialog ended. Every box goes to standard error as "<caption>: <text>", followed by one line
 // with the cause of a failure; the exit status tells scripts how the Write ended. Keep all three exact:
 // scripts rely on them. Several ports are written at once by the batch (cli/batch/batch.h), one child per port.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -10,9 +14,16 @@
 #include "app/main_dialog.h"
 #include "cli/batch/batch.h"
 #include "cli/batch/child.h"
+#include "cli/batch/record.h"
+#include "cli/log/log_file.h"
+#include "cli/log/log_options.h"
 #include "cli/commands.h"
 #include "cli/port_option.h"
 #include "cli/session.h"
+#include "cli/sha256.h"
+#include "firmware/file_extractor.h"
+#include "firmware/image_title.h"
+#include "firmware/text_file.h"
 #include "link/radio_com.h"
 #include "platform/port_list.h"
 #include "platform/port_map.h"
@@ -25,14 +36,102 @@ struct WriteOptions {
   bool yes = false;
   bool full = false;
   int reportFd = -1;  // a batch child's pipe to its parent
+  log::LogOptions log;
+};
+
+// Passes a Write's events on and keeps its last working stage, which names a failure's class.
+class StageTap final : public update::WriteObserver {
+ public:
+  explicit StageTap(update::WriteObserver* next) : next_(next) {}
+  void OnStage(update::Stage stage, const std::string& detail) override {
+    if (stage != update::Stage::kClosing) last = stage;
+    if (next_) next_->OnStage(stage, detail);
+  }
+  void OnRadio(const update::RadioInfo& radio) override {
+    if (next_) next_->OnRadio(radio);
+  }
+  void OnProgress(std::uint64_t done, std::uint64_t total) override {
+    if (next_) next_->OnProgress(done, total);
+  }
+  update::WriteObserver* Next() const { return next_; }
+  std::optional<update::Stage> last;  // set on the Write's thread only, read after it
+
+ private:
+  update::WriteObserver* next_;
+};
+
+// The SHA-256 of the designer's file as the batch's report names it; empty when it cannot be read again.
+std::string FileSha256(const std::string& path) {
+  const firmware::FileBytes file = firmware::ReadRegularFile(path, firmware::CFileExtractor::kMaxOwnFileBytes);
+  if (!file.problem.empty()) return {};
+  return Sha256Hex(std::string_view(file.bytes.get(), static_cast<std::size_t>(file.length)));
+}
+
+// The service record of a single write, from what the dialog found and how its Write ended.
+log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_UpdaterDlg& dlg,
+                                   std::optional<update::Stage> stage, const update::WriteOutcome& outcome,
+                                   double seconds, const std::string& imageSha256) {
+  const update::RadioInfo& radio = dlg.RadioFound();
+  const std::string imageVersion = firmware::VersionText(dlg.m_imageVersion);
+  const int status = ExitStatusOf(outcome.result, outcome.succeeded, outcome.interrupted);
+  log::ServiceRecord r;
+  r.slot = options.radio.port;
+  r.model = radio.model;
+  r.serial = radio.serial;
+  r.bootId = radio.bootId;
+  r.versionBefore = radio.version;
+  r.versionAfter = outcome.succeeded ? imageVersion : std::string();
+  r.imageVersion = imageVersion;
+  r.imageSha256 = imageSha256;
+  if (!radio.version.empty()) r.update = options.full || dlg.m_bootIdSame == 0 ? "full" : "main";
+  r.result = outcome.succeeded ? "written" : outcome.interrupted ? "interrupted" : "failed";
+  if (!outcome.succeeded) r.failureClass = outcome.interrupted ? "interrupted" : batch::FailureClassOf(status, stage);
+  r.cause = outcome.cause;
+  r.exitStatus = status;
+  r.seconds = seconds;
+  return r;
+}
+
+// A batch child's trace in the batch's folder: written as <port>-<time>.trace while the radio is unknown,
+// then named <port>-<serial>-<time>.trace once the Write is over, so a shop finds a radio's trace by its serial.
+class TraceInFolder {
+ public:
+  TraceInFolder(const std::string& dir, const std::string& port) : dir_(dir), stem_(FilePart(port)) {
+    time_ = log::UtcNow();
+    std::replace(time_.begin(), time_.end(), ':', '-');
+  }
+  std::string OpenPath() const { return (dir_ / (stem_ + "-" + time_ + ".trace")).string(); }
+  void Name(const std::string& serial) const {
+    std::error_code ec;
+    const std::filesystem::path named = dir_ / (stem_ + "-" + (serial.empty() ? "unknown" : FilePart(serial)) + "-" + time_ + ".trace");
+    if (!std::filesystem::exists(named, ec)) std::filesystem::rename(OpenPath(), named, ec);
+  }
+
+ private:
+  // The last part of a device path, or a COM number as COMn; nothing that would leave the folder.
+  static std::string FilePart(const std::string& text) {
+    std::string part = std::filesystem::path(text).filename().string();
+    if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
+    for (char& c : part) {
+      if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+    }
+    return part.empty() || part == "." || part == ".." ? "port" : part;
+  }
+
+  std::filesystem::path dir_;
+  std::string stem_;
+  std::string time_;
 };
 
 // report: the pipe of a batch child, or null for a write on its own.
-int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
+int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::string& serial) {
   return RunOnRadio(options.radio, "write", [&](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend& console) {
     if (options.yes) console.AnswerConfirmations(ui::IDOK);
     // A batch child's events go to its parent, which draws the view of every port.
-    if (report) dlg.SetObserver(report);
+    if (report) {
+      dlg.SetObserver(report);
+      report->Follow(&console);
+    }
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
     // An adapter that holds every answer back makes the Write slow; where only the operator can lower its
     // timer, a single write says how before it starts.
@@ -40,13 +139,21 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report) {
       const std::string advice = platform::AdapterLatencyAdvice(platform::PortPath(ResolvePort(options.radio.port)));
       if (!advice.empty()) std::cerr << "hlx520-flash: " << advice << "\n";
     }
+    StageTap tap(dlg.Observer());
+    dlg.SetObserver(&tap);
+    const std::string imageSha256 = options.radio.useOwnFile ? FileSha256(options.radio.file) : "";
+    const auto start = std::chrono::steady_clock::now();
     update::WriteOutcome outcome = dlg.Write();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    serial = dlg.RadioFound().serial;
+    dlg.SetObserver(tap.Next());
     if (report) {
       // The parent's summary names the holder of a busy port as a single write's cause line does.
       const bool openFailed = !outcome.succeeded && !outcome.interrupted && outcome.result == radio_link::ERR_PORT_OPEN;
       if (const std::string why = openFailed ? LinkOpenCause() : ""; !why.empty()) outcome.cause = why;
       report->Ended(console.Boxes(), outcome);
     }
+    if (!report) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
     return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
   });
 }
@@ -69,12 +176,14 @@ void RegisterWrite(CLI::App& app, int& status) {
                                        "Write a radio again up to N more times after no sync, a bad answer or a failed step")
                            ->check(CLI::NonNegativeNumber);
   CLI::Option* json = cmd->add_option("--json", several->json, "Write the summary of the ports as JSON to this file");
+  log::AddLogOptions(*cmd, options->log);
   cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
   cmd->callback([options, several, retry, json, &status] {
     const RadioOptions& radio = options->radio;
     if (batch::IsBatch(*several, retry->count() > 0, json->count() > 0)) {
-      *several = {several->ports, radio.file, radio.useOwnFile, options->yes, radio.plain,
-                  radio.stopBits, several->retries, several->json, options->full};
+      *several = {several->ports, radio.file,    radio.useOwnFile, options->yes,         radio.plain,
+                  radio.stopBits, several->retries, several->json,   options->full,        radio.session.quiet,
+                  radio.session.trace, options->log};
       status = batch::RunBatch(*several);
       return;
     }
@@ -83,8 +192,18 @@ void RegisterWrite(CLI::App& app, int& status) {
     if (batch::IsReportFd(options->reportFd)) {
       report.emplace(options->reportFd);
       options->radio.session.quiet = true;  // the parent shows the progress
+      options->radio.boxesReported = true;
     }
-    status = RunWrite(*options, report ? &*report : nullptr);
+    // A batch child given the batch's trace folder names its own trace after the port, the radio and the time.
+    std::optional<TraceInFolder> trace;
+    if (report && !options->radio.session.trace.empty()) {
+      trace.emplace(options->radio.session.trace, options->radio.port);
+      options->radio.session.trace = trace->OpenPath();
+    }
+    options->radio.logPath = log::LogPathOf(options->log);
+    std::string serial;
+    status = RunWrite(*options, report ? &*report : nullptr, serial);
+    if (trace) trace->Name(serial);
     if (report) report->Exit(status);
   });
 }

@@ -26,7 +26,9 @@ void ReportFileProblem(const std::string& path, const std::string& problem);
 
 void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
+void RegisterLog(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
+void RegisterStation(CLI::App& app, int& status);
 void RegisterWrite(CLI::App& app, int& status);
 
 }  // namespace cli

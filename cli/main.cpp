@@ -43,7 +43,9 @@ int main(int argc, char** argv) {
   int status = cli::kExitOk;
   cli::RegisterIdentify(app, status);
   cli::RegisterInfo(app, status);
+  cli::RegisterLog(app, status);
   cli::RegisterPorts(app, status);
+  cli::RegisterStation(app, status);
   cli::RegisterWrite(app, status);
   if (UnknownSubcommand(app, argc, argv)) return cli::kExitUsage;
   try {

@@ -60,6 +60,22 @@ std::string StageLine(update::Stage stage, const std::string& detail) {
   }
 }
 
+std::string StageWords(update::Stage stage, const std::string& detail) {
+  if (std::string line = StageLine(stage, detail); !line.empty()) return line;
+  switch (stage) {
+    case update::Stage::kConnecting: return detail.empty() ? "Connecting" : "Connecting at " + detail + " baud";
+    case update::Stage::kIdentified: return "Reading the version";
+    case update::Stage::kConfirming: return "Asking the version question";
+    case update::Stage::kClosing: return "Closing the port";
+    default: return {};
+  }
+}
+
+bool IsTransferStage(update::Stage stage) {
+  return stage == update::Stage::kWritingLow || stage == update::Stage::kWritingMid ||
+         stage == update::Stage::kWritingHigh;
+}
+
 std::string RadioLine(const update::RadioInfo& radio) {
   const std::string boot = radio.bootId.empty() ? "no boot identity" : "boot loader " + radio.bootId;
   std::string line = "Radio " + radio.model + ", " + boot;

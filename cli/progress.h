@@ -20,6 +20,11 @@ std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int wi
 // The line of a stage, empty for the stages that print none.
 std::string StageLine(update::Stage stage, const std::string& detail);
 std::string RadioLine(const update::RadioInfo& radio);
+// A stage in the words every view of a Write uses: the stage's line where it has one ("Writing the middle
+// area"), short words for the others ("Connecting at 9600 baud"). Each word once: the detail is not repeated.
+std::string StageWords(update::Stage stage, const std::string& detail);
+// Whether the stage sends data, the only time a percent of the job means something.
+bool IsTransferStage(update::Stage stage);
 
 class ProgressRenderer final : public update::WriteObserver {
  public:

@@ -33,14 +33,14 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
     return kExitUsage;
   }
-  const std::string problem = OutputsProblem({{"--trace", options.session.trace}},
+  const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
                                               {"--port", platform::PortPath(port)}});
   if (!problem.empty()) {
     std::fprintf(stderr, "hlx520-flash: %s\n", problem.c_str());
     return kExitUsage;
   }
-  ui::ConsoleBackend console(stdin, stderr);
+  ui::ConsoleBackend console(stdin, options.boxesReported ? nullptr : stderr);
   ui::ScopedBackend useConsole(console);
   CZR7081_UpdaterDlg dlg;
   dlg.SkipPortSearch();  // only the port given is opened

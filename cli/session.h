@@ -28,6 +28,8 @@ struct RadioOptions {
   bool plain = false;
   int stopBits = 2;
   SessionOptions session;
+  std::string logPath;  // the service log this command appends to, checked as an output like --trace
+  bool boxesReported = false;  // a batch child: its boxes go to the parent on the report pipe, not to stderr
 };
 // --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace; `fileHelp`
 // says what --file does here.

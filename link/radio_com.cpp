@@ -45,7 +45,7 @@ std::array<std::uint8_t, 8> WakeUpCommand() {
   return {'F', 'L', 'A', 'S', 'H', 'V', static_cast<std::uint8_t>(code >> 8), static_cast<std::uint8_t>(code & 0xFF)};
 }
 
-CRadioCom::CRadioCom() { m_nKey = 0; }
+CRadioCom::CRadioCom() : m_synAttempts(kSynAttempts) { m_nKey = 0; }
 
 std::string CRadioCom::GetFrameText() const {
   // The first character is the speed's, so the search starts at the second.
@@ -101,7 +101,7 @@ int CRadioCom::Synchronise() {
       m_lastHunt.back().answer = HuntAnswer::kNotSent;
       break;
     }
-    if (!AwaitByte(*this, kSyn, kSynAttempts, kSynRetrySleepMs)) continue;
+    if (!AwaitByte(*this, kSyn, m_synAttempts, kSynRetrySleepMs)) continue;
     // The loader answers the wake-up on its own speed and then listens at the link speed for our ACK wait.
     m_lastHunt.back().answer = HuntAnswer::kNoAck;
     SetSettings(kLinkSpeed + frame);

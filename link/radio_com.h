@@ -58,6 +58,9 @@ class CRadioCom : public CCom {
   void SetStopFlag(const std::atomic<bool>* stop) { m_stop = stop; }
   bool StopRequested() const { return m_stop != nullptr && m_stop->load(); }
 
+  // How many reads each speed of the hunt waits for the loader's SYN: the Write's five, or one for a quick
+  // look whether a radio is there at all (a station's wake-up, repeated every few seconds).
+  void SetSynAttempts(int attempts) { m_synAttempts = attempts; }
   // 0 = synchronised (line at 19200 baud), 1 = failed.
   int Synchronise();
   // 1 if an ACK arrives within 3000 ms, else 0.
@@ -72,6 +75,7 @@ class CRadioCom : public CCom {
   int m_nStopBits = 2;
 
  private:
+  int m_synAttempts;
   std::vector<HuntStep> m_lastHunt;
   std::function<void(const std::string&)> m_huntListener;
   std::function<void()> m_pump;

@@ -10,14 +10,9 @@
 # the high area is written) and, with ImageMagick, terminal-write.png. Takes about a minute and a half.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-folder=${1:-docs}
-build=${BUILD_DIR:-build}
-SIM="$build/tools/radio_sim/hlx520-radio-sim"
-FLASH="$build/cli/hlx520-flash"
-for f in "$SIM" "$FLASH"; do
-  [ -x "$f" ] || { echo "terminal_capture.sh: $f is missing; build first" >&2; exit 1; }
-done
-command -v script >/dev/null || { echo "terminal_capture.sh: script (util-linux) is needed" >&2; exit 1; }
+# shellcheck source=scripts/capture_lib.sh
+source scripts/capture_lib.sh
+capture_setup terminal_capture.sh "${1:-docs}"
 
 WORK=$(mktemp -d)
 SIM_PID=

@@ -96,7 +96,9 @@ std::string ModelText(const std::uint8_t* identity16) {
   return tailBlank ? text : text + " (bytes 8-15 not blank)";
 }
 
-std::string SerialHex(const std::uint8_t* identity48) {
+std::string SerialText(const std::uint8_t* identity48) {
+  const std::uint8_t* serial = identity48 + 32;
+  if (std::all_of(serial, serial + 12, Printable)) return std::string(serial, serial + 12);
   std::string hex;
   for (int i = 32; i < 44; ++i) hex += Hex2(identity48[i]).substr(2);
   return hex;

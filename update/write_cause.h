@@ -27,9 +27,11 @@ std::string IdentifyCause(const radio_link::CCom& link);
 std::string ModelCause(const std::uint8_t* identity16, const char* imageVersion8, int hiddenLevel);
 
 // The radio's identification as a front end shows it: model text (printable characters of bytes 0 to 7,
-// "(blank)" for none, with a note when bytes 8 to 15 are not blank) and bytes 32 to 43 in hex.
+// "(blank)" for none, with a note when bytes 8 to 15 are not blank) and the serial, bytes 32 to 43: as text
+// when every byte is printable ASCII, the way it is printed on the radio's label, otherwise in hex so that no
+// byte is lost.
 std::string ModelText(const std::uint8_t* identity16);
-std::string SerialHex(const std::uint8_t* identity48);
+std::string SerialText(const std::uint8_t* identity48);
 // A boot identity answer as text: its printable characters, "(blank)" when every byte is 0xFF.
 std::string BootIdText(const std::uint8_t* answer16);
 

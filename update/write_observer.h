@@ -31,7 +31,7 @@ enum class Stage {
 // but failed before the version.
 struct RadioInfo {
   std::string model;        // the identification's model text, printable characters only
-  std::string serial;       // identification bytes 32 to 43 as uppercase hex
+  std::string serial;       // identification bytes 32 to 43: text when printable ASCII, else uppercase hex
   std::string bootId;       // the boot identity as text, or empty when the radio did not answer
   std::string version;      // the version the radio holds before the Write, "No Data" when it holds none
   std::uint32_t baud = 0;   // the speed at which the radio answered the wake-up

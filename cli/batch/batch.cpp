@@ -51,12 +51,6 @@ int UsageError(const std::string& message) {
 
 // Prints the first usage error and returns its status, or 0 when the options can run.
 int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
-  if (!o.yes) {
-    return UsageError(o.ports.size() > 1
-                          ? "writing several ports needs --yes: the version question cannot be answered for every "
-                            "radio while they all write"
-                          : "--retry and --json write through a child process and need --yes");
-  }
   std::vector<std::string> keys;
   for (const std::string& port : o.ports) {
     if (ResolvePort(port) == 0) {
@@ -72,9 +66,18 @@ int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
     keys.push_back(key);
     records.push_back(std::move(record));
   }
+  if (!o.traceDir.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(o.traceDir, ec)) {
+      return UsageError("--trace: writing several radios takes a folder, one trace per port: " + o.traceDir);
+    }
+    if (!CanWriteIn(o.traceDir)) return UsageError("--trace: cannot write in " + o.traceDir);
+  }
   std::vector<NamedPath> inputs{{"--file", o.useOwnFile ? o.file : ""}};
   for (const PortRecord& r : records) inputs.push_back({"--port", r.device});
-  if (const std::string problem = OutputsProblem({{"--json", o.json, true}}, inputs); !problem.empty()) {
+  const std::vector<NamedPath> outputs{{"--json", o.json, true},
+                                       {"--log", log::LogPathOf(o.log)}};
+  if (const std::string problem = OutputsProblem(outputs, inputs); !problem.empty()) {
     return UsageError(problem);
   }
   return 0;
@@ -97,47 +100,66 @@ bool ImageVersion(const BatchOptions& o, std::string& version) {
   return true;
 }
 
-std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record, int reportFd) {
-  std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
-                                "--report-fd", std::to_string(reportFd)};
-  if (o.plain) args.push_back("--plain");
-  if (o.full) args.push_back("--full");
-  if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
-  return args;
+// The terminal's width, or 80 when the summary goes into a pipe or a file, where lines wider than a
+// terminal would wrap when the log is read.
+std::size_t SummaryWidth() {
+  const std::optional<TerminalSize> size = TerminalSizeOf(stdout);
+  return size && size->columns > 0 ? static_cast<std::size_t>(size->columns) : 80;
 }
 
 }  // namespace
+
+std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record, int reportFd) {
+  std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
+                                "--report-fd", std::to_string(reportFd), "--no-log"};
+  if (o.plain) args.push_back("--plain");
+  if (o.full) args.push_back("--full");
+  if (!o.traceDir.empty()) args.insert(args.end(), {"--trace", o.traceDir});
+  if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
+  return args;
+}
 
 bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
   return options.ports.size() > 1 || retryGiven || jsonGiven;
 }
 
-int RunBatch(const BatchOptions& given) {
-  std::vector<PortRecord> records;
-  if (const int status = CheckOptions(given, records); status != 0) return status;
+int Prepare(const BatchOptions& given, Prepared& p) {
+  if (const int status = CheckOptions(given, p.records); status != 0) return status;
   // Every attempt writes the bytes checked here: the children read a private copy, so a file replaced
-  // during the batch changes nothing. A file that cannot be copied is left to the check to refuse.
-  BatchOptions options = given;
-  PrivateCopy image;
+  // during the run changes nothing. A file that cannot be copied is left to the check to refuse.
+  p.options = given;
   std::string copyError;
-  if (options.useOwnFile && image.Make(options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
-    options.file = image.Path();
+  if (p.options.useOwnFile && p.image.Make(p.options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
+    p.options.file = p.image.Path();
   }
-  std::string imageVersion;
-  if (!ImageVersion(options, imageVersion)) return kExitInvalidImage;
-  if (options.useOwnFile && image.Path().empty()) {
-    ReportFileProblem(options.file, copyError);
+  if (!ImageVersion(p.options, p.imageVersion)) return kExitInvalidImage;
+  if (p.options.useOwnFile && p.image.Path().empty()) {
+    ReportFileProblem(p.options.file, copyError);
     return kExitInvalidImage;
   }
-  const std::string imageSha256 = image.Path().empty() ? "" : Sha256Hex(image.Bytes());
+  p.imageSha256 = p.image.Path().empty() ? "" : Sha256Hex(p.image.Bytes());
+  return 0;
+}
 
-  LiveView view(stderr, IsTerminal(stderr));
+int RunBatch(const BatchOptions& given) {
+  if (!given.yes) {
+    return UsageError(given.ports.size() > 1
+                          ? "writing several ports needs --yes: the version question cannot be answered for every "
+                            "radio while they all write"
+                          : "--retry and --json write through a child process and need --yes");
+  }
+  Prepared p;
+  if (const int status = Prepare(given, p); status != 0) return status;
+  const BatchOptions& options = p.options;
+  std::vector<PortRecord>& records = p.records;
+  LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
   int status = BatchExitStatus(records);
-  PrintSummary(stdout, records, imageVersion);
+  for (const PortRecord& r : records) log::AppendToLog(options.log, ServiceRecordOf(r, p.imageVersion, p.imageSha256));
+  PrintSummary(stdout, records, p.imageVersion, SummaryWidth());
   if (!options.json.empty()) {
     std::string error;
-    if (!WriteFileAtomically(options.json, JsonReport(records, imageVersion, status, imageSha256), error)) {
+    if (!WriteFileAtomically(options.json, JsonReport(records, p.imageVersion, status, p.imageSha256), error)) {
       std::fprintf(stderr, "hlx520-flash: %s\n", error.c_str());
       status = kExitReportNotSaved;
     }

@@ -6,10 +6,12 @@ namespace cli::batch {
 ChildReport::ChildReport(int fd) : pipe_(fd) {}
 
 void ChildReport::OnStage(update::Stage stage, const std::string& detail) {
+  if (console_) SendNewBoxes(console_->Boxes());
   Send({"stage", {StageKey(stage), detail}});
 }
 
 void ChildReport::OnRadio(const update::RadioInfo& radio) {
+  if (console_) SendNewBoxes(console_->Boxes());
   Send({"radio", {radio.model, radio.serial, radio.bootId, radio.version, std::to_string(radio.baud)}});
 }
 
@@ -18,10 +20,15 @@ void ChildReport::OnProgress(std::uint64_t done, std::uint64_t total) {
 }
 
 void ChildReport::Ended(const std::vector<ui::ShownBox>& boxes, const std::optional<update::WriteOutcome>& outcome) {
-  for (const ui::ShownBox& box : boxes) Send({"box", {box.caption, box.text}});
+  SendNewBoxes(boxes);
   if (outcome) {
     Send({"outcome", {std::to_string(outcome->result), outcome->succeeded ? "1" : "0", outcome->cause}});
   }
+}
+
+// Boxes come on the thread that runs the Write, as do stages and the radio: no lock is needed for the count.
+void ChildReport::SendNewBoxes(const std::vector<ui::ShownBox>& boxes) {
+  for (; boxesSent_ < boxes.size(); ++boxesSent_) Send({"box", {boxes[boxesSent_].caption, boxes[boxesSent_].text}});
 }
 
 void ChildReport::Exit(int status) { Send({"exit", {std::to_string(status)}}); }

@@ -22,6 +22,10 @@ class ChildReport : public update::WriteObserver {
   // dropped, so the Write in progress is never broken off by its report.
   explicit ChildReport(int fd);
 
+  // The console whose boxes are relayed: each goes out before the Write's next event, on the same pipe, as
+  // the child prints none of them itself, so the parent tells boxes and stages in the order they came.
+  void Follow(const ui::ConsoleBackend* console) { console_ = console; }
+
   void OnStage(update::Stage stage, const std::string& detail) override;
   void OnRadio(const update::RadioInfo& radio) override;
   // May come from the transfer worker; lines are sent whole, one write each.
@@ -33,6 +37,10 @@ class ChildReport : public update::WriteObserver {
 
  private:
   void Send(const ReportLine& line);
+  void SendNewBoxes(const std::vector<ui::ShownBox>& boxes);
+
+  const ui::ConsoleBackend* console_ = nullptr;
+  std::size_t boxesSent_ = 0;
 
   ReportPipe pipe_;
   std::mutex mutex_;

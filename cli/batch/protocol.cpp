@@ -12,20 +12,19 @@ namespace {
 struct StageName {
   update::Stage stage;
   const char* key;
-  const char* text;
 };
 
 constexpr std::array<StageName, 10> kStages{{
-    {update::Stage::kConnecting, "connecting", "Connecting"},
-    {update::Stage::kIdentified, "identified", "Identified"},
-    {update::Stage::kConfirming, "confirming", "Confirming"},
-    {update::Stage::kErasing, "erasing", "Erasing"},
-    {update::Stage::kWritingLow, "writing-low", "Writing low area"},
-    {update::Stage::kWritingMid, "writing-mid", "Writing mid area"},
-    {update::Stage::kWritingHigh, "writing-high", "Writing high area"},
-    {update::Stage::kChecking, "checking", "Checking"},
-    {update::Stage::kRestarting, "restarting", "Restarting"},
-    {update::Stage::kEnding, "ending", "Ending"},
+    {update::Stage::kConnecting, "connecting"},
+    {update::Stage::kIdentified, "identified"},
+    {update::Stage::kConfirming, "confirming"},
+    {update::Stage::kErasing, "erasing"},
+    {update::Stage::kWritingLow, "writing-low"},
+    {update::Stage::kWritingMid, "writing-mid"},
+    {update::Stage::kWritingHigh, "writing-high"},
+    {update::Stage::kChecking, "checking"},
+    {update::Stage::kRestarting, "restarting"},
+    {update::Stage::kEnding, "ending"},
 }};
 
 // A strict hex digit: a field with any other byte after '%' is damaged, not zero.
@@ -114,11 +113,6 @@ std::optional<update::Stage> StageOfKey(std::string_view key) {
     if (key == s.key) return s.stage;
   }
   return std::nullopt;
-}
-
-const char* StageText(update::Stage stage) {
-  const StageName* s = Find(stage);
-  return s ? s->text : "";
 }
 
 std::optional<std::string> LineSplitter::Next() {

@@ -4,7 +4,8 @@
 //   stage <key> <detail>                       the Write reached a stage
 //   radio <model> <serial> <boot-id> <version> <baud>
 //   progress <done> <total>                    data bytes acknowledged over the whole job
-//   box <caption> <text>                       a message box the Write showed
+//   box <caption> <text>                       a message box the Write showed, sent before the Write's next
+//                                              event so that the parent tells them in the order they came
 //   outcome <result code> <0|1 succeeded> <cause>
 //   exit <status>                              the child's exit status, its last line
 #pragma once
@@ -31,10 +32,9 @@ std::string EncodeLine(const ReportLine& line);
 // A line without its newline; empty for an empty line or a field that does not unescape.
 std::optional<ReportLine> DecodeLine(std::string_view text);
 
-// Stage keys on the pipe, and the words the live view shows for a stage.
+// Stage keys on the pipe; the live view words a stage as the single write does (cli/progress.h).
 const char* StageKey(update::Stage stage);
 std::optional<update::Stage> StageOfKey(std::string_view key);
-const char* StageText(update::Stage stage);
 
 // Collects bytes read from a pipe and hands out complete lines.
 class LineSplitter {

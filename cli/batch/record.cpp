@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/signal_hook.h"
+#include "link/result_codes.h"
 
 namespace cli::batch {
 namespace {
@@ -51,6 +52,9 @@ bool ApplyReport(PortRecord& record, const ReportLine& line) {
     if (!stage) return false;
     record.stage = stage;
     record.stageDetail = f[1];
+    // Only the full update writes the low area and restarts the radio between its phases.
+    if (*stage == update::Stage::kWritingLow || *stage == update::Stage::kRestarting) record.update = "full";
+    if (*stage == update::Stage::kWritingMid && record.update.empty()) record.update = "main";
     return true;
   }
   if (line.tag == "radio") return ApplyRadio(record, f);
@@ -78,6 +82,7 @@ void ApplyOutput(PortRecord& record, const std::string& line) {
 void StartAttempt(PortRecord& record) {
   record.stage.reset();
   record.stageDetail.clear();
+  record.update.clear();
   record.done = record.total = 0;
   record.boxes.clear();
   record.resultCode.reset();
@@ -108,12 +113,72 @@ bool ShouldRetry(const PortRecord& record, int retries) {
   return worthAnother && record.Attempts() <= retries;
 }
 
+std::string FailureClass(const PortRecord& record) {
+  switch (record.verdict) {
+    case Verdict::kInterrupted: return "interrupted";
+    case Verdict::kWritten:
+    case Verdict::kRunning: return "";
+    case Verdict::kFailed: break;
+  }
+  if (record.end.signal != 0 || record.end.exitStatus == kExitOk) return "crashed";
+  return FailureClassOf(record.end.exitStatus, record.stage);
+}
+
+std::string FailureClassOf(int exitStatus, std::optional<update::Stage> stage) {
+  switch (exitStatus) {
+    case kExitUsage:  // the port named could not be taken as one
+    case kExitPortOpen:
+    case kExitPortClose: return "port";
+    case kExitSync: return "sync";
+    case kExitModel: return "model";
+    case kExitResponse: return "response";
+    case kExitCanceled: return "interrupted";
+    case kExitFailedWithoutCode: break;
+    default: return "crashed";  // a status a write never ends with: the child did not run its course
+  }
+  // The flash steps end without a result code of their own; the stage they failed in tells which.
+  switch (stage.value_or(update::Stage::kConnecting)) {
+    case update::Stage::kErasing: return "erase";
+    case update::Stage::kWritingLow:
+    case update::Stage::kWritingMid:
+    case update::Stage::kWritingHigh: return "transfer";
+    case update::Stage::kChecking: return "check";
+    default: return "response";
+  }
+}
+
+std::optional<int> WriteResultCode(const PortRecord& record) {
+  if (record.verdict != Verdict::kWritten && record.resultCode == radio_link::ERR_NONE) return std::nullopt;
+  return record.resultCode;
+}
+
 std::string ResultText(const PortRecord& record, std::size_t width) {
   if (record.verdict == Verdict::kInterrupted) return "interrupted";
   if (record.end.signal != 0) return Shorten("crashed: " + SignalText(record.end.signal), width);
   if (!record.boxes.empty()) return Shorten(record.boxes.back().text, width);
   if (record.verdict == Verdict::kFailed && record.end.exitStatus == kExitOk) return "ended without its report";
   return record.verdict == Verdict::kRunning ? "" : Shorten("exit status " + std::to_string(record.end.exitStatus), width);
+}
+
+log::ServiceRecord ServiceRecordOf(const PortRecord& r, const std::string& imageVersion,
+                                   const std::string& imageSha256) {
+  log::ServiceRecord s;
+  s.slot = r.port;
+  s.model = r.radio.model;
+  s.serial = r.radio.serial;
+  s.bootId = r.radio.bootId;
+  s.versionBefore = r.radio.version;
+  s.versionAfter = r.verdict == Verdict::kWritten ? imageVersion : std::string();
+  s.imageVersion = imageVersion;
+  s.imageSha256 = imageSha256;
+  s.update = r.update;
+  s.result = r.verdict == Verdict::kWritten ? "written" : r.verdict == Verdict::kInterrupted ? "interrupted" : "failed";
+  s.failureClass = FailureClass(r);
+  s.cause = Why(r);
+  if (r.end.signal == 0) s.exitStatus = r.end.exitStatus;
+  s.seconds = r.seconds;
+  s.attempts = r.Attempts();
+  return s;
 }
 
 std::string Why(const PortRecord& record) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/batch/protocol.h"
+#include "cli/log/service_log.h"
 #include "update/write_observer.h"
 
 namespace cli::batch {
@@ -37,6 +38,7 @@ struct PortRecord {
   // Reported by the current attempt's child.
   update::RadioInfo radio;  // kept across attempts: the radio does not change
   std::optional<update::Stage> stage;
+  std::string update;  // "full" or "main" once the stages show which, for the service log
   std::string stageDetail;
   std::uint64_t done = 0;
   std::uint64_t total = 0;
@@ -54,6 +56,9 @@ struct PortRecord {
   double cpuSeconds = 0;             // processor time of all attempts
   long peakKib = 0;                  // largest resident size of any attempt
 
+  // A station's slot between two radios: what it waits for, shown in place of the stage or the last end.
+  std::string waiting;
+
   int Attempts() const { return static_cast<int>(attemptStatuses.size()); }
 };
 
@@ -70,8 +75,21 @@ void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping);
 // or had a step fail, and only while attempts remain.
 bool ShouldRetry(const PortRecord& record, int retries);
 
+// Why a port was not written, as a word scripts filter on: "sync", "model", "response", "erase", "transfer",
+// "check", "port", "interrupted" or "crashed"; empty for a port written or still running.
+std::string FailureClass(const PortRecord& record);
+// The class of a write that ended with this exit status (not 0) after reaching this stage.
+std::string FailureClassOf(int exitStatus, std::optional<update::Stage> stage);
+// The Write's own result code when it may be shown: a port not written never carries the success code, as a
+// failed erase, transfer or check ends with one.
+std::optional<int> WriteResultCode(const PortRecord& record);
+
 // The system's message for the port, its first line at most width characters; or what ended the child.
 std::string ResultText(const PortRecord& record, std::size_t width);
+// The port's service-log record: how it ended, with the image it was given.
+log::ServiceRecord ServiceRecordOf(const PortRecord& record, const std::string& imageVersion,
+                                   const std::string& imageSha256);
+
 // Why a port that was not written was not: the cause line, the child's own line, or its signal.
 std::string Why(const PortRecord& record);
 

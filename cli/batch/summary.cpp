@@ -5,13 +5,16 @@
 #include <array>
 
 #include "cli/signal_hook.h"
-#include "common/hex_digit.h"
 #include "update/write_texts.h"
 
 namespace cli::batch {
 namespace {
 
-constexpr std::size_t kResultWidth = 40;
+// Narrower than this, a result says too little to be worth its column; the table drops columns first.
+constexpr std::size_t kMinResultWidth = 24;
+constexpr std::size_t kMinPortWidth = 12;
+constexpr std::size_t kLeastResultWidth = 10;  // on a very narrow terminal, the failure class at least
+constexpr std::size_t kGap = 2;
 
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
 
@@ -30,7 +33,21 @@ std::string Fixed(double value, int decimals) {
   return buffer.data();
 }
 
-using Row = std::array<std::string, 9>;
+enum Column : std::size_t { kPort, kDevice, kModel, kSerial, kVersion, kResult, kExit, kSeconds, kAttempts, kColumns };
+using Row = std::array<std::string, kColumns>;
+
+// The result column of the table: the verdict and, for a port not written, its failure class and cause.
+std::string ResultCell(const PortRecord& r) {
+  switch (r.verdict) {
+    case Verdict::kWritten: return "written";
+    case Verdict::kRunning: return "-";
+    case Verdict::kInterrupted: return "interrupted";
+    case Verdict::kFailed: break;
+  }
+  std::string why = Why(r);
+  std::replace(why.begin(), why.end(), '\n', ' ');
+  return FailureClass(r) + (why.empty() ? "" : ": " + why);
+}
 
 Row RowOf(const PortRecord& r, const std::string& imageVersion) {
   return {r.port,
@@ -38,21 +55,47 @@ Row RowOf(const PortRecord& r, const std::string& imageVersion) {
           OrDash(r.radio.model),
           OrDash(r.radio.serial),
           OrDash(r.radio.version) + " -> " + OrDash(VersionAfter(r, imageVersion)),
-          OrDash(ResultText(r, kResultWidth)),
+          ResultCell(r),
           ExitText(r),
           Fixed(r.seconds, 1),
           std::to_string(r.Attempts())};
 }
 
-// Bytes of one UTF-8 sequence starting at s[i], or 0 when none starts there.
-std::size_t Utf8Length(std::string_view s, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(s[i]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || i + length > s.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+// The head of a text cut to width, marked with "..." when cut.
+std::string Head(const std::string& text, std::size_t width) {
+  return text.size() <= width ? text : text.substr(0, width - 3) + "...";
+}
+// The tail: the end of a device path (by-id and by-path names end in what tells cables apart).
+std::string Tail(const std::string& text, std::size_t width) {
+  return text.size() <= width ? text : "..." + text.substr(text.size() - (width - 3));
+}
+
+// Column widths that fit the table into `width`: the device, seconds, attempts, exit status and model
+// go in that order while the result would be narrower than its minimum; then long ports and results are
+// cut. A width of 0 is a column dropped. Only a terminal narrower than about 60 columns still wraps.
+std::array<std::size_t, kColumns> FitColumns(const std::vector<Row>& rows, std::size_t width) {
+  std::array<std::size_t, kColumns> w{};
+  for (const Row& row : rows) {
+    for (std::size_t c = 0; c < kColumns; ++c) w[c] = std::max(w[c], row[c].size());
   }
-  return length;
+  const auto others = [&w] {
+    std::size_t total = 0;
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      if (c != kResult && w[c] > 0) total += w[c] + kGap;
+    }
+    return total;
+  };
+  for (const Column c : {kDevice, kSeconds, kAttempts, kExit, kModel}) {
+    if (others() + w[kResult] <= width || others() + kMinResultWidth <= width) break;
+    w[c] = 0;
+  }
+  if (others() + kMinResultWidth > width) {
+    const std::size_t excess = others() + kMinResultWidth - width;
+    w[kPort] = std::max(kMinPortWidth, w[kPort] > excess ? w[kPort] - excess : 0);
+  }
+  const std::size_t room = width > others() ? width - others() : 0;
+  w[kResult] = std::min(w[kResult], std::max(room, kLeastResultWidth));
+  return w;
 }
 
 std::string JsonCode(const std::optional<int>& code) { return code ? std::to_string(*code) : "null"; }
@@ -68,20 +111,21 @@ std::string JsonCodeName(const std::optional<int>& code) {
 
 }  // namespace
 
-void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const std::string& imageVersion) {
+void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const std::string& imageVersion,
+                  std::size_t width) {
   const Row header{"port", "device", "model", "serial", "version", "result", "exit", "seconds", "attempts"};
   std::vector<Row> rows{header};
   for (const PortRecord& r : records) rows.push_back(RowOf(r, imageVersion));
-  std::array<std::size_t, 9> width{};
-  for (const Row& row : rows) {
-    for (std::size_t c = 0; c < row.size(); ++c) width[c] = std::max(width[c], row[c].size());
-  }
+  const std::array<std::size_t, kColumns> w = FitColumns(rows, width);
   for (const Row& row : rows) {
     std::string line;
-    for (std::size_t c = 0; c < row.size(); ++c) {
-      line += row[c];
-      if (c + 1 < row.size()) line += std::string(width[c] - row[c].size() + 2, ' ');
+    for (std::size_t c = 0; c < kColumns; ++c) {
+      if (w[c] == 0) continue;
+      const std::string cell = c == kPort ? Tail(row[c], w[c]) : Head(row[c], w[c]);
+      if (!line.empty()) line += std::string(kGap, ' ');
+      line += cell + std::string(w[c] - cell.size(), ' ');
     }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
     std::fprintf(out, "%s\n", line.c_str());
   }
   std::size_t written = 0;
@@ -97,34 +141,6 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
   }
   std::fprintf(out, "%zu of %zu radios written\n", written, records.size());
   std::fflush(out);
-}
-
-std::string JsonString(std::string_view text) {
-  std::string out = "\"";
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\t': out += "\\t"; continue;
-      default: break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      out += "\\u00";
-      out += common::HexDigitCharLower(c >> 4);
-      out += common::HexDigitCharLower(c);
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (const std::size_t length = Utf8Length(text, i); length != 0) {
-      out.append(text.substr(i, length));
-      i += length - 1;
-    } else {
-      out += "\\ufffd";
-    }
-  }
-  return out + "\"";
 }
 
 std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
@@ -144,8 +160,9 @@ std::string JsonReport(const std::vector<PortRecord>& records, const std::string
             ", \"written\": " + (r.verdict == Verdict::kWritten ? "true" : "false") +
             ", \"interrupted\": " + (r.verdict == Verdict::kInterrupted ? "true" : "false") +
             ", \"result\": " + JsonString(ResultText(r, std::string::npos)) +
-            ", \"result_code\": " + JsonCode(r.resultCode) +
-            ", \"result_name\": " + JsonCodeName(r.resultCode) + ", \"cause\": " + JsonString(Why(r)) +
+            ", \"failure_class\": " + (FailureClass(r).empty() ? "null" : JsonString(FailureClass(r))) +
+            ", \"write_result_code\": " + JsonCode(WriteResultCode(r)) +
+            ", \"write_result_name\": " + JsonCodeName(WriteResultCode(r)) + ", \"cause\": " + JsonString(Why(r)) +
             ", \"exit_status\": " + (r.end.signal != 0 ? "null" : std::to_string(r.end.exitStatus)) +
             ", \"signal\": " + (r.end.signal != 0 ? JsonString(SignalText(r.end.signal)) : "null") +
             ", \"seconds\": " + Fixed(r.seconds, 3) + ", \"attempts\": " + std::to_string(r.Attempts()) +

@@ -6,15 +6,17 @@
 #include <vector>
 
 #include "cli/batch/record.h"
+#include "cli/json_text.h"
 
 namespace cli::batch {
 
 // The table (port, device, model, serial, version before -> after, result, exit status, seconds,
-// attempts), a line for each port not written saying why, and the count written.
-void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const std::string& imageVersion);
+// attempts) fitted to `width` columns, a line for each port not written saying why, and the count written.
+// The result column gives a failed port's failure class and cause; the JSON report keeps every column whole.
+void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const std::string& imageVersion,
+                  std::size_t width = 80);
 
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(std::string_view text);
+using cli::JsonString;
 // The report: the image version and its SHA-256 (null for the embedded image), the batch's exit status and
 // one object per port.
 std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,

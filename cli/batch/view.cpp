@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/progress.h"
 #include "cli/terminal.h"
 #include "cli/time_text.h"
 
@@ -17,11 +18,10 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 
 int Percent(const PortRecord& r) { return r.total == 0 ? 0 : static_cast<int>(r.done * 100 / r.total); }
 
-std::string StageWords(const PortRecord& r) {
-  std::string words = StageText(*r.stage);
-  if (!r.stageDetail.empty()) words += " " + r.stageDetail;
-  return words;
-}
+// A percent of the job stays with the transfer: shown after it, it would tell of a stage it does not measure.
+bool Transferring(const PortRecord& r) { return r.stage && IsTransferStage(*r.stage) && r.total > 0; }
+
+std::string StageWords(const PortRecord& r) { return cli::StageWords(*r.stage, r.stageDetail); }
 
 std::string RadioWords(const update::RadioInfo& radio) {
   std::string words;
@@ -48,14 +48,15 @@ std::string EndWords(const PortRecord& r) {
 
 std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_point now) {
   std::string line = r.port;
+  if (!r.waiting.empty()) return line + "  " + r.waiting;
   if (const std::string radio = RadioWords(r.radio); !radio.empty()) line += "  " + radio;
   line += "  ";
   if (r.verdict != Verdict::kRunning) return line + EndWords(r);
   if (r.Attempts() > 0) line += "attempt " + std::to_string(r.Attempts() + 1) + ": ";
   line += r.stage ? StageWords(r) : "running";
-  if (r.total > 0) line += "  " + std::to_string(Percent(r)) + " %";
+  if (Transferring(r)) line += "  " + std::to_string(Percent(r)) + " %";
   const double measured = view.rateStart ? Seconds(now - *view.rateStart) : 0;
-  if (measured > 0 && r.done > view.rateDone && r.total > r.done) {
+  if (Transferring(r) && measured > 0 && r.done > view.rateDone && r.total > r.done) {
     const double rate = static_cast<double>(r.done - view.rateDone) / measured;
     line += "  " + MinutesText(static_cast<double>(r.total - r.done) / rate) + " left";
   } else {
@@ -64,7 +65,8 @@ std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_po
   return line;
 }
 
-LiveView::LiveView(std::FILE* out, bool terminal, int width) : out_(out), terminal_(terminal), width_(width) {}
+LiveView::LiveView(std::FILE* out, bool terminal, int width, bool quiet)
+    : out_(out), terminal_(terminal && !quiet), width_(width), quiet_(quiet) {}
 
 void LiveView::Begin(const std::vector<PortRecord>& records, Clock::time_point now) {
   // Lines that do not all fit on the screen cannot be gone back over: such a batch is told in plain lines.
@@ -83,7 +85,7 @@ void LiveView::AttemptStarted(const std::vector<PortRecord>& records, std::size_
   views_[port].attemptStart = now;
   views_[port].radioPrinted = !records[port].radio.model.empty();
   const int attempt = records[port].Attempts() + 1;
-  if (!terminal_ && attempt > 1) Plain(records[port], "attempt " + std::to_string(attempt));
+  if (!terminal_ && !quiet_ && attempt > 1) Plain(records[port], "attempt " + std::to_string(attempt));
   dirty_ = true;
 }
 
@@ -106,7 +108,7 @@ void LiveView::Changed(const std::vector<PortRecord>& records, std::size_t port,
     view.rateDone = r.done;
   }
   dirty_ = true;
-  if (terminal_) return;
+  if (terminal_ || quiet_) return;
   if (!view.radioPrinted && !r.radio.model.empty()) {
     view.radioPrinted = true;
     Plain(r, "Radio " + RadioWords(r.radio) + (r.radio.bootId.empty() ? "" : ", boot loader " + r.radio.bootId) +
@@ -117,11 +119,12 @@ void LiveView::Changed(const std::vector<PortRecord>& records, std::size_t port,
 
 void LiveView::PlainProgress(const PortRecord& r, PortView& view) {
   if (!r.stage) return;
-  const int tenth = r.total == 0 ? -1 : Percent(r) / 10;
-  if (view.stagePrinted == r.stage && tenth <= view.tenthPrinted) return;
+  const int tenth = Transferring(r) ? Percent(r) / 10 : -1;
+  if (view.stagePrinted == r.stage && view.detailPrinted == r.stageDetail && tenth <= view.tenthPrinted) return;
   view.stagePrinted = r.stage;
+  view.detailPrinted = r.stageDetail;
   view.tenthPrinted = tenth;
-  Plain(r, StageWords(r) + (r.total == 0 ? "" : " " + std::to_string(Percent(r)) + " %"));
+  Plain(r, StageWords(r) + (tenth < 0 ? "" : " " + std::to_string(Percent(r)) + " %"));
 }
 
 void LiveView::AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) {
@@ -142,6 +145,17 @@ void LiveView::End(const std::vector<PortRecord>& records, Clock::time_point now
   if (terminal_) Draw(records, now);
 }
 
+void LiveView::SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now) {
+  if (text == footer_) return;
+  footer_ = text;
+  if (!terminal_) {
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+    return;
+  }
+  Draw(records, now);
+}
+
 void LiveView::Plain(const PortRecord& record, const std::string& text) {
   std::fprintf(out_, "[%s] %s\n", record.port.c_str(), text.c_str());
   std::fflush(out_);
@@ -154,9 +168,10 @@ void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point no
   for (std::size_t i = 0; i < records.size(); ++i) {
     frame += "\x1b[2K" + StatusLine(records[i], views_[i], now).substr(0, width) + "\n";
   }
+  if (!footer_.empty()) frame += "\x1b[2K" + footer_.substr(0, width) + "\n";
   std::fputs(frame.c_str(), out_);
   std::fflush(out_);
-  linesDrawn_ = records.size();
+  linesDrawn_ = records.size() + (footer_.empty() ? 0 : 1);
   dirty_ = false;
   lastDraw_ = now;
 }

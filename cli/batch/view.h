@@ -21,6 +21,7 @@ struct PortView {
   std::uint64_t rateDone = 0;
   // Plain lines already printed for the attempt.
   std::optional<update::Stage> stagePrinted;
+  std::string detailPrinted;
   int tenthPrinted = -1;
   bool radioPrinted = false;
 };
@@ -31,8 +32,9 @@ std::string StatusLine(const PortRecord& record, const PortView& view, Clock::ti
 
 class LiveView {
  public:
-  // width: the terminal's columns, asked again at each draw when 0.
-  LiveView(std::FILE* out, bool terminal, int width = 0);
+  // width: the terminal's columns, asked again at each draw when 0. quiet: as --quiet asks of a single write,
+  // only the ports' messages and how each ended, as plain lines.
+  LiveView(std::FILE* out, bool terminal, int width = 0, bool quiet = false);
 
   void Begin(const std::vector<PortRecord>& records, Clock::time_point now);
   void AttemptStarted(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
@@ -44,6 +46,8 @@ class LiveView {
   void AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
   // Called every round of the batch's loop: redraws the terminal lines when they are due.
   void Tick(const std::vector<PortRecord>& records, Clock::time_point now);
+  // A line below the ports' lines (a station's running count); piped, it is printed as it changes.
+  void SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now);
   // The last draw, leaving the cursor below the lines.
   void End(const std::vector<PortRecord>& records, Clock::time_point now);
 
@@ -57,7 +61,9 @@ class LiveView {
   std::FILE* out_;
   bool terminal_;
   int width_;
+  bool quiet_;
   std::vector<PortView> views_;
+  std::string footer_;
   std::size_t linesDrawn_ = 0;
   bool dirty_ = false;
   Clock::time_point lastDraw_{};

@@ -263,7 +263,7 @@ identify_family_e() {
   flash identify --port "$PTY" --quiet
   expect_status 0
   local expected
-  expected=$(printf '%s\n' "model: PZR7190E" "serial: 353230303030313233343536" "boot-id: HLX520-BOOT-0100" \
+  expected=$(printf '%s\n' "model: PZR7190E" "serial: 520000123456" "boot-id: HLX520-BOOT-0100" \
     "version: E1.00.00" "speed: 4800" "image: accepts")
   [ "$OUT" = "$expected" ] || fail "identify printed: $OUT"
   [ -z "$ERR" ] || fail "identify --quiet printed on standard error: $ERR"
@@ -345,7 +345,7 @@ small_versions() {
 small_unknown_subcommand() {
   flash frobnicate --port 1
   expect_status 2
-  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are identify, info, ports, write (--help tells more)"
+  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are identify, info, log, ports, station, write (--help tells more)"
 }
 
 small_no_usable_port() {

@@ -28,7 +28,7 @@ mkdir "$work/fw-old"
 
 # words (separated by |; the last one is being completed)      expected candidates (space separated)
 cases=(
-  "hlx520-flash|"                                              "identify info ports write"
+  "hlx520-flash|"                                              "identify info log ports station write"
   "hlx520-flash|wr"                                            "write"
   "hlx520-flash|--"                                            "--help --version"
   "hlx520-flash|write|--st"                                    "--stop-bits"
@@ -41,6 +41,7 @@ cases=(
   "hlx520-flash|write|--file|=|$work/fw."                      "$work/fw.hex $work/fw.mot"
   "hlx520-flash|write|--port|1|--trace|$work/no"               "$work/notes.txt"
   "hlx520-flash|write|--retry|"                                ""
+  "hlx520-flash|station|--in"                                  "--interval"
   "hlx520-flash|ports|--"                                      "--help"
 )
 for ((i = 0; i < ${#cases[@]}; i += 2)); do

@@ -163,4 +163,23 @@ TEST(CauseWording, ModelAndIdentityTexts) {
   EXPECT_EQ(update::BootIdText(boot), "BOOT.X");
 }
 
+// The serial reads as its label when every byte is printable; one byte that is not keeps it all in hex.
+TEST(CauseWording, SerialTextOrHex) {
+  struct Case {
+    const char* bytes12;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"520000123456", "520000123456"},
+      {"52000012345\x01", "353230303030313233343501"},
+      {"\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF", "FFFFFFFFFFFFFFFFFFFFFFFF"},
+      {"AB 12-34/x~ ", "AB 12-34/x~ "},
+  };
+  for (const Case& c : cases) {
+    std::uint8_t id[48] = {};
+    std::memcpy(id + 32, c.bytes12, 12);
+    EXPECT_EQ(update::SerialText(id), c.shown) << c.shown;
+  }
+}
+
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(WriteObserverTest, MainUpdateStagesRadioAndProgress) {
   const auto radios = observer_.Radios();
   ASSERT_EQ(radios.size(), 1u);
   EXPECT_EQ(radios[0].model, "PZR7190E");
-  EXPECT_EQ(radios[0].serial, "353230303030313233343536") << "bytes 32 to 43 in hex";
+  EXPECT_EQ(radios[0].serial, "520000123456") << "bytes 32 to 43, printable, as text";
   EXPECT_EQ(radios[0].bootId, std::string(reinterpret_cast<const char*>(dlg_.m_imageBootId), 16));
   EXPECT_EQ(radios[0].version, "E1.00.00");
   EXPECT_EQ(radios[0].baud, 9600u);

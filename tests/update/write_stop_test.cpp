@@ -108,3 +108,37 @@ TEST_F(WriteTest, AStopDuringATransferEndsItAfterTheRecordInFlight) {
 }
 
 }  // namespace
+
+// A stop at the question after an interrupted erase: the stop line must not promise firmware the earlier
+// Write already erased.
+TEST_F(WriteTest, AStopAtTheQuestionAfterAnEraseSaysTheFirmwareIsNotWhole) {
+  MakeRadio();
+  RecordingObserver observer;
+  std::string stopAt = "erasing middle and high areas";
+  observer.onEvent = [&](const std::string& event) {
+    if (event == stopAt) dlg_.RequestStop();
+  };
+  for (int i = 0; i < 8; ++i) backend_.AnswerBox(ui::IDOK);
+  RunWrites(
+      [&](CZR7081_UpdaterDlg& dlg) {
+        PreloadLowArea();
+        dlg.SetObserver(&observer);
+      },
+      {[&](CZR7081_UpdaterDlg& dlg) {
+         EXPECT_TRUE(last_.erased);
+         dlg.ResetStop();
+         stopAt = "confirming";
+       },
+       [&](CZR7081_UpdaterDlg& dlg) {
+         EXPECT_TRUE(last_.interrupted);
+         EXPECT_FALSE(last_.erased);
+         EXPECT_EQ(last_.cause.find("keeps its firmware"), std::string::npos) << last_.cause;
+         EXPECT_NE(last_.cause.find("an earlier write erased part of its firmware - run the same write again"),
+                   std::string::npos)
+             << last_.cause;
+         dlg.ResetStop();
+         stopAt.clear();
+       },
+       [&](CZR7081_UpdaterDlg&) { EXPECT_TRUE(last_.succeeded); }});
+  EXPECT_EQ(FirstFlashDifference(), -1);
+}

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -51,6 +52,8 @@ struct Options {
   std::string noiseKinds = "flip,byte,drop,dup";
   std::string noiseDir = "both";
   std::string flipErase;
+  double appearAfter = 0;
+  std::string controlPath;
 };
 
 bool ParseRecordChoice(const std::string& value, bool allowSilent, radio_sim::RecordSource& source,
@@ -154,6 +157,43 @@ bool SaveTally(const radio_sim::LineTally& tally, const radio_sim::LineNoise& no
   return std::fflush(out.get()) == 0;
 }
 
+// The radio on the cable, and the control file that puts another one there: a line "serial S" in the file
+// replaces the radio by one with serial S, a blank flash and no faults. The radio taken off leaves its
+// flash in FLASH-OUT.<its serial> when --flash-out is given.
+class Cable {
+ public:
+  Cable(const Options& o, const radio_sim::SimConfig& config, std::unique_ptr<radio_sim::SimFlash> flash)
+      : o_(o), config_(config), serial_(o.serial), flash_(std::move(flash)),
+        engine_(std::make_unique<radio_sim::SimEngine>(config_, *flash_)) {}
+
+  radio_sim::SimEngine& Engine() { return *engine_; }
+  radio_sim::SimFlash& Flash() { return *flash_; }
+
+  // The new radio when the control file names another serial since the last look; null otherwise.
+  radio_sim::SimEngine* Replacement() {
+    std::ifstream in(o_.controlPath);
+    std::string word, serial;
+    if (!(in >> word >> serial) || word != "serial" || serial == serial_ || serial.size() > 12) return nullptr;
+    std::string error;
+    if (!o_.flashOut.empty() && !flash_->SaveFile(o_.flashOut + "." + serial_, error)) {
+      std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
+    }
+    serial_ = serial;
+    config_.identity = radio_sim::MakeIdentity(o_.model, serial_);
+    config_.faults = radio_sim::Faults{};
+    flash_ = std::make_unique<radio_sim::SimFlash>();
+    engine_ = std::make_unique<radio_sim::SimEngine>(config_, *flash_);
+    return engine_.get();
+  }
+
+ private:
+  const Options& o_;
+  radio_sim::SimConfig config_;
+  std::string serial_;
+  std::unique_ptr<radio_sim::SimFlash> flash_;
+  std::unique_ptr<radio_sim::SimEngine> engine_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -210,6 +250,11 @@ int main(int argc, char** argv) {
   app.add_option("--refuse-check", f.refuseCheck, "Fault: answer the Nth area check with NAK");
   app.add_option("--erase-ms", config.eraseMs, "Milliseconds a block erase takes before its ACK")
       ->capture_default_str();
+  app.add_option("--appear-after", o.appearAfter, "Seconds until the radio is on the cable; silent until then")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--control", o.controlPath,
+                 "A file to watch: a line \"serial S\" puts a radio with serial S, blank and faultless, in "
+                 "place of this one");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -222,8 +267,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     return 2;
   }
-  radio_sim::SimFlash flash;
-  if (!o.flashIn.empty() && !flash.LoadFile(o.flashIn, error)) {
+  auto flash = std::make_unique<radio_sim::SimFlash>();
+  if (!o.flashIn.empty() && !flash->LoadFile(o.flashIn, error)) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     return 1;
   }
@@ -247,8 +292,10 @@ int main(int argc, char** argv) {
   std::printf("%s\n", line.SlavePath().c_str());
   std::fflush(stdout);
 
-  radio_sim::SimEngine engine(config, flash);
+  Cable cable(o, config, std::move(flash));
   radio_sim::ServeOptions serve;
+  serve.appearAfter = std::chrono::milliseconds(static_cast<long long>(o.appearAfter * 1000));
+  if (!o.controlPath.empty()) serve.replacement = [&cable] { return cable.Replacement(); };
   serve.pace = o.pace;
   serve.adapterLatency = std::chrono::milliseconds(o.adapterLatencyMs);
   if (logFile) {
@@ -263,14 +310,14 @@ int main(int argc, char** argv) {
   if (!o.tallyPath.empty()) serve.tally = &tally;
   radio_sim::LineNoise lineNoise(noise);
   if (noise.rate > 0) serve.noise = &lineNoise;
-  const radio_sim::ServeEnd end = radio_sim::Serve(line, engine, serve, g_stop);
+  const radio_sim::ServeEnd end = radio_sim::Serve(line, cable.Engine(), serve, g_stop);
   if (serve.log) {
     static const char* const kEnds[] = {"stopped", "finished", "line dropped", "line error"};
     serve.log(std::string("- exit: ") + kEnds[static_cast<int>(end)]);
   }
 
   int status = end == radio_sim::ServeEnd::kLineError ? 1 : 0;
-  if (!o.flashOut.empty() && !flash.SaveFile(o.flashOut, error)) {
+  if (!o.flashOut.empty() && !cable.Flash().SaveFile(o.flashOut, error)) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     status = 1;
   }

@@ -25,11 +25,14 @@ std::chrono::nanoseconds LineTime(std::size_t bytes, const LineSettings& setting
 class Server {
  public:
   Server(PtyLine& line, SimEngine& engine, const ServeOptions& options)
-      : m_line(line), m_engine(engine), m_options(options) {}
+      : m_line(line), m_engineNow(&engine), m_options(options) {}
 
   ServeEnd Run(const std::atomic<bool>& stop) {
     while (!stop.load()) {
-      const bool awaiting = m_engine.State() == LoaderState::kAwaitingSpeed;
+      if (m_options.replacement) {
+        if (SimEngine* next = m_options.replacement()) m_engineNow = next;
+      }
+      const bool awaiting = Engine().State() == LoaderState::kAwaitingSpeed;
       pollfd pfd{m_line.MasterFd(), POLLIN, 0};
       // Watching for the speed change is a short poll; otherwise wake up now and then to see stop.
       const int ready = ::poll(&pfd, 1, awaiting ? 2 : 100);
@@ -41,11 +44,11 @@ class Server {
       }
       WatchSpeed();
       if (!Flush()) return ServeEnd::kLineError;
-      if (m_engine.LineDropRequested()) {
+      if (Engine().LineDropRequested()) {
         m_line.Drop();
         return ServeEnd::kLineDropped;
       }
-      if (m_options.once && m_engine.Finished()) {
+      if (m_options.once && Engine().Finished()) {
         Drain(stop);
         return ServeEnd::kFinished;
       }
@@ -59,16 +62,17 @@ class Server {
     const ssize_t n = ::read(m_line.MasterFd(), buffer, sizeof buffer);
     if (n < 0) return errno == EINTR || errno == EAGAIN;
     if (n == 0) return true;
+    if (Clock::now() - m_started < m_options.appearAfter) return true;  // no radio on the cable yet
     const LineSettings settings = m_line.Settings();
     Count(static_cast<std::size_t>(n), settings, true);
     if (m_options.pace) std::this_thread::sleep_for(LineTime(static_cast<std::size_t>(n), settings));
     const std::span<const std::uint8_t> sent(buffer, static_cast<std::size_t>(n));
     if (m_options.noise == nullptr) {
-      m_engine.Receive(sent, settings.baud);
+      Engine().Receive(sent, settings.baud);
     } else {
       const std::vector<std::uint8_t> heard = m_options.noise->Carry(sent, LineDirection::kUp);
       LogNoise();
-      m_engine.Receive(heard, settings.baud);
+      Engine().Receive(heard, settings.baud);
     }
     return true;
   }
@@ -80,23 +84,23 @@ class Server {
   }
 
   void WatchSpeed() {
-    if (m_engine.State() != LoaderState::kAwaitingSpeed) {
+    if (Engine().State() != LoaderState::kAwaitingSpeed) {
       m_awaitingSince.reset();
       return;
     }
     if (!m_awaitingSince) m_awaitingSince = Clock::now();
-    m_engine.LineSpeed(m_line.Settings().baud);
-    if (m_engine.State() == LoaderState::kAwaitingSpeed && Clock::now() - *m_awaitingSince > m_options.switchTimeout) {
-      m_engine.AbandonWakeUp();
+    Engine().LineSpeed(m_line.Settings().baud);
+    if (Engine().State() == LoaderState::kAwaitingSpeed && Clock::now() - *m_awaitingSince > m_options.switchTimeout) {
+      Engine().AbandonWakeUp();
     }
   }
 
   bool Flush() {
-    for (const std::string& text : m_engine.TakeLog()) {
+    for (const std::string& text : Engine().TakeLog()) {
       if (m_options.log) m_options.log(text);
     }
-    const std::vector<std::uint8_t> out = m_engine.TakeOutput();
-    if (const unsigned busy = m_engine.TakeBusyMs(); busy > 0) {
+    const std::vector<std::uint8_t> out = Engine().TakeOutput();
+    if (const unsigned busy = Engine().TakeBusyMs(); busy > 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(busy));
     }
     if (out.empty()) return true;
@@ -131,8 +135,10 @@ class Server {
     m_line.AwaitHangUp(static_cast<int>(m_options.drainTimeout.count()), stop);
   }
 
+  SimEngine& Engine() { return *m_engineNow; }
+
   PtyLine& m_line;
-  SimEngine& m_engine;
+  SimEngine* m_engineNow;
   const ServeOptions& m_options;
   std::optional<Clock::time_point> m_awaitingSince;
   const Clock::time_point m_started = Clock::now();

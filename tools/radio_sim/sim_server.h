@@ -35,6 +35,12 @@ struct ServeOptions {
   std::chrono::milliseconds switchTimeout{3000};
   // How long a finished run waits for the updater to close its end after the last acknowledgement.
   std::chrono::milliseconds drainTimeout{5000};
+  // The radio is connected this long after the start: until then every byte sent is lost, as on a cable
+  // with nothing at its end.
+  std::chrono::milliseconds appearAfter{0};
+  // Asked between reads: a radio to serve from now on in place of the one served so far (another radio put
+  // on the cable), or null to keep it.
+  std::function<SimEngine*()> replacement;
 };
 
 enum class ServeEnd {

@@ -1,6 +1,8 @@
 // hlx520-flash write on several simulated radios at once, each on its own pseudo-terminal: every radio is
 // written, failures are confined to their port and named in the summary and the JSON report, a NAKed radio
 // is written again with --retry, an interrupt stops every port, and a crashed child fails only its port.
+// hlx520-flash station on two slots whose radios come, stay and are replaced; and the service log that
+// single writes, batches and stations keep.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -48,6 +51,22 @@ class BatchWriteTest : public ::testing::Test {
     char pattern[] = "/tmp/hlx520-batch-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    // Every write keeps its service record here, never in the user's own log.
+    ::setenv("HLX520_LOG", ServiceLog().c_str(), 1);
+  }
+
+  std::string ServiceLog() const { return (dir_ / "service.jsonl").string(); }
+
+  // The service log's records, one JSON object a line.
+  std::vector<Json> ServiceRecords() {
+    std::vector<Json> records;
+    std::istringstream lines(Read(ServiceLog()));
+    for (std::string line; std::getline(lines, line);) {
+      const std::optional<Json> record = JsonReader::Parse(line);
+      EXPECT_TRUE(record) << line;
+      if (record) records.push_back(*record);
+    }
+    return records;
   }
 
   void TearDown() override {
@@ -98,9 +117,10 @@ class BatchWriteTest : public ::testing::Test {
     return false;
   }
 
-  // Starts hlx520-flash write in a process group of its own, as a shell starts a foreground job.
-  void StartFlash(std::vector<std::string> args) {
-    args.insert(args.begin(), "write");
+  // Starts hlx520-flash write (or another command) in a process group of its own, as a shell starts a
+  // foreground job.
+  void StartFlash(std::vector<std::string> args, const std::string& command = "write") {
+    args.insert(args.begin(), command);
     flashPid_ = test_support::SpawnProgram(HLX520_FLASH, args, (dir_ / "out").string(), (dir_ / "err").string(), true);
     ASSERT_GT(flashPid_, 0);
   }
@@ -138,6 +158,13 @@ class BatchWriteTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no report for " << pty;
     return {};
+  }
+
+  // Whether the report passes the strict reader and the schema kept in docs/; the validator's complaints
+  // go to the test's output.
+  bool ReportMatchesSchema() {
+    const std::string command = std::string("python3 ") + HLX520_JSON_VALIDATOR + " " + HLX520_REPORT_SCHEMA + " " + ReportPath();
+    return std::system(command.c_str()) == 0;
   }
 
   // The write child hlx520-flash runs for a port.
@@ -181,6 +208,36 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
     EXPECT_EQ(port["version_after"].text, "E1.00.00") << pty;
   }
   EXPECT_TRUE(LogHas(0, "erase 0x003E00")) << "the blank radio had the full update";
+  EXPECT_TRUE(ReportMatchesSchema()) << Read(ReportPath());
+  // The batch keeps one service record per radio.
+  const std::vector<Json> records = ServiceRecords();
+  ASSERT_EQ(records.size(), 3u) << Read(ServiceLog());
+  for (const Json& record : records) {
+    EXPECT_EQ(record["result"].text, "written");
+    EXPECT_EQ(record["serial"].text, "520000123456");
+  }
+
+  // A piped log tells each port's story in the order it happened, each stage in words said once.
+  for (const std::string& pty : {full, a}) {
+    const std::string tag = "[" + pty + "] ";
+    const std::size_t question = err_.find(tag + "Vortane Updater: ");
+    const std::size_t erasing = err_.find(tag + "Erasing the ");
+    const std::size_t completed = err_.find(tag + "Updater for HLX-520: Writing completed.");
+    ASSERT_NE(question, std::string::npos) << err_;
+    EXPECT_LT(question, erasing) << err_;
+    EXPECT_LT(erasing, completed) << err_;
+  }
+  for (const char* repeated : {"area area", "low area low", "middle area middle", "baud baud"}) {
+    EXPECT_EQ(err_.find(repeated), std::string::npos) << repeated << "\n" << err_;
+  }
+  for (const char* stage : {"Checking", "Waiting for the radio", "Connecting", "Ending"}) {
+    std::istringstream lines(err_);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(stage) != std::string::npos) {
+        EXPECT_EQ(line.find('%'), std::string::npos) << line;
+      }
+    }
+  }
 }
 
 TEST_F(BatchWriteTest, FailuresAmongGoodRadiosAreNamedAndConfined) {
@@ -200,24 +257,41 @@ TEST_F(BatchWriteTest, FailuresAmongGoodRadiosAreNamedAndConfined) {
   EXPECT_NE(out_.find(nak + ": Ensure that all connections"), std::string::npos) << out_;
   EXPECT_NE(out_.find(drop + ": Ensure that all connections"), std::string::npos) << out_;
   EXPECT_NE(err_.find("[" + model + "] Error: Check Model Name and Market Code."), std::string::npos) << err_;
+  EXPECT_TRUE(ReportMatchesSchema()) << Read(ReportPath());
 
+  // A port not written has its failure class and never the success code, however its Write ended.
   struct Expected {
     std::string pty;
     bool written;
     int exit;
-    const char* resultName;
+    const char* resultName;  // null: no code shown
+    const char* failureClass;
   };
-  for (const Expected& e : {Expected{good1, true, 0, "ERR_NONE"}, Expected{model, false, 13, "ERR_MODEL"},
-                            Expected{nak, false, 16, nullptr}, Expected{drop, false, 16, nullptr},
-                            Expected{good2, true, 0, "ERR_NONE"}}) {
+  for (const Expected& e : {Expected{good1, true, 0, "ERR_NONE", nullptr}, Expected{model, false, 13, "ERR_MODEL", "model"},
+                            Expected{nak, false, 16, nullptr, "transfer"}, Expected{drop, false, 16, nullptr, "transfer"},
+                            Expected{good2, true, 0, "ERR_NONE", nullptr}}) {
     const Json port = PortReport(e.pty);
     EXPECT_EQ(port["written"].boolean, e.written) << e.pty;
     EXPECT_EQ(port["exit_status"].number, e.exit) << e.pty;
+    EXPECT_EQ(port["serial"].text, "520000123456") << e.pty;
     if (e.resultName) {
-      EXPECT_EQ(port["result_name"].text, e.resultName) << e.pty;
+      EXPECT_EQ(port["write_result_name"].text, e.resultName) << e.pty;
+    } else {
+      EXPECT_EQ(port["write_result_code"].kind, Json::Kind::kNull) << e.pty;
+    }
+    if (e.failureClass) {
+      EXPECT_EQ(port["failure_class"].text, e.failureClass) << e.pty;
+    } else {
+      EXPECT_EQ(port["failure_class"].kind, Json::Kind::kNull) << e.pty;
     }
     EXPECT_EQ(port["attempts"].number, 1) << e.pty << ": nothing is retried without --retry";
   }
+  // The table (its header and a row per port) fits a log's 80 columns and names the cause where the result
+  // stands; the lines below it give each cause whole.
+  std::istringstream table(out_);
+  std::string line;
+  for (int row = 0; row < 6 && std::getline(table, line); ++row) EXPECT_LE(line.size(), 80u) << line;
+  EXPECT_NE(out_.find("transfer: "), std::string::npos) << out_;
   EXPECT_FALSE(LogHas(1, "erase")) << "a wrong model is never erased";
 }
 
@@ -373,3 +447,102 @@ TEST_F(BatchWriteTest, BusyPortNamesItsHolderAsASingleWriteDoes) {
 }
 
 }  // namespace
+
+TEST_F(BatchWriteTest, ASingleWriteKeepsItsServiceRecord) {
+  const std::string radio = StartRadio({"--once", "--nak-record", "3"});
+  ASSERT_EQ(Flash({"--port", radio, "--yes"}), 16) << err_;
+  const std::vector<Json> records = ServiceRecords();
+  ASSERT_EQ(records.size(), 1u) << Read(ServiceLog());
+  EXPECT_EQ(records[0]["slot"].text, radio);
+  EXPECT_EQ(records[0]["result"].text, "failed");
+  EXPECT_EQ(records[0]["failure_class"].text, "transfer");
+  EXPECT_EQ(records[0]["exit_status"].number, 16);
+  EXPECT_NE(records[0]["cause"].text.find("NAK"), std::string::npos) << records[0]["cause"].text;
+  // A log that is the firmware file or a port is refused before the port is opened.
+  EXPECT_EQ(Flash({"--port", radio, "--yes", "--log", radio}), 2);
+  EXPECT_NE(err_.find("--log " + radio + " is the same file as --port"), std::string::npos) << err_;
+}
+
+class StationTest : public BatchWriteTest {
+ protected:
+  // Waits until the station's standard error shows text count times.
+  bool WaitForOutput(const std::string& text, std::size_t count = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const std::string err = Read(dir_ / "err");
+      std::size_t seen = 0;
+      for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++seen;
+      if (seen >= count) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
+
+  // Puts another radio on a simulator's cable.
+  void Replace(const fs::path& control, const std::string& serial) {
+    std::ofstream(dir_ / "control.new") << "serial " << serial << "\n";
+    fs::rename(dir_ / "control.new", control);
+  }
+
+  bool SameAsImage(const fs::path& flashFile) {
+    const std::string image = Read(HLX520_SAMPLE_BINARY);
+    const std::string flash = Read(flashFile);
+    return image.size() == flash.size() && image.size() > 0x400 && image.compare(0x400, std::string::npos, flash, 0x400) == 0;
+  }
+};
+
+TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) {
+  const fs::path controlA = dir_ / "control-a";
+  const fs::path controlB = dir_ / "control-b";
+  // Radios that come a few seconds after the station starts; slot A's erases take a while, so that a write
+  // is still going when the interrupt comes.
+  const std::string a = StartRadio({"--appear-after", "2", "--serial", "520000000001", "--control", controlA.string(),
+                                    "--erase-ms", "20"}, true);
+  const std::string b = StartRadio({"--appear-after", "3", "--serial", "520000000002", "--nak-record", "300",
+                                    "--control", controlB.string()}, true);
+  // Without --yes the station writes nothing: it would have no one to answer the version question.
+  StartFlash({"--port", a, "--port", b}, "station");
+  ASSERT_EQ(WaitFlash(), 2);
+  EXPECT_NE(err_.find("station needs --yes"), std::string::npos) << err_;
+  StartFlash({"--port", a, "--port", b, "--yes", "--interval", "0.5"}, "station");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] PASS 520000000001 written")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("[" + b + "] FAIL 520000000002 transfer: record ")) << Read(dir_ / "err");
+  // Both stay connected and answer again: neither is written twice.
+  ASSERT_TRUE(WaitForOutput("[" + a + "] 520000000001 answers again: written already, not written twice"));
+  ASSERT_TRUE(WaitForOutput("[" + b + "] 520000000002 answers again: failed here, not written again"))
+      << Read(dir_ / "err");
+  // The next radios: the slot that failed goes on with its next one.
+  Replace(controlA, "520000000003");
+  Replace(controlB, "520000000004");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] PASS 520000000003 written")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("[" + b + "] PASS 520000000004 written")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("written 3, failed 1")) << Read(dir_ / "err");
+  // A fifth radio is stopped in the middle of its write.
+  Replace(controlA, "520000000005");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] Erasing the low area", 3)) << Read(dir_ / "err");
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
+  EXPECT_NE(out_.find("3 written, 1 failed"), std::string::npos) << out_;
+  EXPECT_EQ(err_.find("Station: image E1.00.00"), 0u) << "the image's version comes first\n" << err_;
+
+  // One service record per radio: none written twice, the faulty one failed with its class, the last one
+  // interrupted.
+  std::vector<std::string> seen;
+  for (const Json& record : ServiceRecords()) {
+    seen.push_back(record["serial"].text + " " + record["result"].text + " " + record["failure_class"].text);
+    EXPECT_FALSE(record["station"].text.empty());
+  }
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"520000000001 written ", "520000000002 failed transfer",
+                                           "520000000003 written ", "520000000004 written ",
+                                           "520000000005 interrupted interrupted"}));
+  // Every radio written holds the image; the one stopped stays in its boot loader, never sent 0x45 after
+  // its erase had begun.
+  EXPECT_TRUE(SameAsImage(radios_[0].flash.string() + ".520000000001"));
+  EXPECT_TRUE(SameAsImage(radios_[0].flash.string() + ".520000000003"));
+  EXPECT_TRUE(FlashIsImage(1)) << "520000000004";
+  const std::string simLog = Read(radios_[0].log);
+  const std::size_t lastWakeUp = simLog.rfind("wake ");
+  ASSERT_NE(lastWakeUp, std::string::npos) << simLog;
+  EXPECT_EQ(simLog.find(" end ", simLog.find(" erase ", lastWakeUp)), std::string::npos) << simLog.substr(lastWakeUp);
+}

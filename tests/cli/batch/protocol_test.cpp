@@ -62,7 +62,6 @@ TEST(BatchProtocolTest, EveryStageHasAKeyThatLeadsBack) {
   for (int s = static_cast<int>(update::Stage::kConnecting); s <= static_cast<int>(update::Stage::kEnding); ++s) {
     const auto stage = static_cast<update::Stage>(s);
     EXPECT_EQ(cli::batch::StageOfKey(cli::batch::StageKey(stage)), stage) << s;
-    EXPECT_STRNE(cli::batch::StageText(stage), "") << s;
   }
   EXPECT_FALSE(cli::batch::StageOfKey("unknown"));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,51 @@ TEST(BatchRecordTest, ResultAndWhySayWhatTheOperatorNeeds) {
   PortRecord silent;
   EndAttempt(silent, {0, 0}, false);
   EXPECT_EQ(ResultText(silent, 80), "ended without its report");
+}
+
+}  // namespace
+
+namespace {
+
+// Every way a port ends maps to one failure class, and only a written port may carry the success code: the
+// flash steps fail with the Write's code still ERR_NONE.
+TEST(BatchRecordTest, FailureClassAndNoSuccessCodeForAPortNotWritten) {
+  struct Case {
+    const char* name;
+    ProcessEnd end;
+    bool stopping;
+    std::optional<update::Stage> stage;
+    int resultCode;
+    const char* failureClass;
+    std::optional<int> writeCode;
+  };
+  const Case cases[] = {
+      {"written", {0, 0}, false, update::Stage::kEnding, 0, "", 0},
+      {"no answer", {cli::kExitSync, 0}, false, update::Stage::kConnecting, -65531, "sync", -65531},
+      {"wrong model", {cli::kExitModel, 0}, false, update::Stage::kIdentified, -65530, "model", -65530},
+      {"bad answer", {cli::kExitResponse, 0}, false, update::Stage::kIdentified, -65529, "response", -65529},
+      {"port busy", {cli::kExitPortOpen, 0}, false, update::Stage::kConnecting, -65533, "port", -65533},
+      {"erase refused", {cli::kExitFailedWithoutCode, 0}, false, update::Stage::kErasing, 0, "erase", std::nullopt},
+      {"record NAKed", {cli::kExitFailedWithoutCode, 0}, false, update::Stage::kWritingMid, 0, "transfer", std::nullopt},
+      {"hang-up in transfer", {cli::kExitFailedWithoutCode, 0}, false, update::Stage::kWritingHigh, 0, "transfer",
+       std::nullopt},
+      {"check refused", {cli::kExitFailedWithoutCode, 0}, false, update::Stage::kChecking, 0, "check", std::nullopt},
+      {"after the restart", {cli::kExitFailedWithoutCode, 0}, false, update::Stage::kRestarting, 0, "response",
+       std::nullopt},
+      {"Ctrl-C", {cli::kExitCanceled, 0}, true, update::Stage::kWritingHigh, 0, "interrupted", std::nullopt},
+      {"stop signal", {-1, SIGTERM}, true, update::Stage::kErasing, 0, "interrupted", std::nullopt},
+      {"killed", {-1, SIGKILL}, false, update::Stage::kWritingLow, 0, "crashed", std::nullopt},
+      {"silent exit 0", {0, 0}, false, update::Stage::kWritingLow, 0, "crashed", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    PortRecord r;
+    r.stage = c.stage;
+    r.resultCode = c.resultCode;
+    if (std::string(c.name) == "written") r.reportedExit = 0;
+    EndAttempt(r, c.end, c.stopping);
+    EXPECT_EQ(FailureClass(r), c.failureClass) << c.name;
+    EXPECT_EQ(WriteResultCode(r), c.writeCode) << c.name;
+  }
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(BatchJsonTest, ReportReadsBackWithEveryPort) {
   EXPECT_EQ(written["version_after"].text, "E2.00.00");
   EXPECT_TRUE(written["written"].boolean);
   EXPECT_EQ(written["result"].text, "Writing completed.");
-  EXPECT_EQ(written["result_name"].text, "ERR_NONE");
+  EXPECT_EQ(written["write_result_name"].text, "ERR_NONE");
+  EXPECT_EQ(written["failure_class"].kind, Json::Kind::kNull);
   EXPECT_EQ(written["exit_status"].number, 0);
   EXPECT_EQ(written["attempts"].number, 2);
   ASSERT_EQ(written["attempt_exit_statuses"].items.size(), 2u);
@@ -98,20 +99,23 @@ TEST(BatchJsonTest, ReportReadsBackWithEveryPort) {
   const Json& model = ports[1];
   EXPECT_FALSE(model["written"].boolean);
   EXPECT_EQ(model["version_after"].text, "");
-  EXPECT_EQ(model["result_code"].number, radio_link::ERR_MODEL);
-  EXPECT_EQ(model["result_name"].text, "ERR_MODEL");
+  EXPECT_EQ(model["write_result_code"].number, radio_link::ERR_MODEL);
+  EXPECT_EQ(model["write_result_name"].text, "ERR_MODEL");
+  EXPECT_EQ(model["failure_class"].text, "model");
   EXPECT_EQ(model["cause"].text, "model \"PZR7190D\" read;\nthe image takes PZR7190E");
   EXPECT_EQ(model["exit_status"].number, 13);
   EXPECT_EQ(model["signal"].kind, Json::Kind::kNull);
 
   const Json& crashed = ports[2];
   EXPECT_EQ(crashed["exit_status"].kind, Json::Kind::kNull);
-  EXPECT_EQ(crashed["result_code"].kind, Json::Kind::kNull);
+  EXPECT_EQ(crashed["write_result_code"].kind, Json::Kind::kNull);
+  EXPECT_EQ(crashed["failure_class"].text, "crashed");
   EXPECT_NE(crashed["signal"].text.find("SIGSEGV"), std::string::npos);
   EXPECT_FALSE(crashed["interrupted"].boolean);
 
   EXPECT_TRUE(ports[3]["interrupted"].boolean);
   EXPECT_EQ(ports[3]["result"].text, "interrupted");
+  EXPECT_EQ(ports[3]["failure_class"].text, "interrupted");
   for (const Json& port : ports) {
     for (const char* key : {"boot_id", "cpu_seconds", "peak_memory_kib"}) EXPECT_TRUE(port.Has(key)) << key;
   }
@@ -155,31 +159,57 @@ TEST_F(AtomicFileTest, AMissingDirectoryIsAnErrorThatNamesIt) {
   EXPECT_TRUE(Names().empty());
 }
 
-TEST(BatchSummaryTest, TableSaysWhichPortsFailedAndWhy) {
+std::string Summary(const std::vector<PortRecord>& records, std::size_t width) {
   char* buffer = nullptr;
   std::size_t size = 0;
   std::FILE* out = ::open_memstream(&buffer, &size);
-  ASSERT_NE(out, nullptr);
-  cli::batch::PrintSummary(out, FourPorts(), "E2.00.00");
+  if (out == nullptr) return "";
+  cli::batch::PrintSummary(out, records, "E2.00.00", width);
   std::fclose(out);
   const std::string text(buffer, size);
   std::free(buffer);
+  return text;
+}
 
+std::vector<std::string> Rows(const std::string& text) {
   std::istringstream lines(text);
   std::vector<std::string> rows;
   for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+TEST(BatchSummaryTest, TableSaysWhichPortsFailedAndWhy) {
+  const std::string text = Summary(FourPorts(), 80);
+  const std::vector<std::string> rows = Rows(text);
   ASSERT_GE(rows.size(), 9u) << text;
-  // The columns line up: every row's result starts where the header's does.
+  // The columns line up: every row's result starts where the header's does, with the cause, not the box.
   const std::size_t resultColumn = rows[0].find("result");
   ASSERT_NE(resultColumn, std::string::npos);
-  EXPECT_EQ(rows[1].find("Writing completed."), resultColumn) << text;
-  EXPECT_EQ(rows[2].find("Check Model Name"), resultColumn) << text;
+  EXPECT_EQ(rows[1].find("written"), resultColumn) << text;
+  EXPECT_EQ(rows[2].find("model: model \"PZR7190"), resultColumn) << text;
+  EXPECT_EQ(rows[3].find("crashed: "), resultColumn) << text;
+  EXPECT_EQ(rows[4].find("interrupted"), resultColumn) << text;
   EXPECT_NE(rows[1].find("E1.00.00 -> E2.00.00"), std::string::npos) << text;
-  EXPECT_NE(rows[3].find("SIGSEGV"), std::string::npos) << text;
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_LE(rows[i].size(), 80u) << rows[i];
   EXPECT_NE(text.find("2: Check Model Name and Market Code. - model \"PZR7190D\""), std::string::npos) << text;
   EXPECT_NE(text.find("/dev/ttyUSB3: interrupted"), std::string::npos) << text;
   EXPECT_EQ(text.find("usb-cable-1:"), std::string::npos) << "a written port needs no reason\n" << text;
   EXPECT_EQ(rows.back(), "1 of 4 radios written");
+}
+
+// A narrow terminal and long by-id names: the table drops its least needed columns, keeps the end of a port
+// name (where cables differ) and cuts the cause, never wider than the width.
+TEST(BatchSummaryTest, TableFitsTheWidthByDroppingAndCutting) {
+  std::vector<PortRecord> records = FourPorts();
+  records[1].port = "/dev/serial/by-id/usb-Cable_Maker_USB_Serial_A10K1234-if00-port0";
+  for (const std::size_t width : {std::size_t{200}, std::size_t{80}, std::size_t{60}}) {
+    const std::vector<std::string> rows = Rows(Summary(records, width));
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_LE(rows[i].size(), width) << width << ": " << rows[i];
+    EXPECT_EQ(rows[0].find("device") != std::string::npos, width == 200) << width << ": " << rows[0];
+    EXPECT_NE(rows[0].find("serial"), std::string::npos) << width;
+    EXPECT_NE(rows[2].find("-port0"), std::string::npos) << width << ": " << rows[2];
+    EXPECT_NE(rows[2].find("model: "), std::string::npos) << width << ": " << rows[2];
+  }
 }
 
 }  // namespace

@@ -56,19 +56,27 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.radio.model = "PZR7190E";
   r.radio.serial = "520000123456";
   r.stage = update::Stage::kWritingHigh;
+  r.stageDetail = "high area";
   r.done = 40;
   r.total = 100;
   // 30 bytes in 15 s since the first progress: 60 bytes left take 30 s.
   view.rateStart = t0 + seconds(5);
   view.rateDone = 10;
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(20)), "/dev/ttyUSB3  PZR7190E 520000123456  Writing high area  40 %  0:30 left");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(20)), "/dev/ttyUSB3  PZR7190E 520000123456  Writing the high area  40 %  0:30 left");
+
+  // After the transfer the job's percent and rate no longer describe the stage.
+  r.stage = update::Stage::kChecking;
+  r.stageDetail = "high area";
+  r.done = 100;
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(30)), "/dev/ttyUSB3  PZR7190E 520000123456  Checking the high area  0:30");
 
   r.attemptStatuses = {16};
   r.stage = update::Stage::kConnecting;
   r.stageDetail = "9600";
   r.done = r.total = 0;
   view.rateStart.reset();
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)), "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting 9600  0:03");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)),
+            "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting at 9600 baud  0:03");
 
   r.verdict = Verdict::kWritten;
   r.seconds = 81.4;
@@ -78,6 +86,10 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.end = {13, 0};
   r.boxes = {{"Error", "Check Model Name and Market Code."}};
   EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  PZR7190E 520000123456  failed: Check Model Name and Market Code. (exit 13)");
+
+  // A station's slot between two radios says what it waits for, not how the last write ended.
+  r.waiting = "FAIL 520000123456, connect the next radio";
+  EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  FAIL 520000123456, connect the next radio");
 }
 
 TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
@@ -96,9 +108,13 @@ TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
   };
   report({"stage", {"connecting", "9600"}});
   report({"radio", {"PZR7190E", "520000123456", "BOOT", "E1.00.00", "19200"}});
-  report({"stage", {"writing-low", ""}});
+  report({"stage", {"connecting", "19200"}});
+  report({"stage", {"writing-low", "low area"}});
   for (const char* done : {"0", "5", "9", "10", "19", "45", "46"}) report({"progress", {done, "100"}});
-  report({"stage", {"writing-mid", ""}});
+  report({"stage", {"writing-mid", "middle area"}});
+  report({"stage", {"checking", "middle area"}});
+  report({"stage", {"restarting", ""}});
+  report({"stage", {"connecting", "9600"}});
   view.Message(records, 1, "Error: Check Model Name and Market Code.", t0);
   records[0].reportedExit = 0;
   records[0].seconds = 12;
@@ -106,13 +122,17 @@ TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
   view.AttemptEnded(records, 0, t0);
 
   const std::vector<std::string> expected{
-      "[A] Connecting 9600",
+      "[A] Connecting at 9600 baud",
       "[A] Radio PZR7190E 520000123456, boot loader BOOT, version E1.00.00",
-      "[A] Writing low area",
-      "[A] Writing low area 0 %",
-      "[A] Writing low area 10 %",
-      "[A] Writing low area 45 %",
-      "[A] Writing mid area 46 %",
+      "[A] Connecting at 19200 baud",
+      "[A] Writing the low area",
+      "[A] Writing the low area 0 %",
+      "[A] Writing the low area 10 %",
+      "[A] Writing the low area 45 %",
+      "[A] Writing the middle area 46 %",
+      "[A] Checking the middle area",
+      "[A] Waiting for the radio to restart",
+      "[A] Connecting at 9600 baud",
       "[B] Error: Check Model Name and Market Code.",
       "[A] written in 0:12",
   };
@@ -140,6 +160,29 @@ TEST(BatchLiveViewTest, TerminalLinesAreRedrawnInPlaceWithinTheWidth) {
     if (start == std::string::npos) continue;
     EXPECT_LE(line.size() - start - 4, 23u) << line;
   }
+}
+
+TEST(BatchLiveViewTest, StationCountStaysBelowTheSlotsOrIsALineOfItsOwn) {
+  std::vector<PortRecord> records(2);
+  records[0].port = "A";
+  records[1].port = "B";
+  const Clock::time_point t0{};
+  Capture terminal;
+  LiveView drawn(terminal.File(), true, 40);
+  drawn.Begin(records, t0);
+  drawn.SetFooter(records, "written 1, failed 0", t0);
+  drawn.Message(records, 0, "PASS 520000123456 written in 0:12", t0);
+  const std::string text = terminal.Text();
+  // The count is drawn under the two lines, so going back over them takes three lines up.
+  EXPECT_NE(text.find("\x1b[2Kwritten 1, failed 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\r\x1b[3A\x1b[J[A] PASS 520000123456 written in 0:12\n"), std::string::npos) << text;
+
+  Capture piped;
+  LiveView plain(piped.File(), false);
+  plain.Begin(records, t0);
+  plain.SetFooter(records, "written 1, failed 0", t0);
+  plain.SetFooter(records, "written 1, failed 0", t0);
+  EXPECT_EQ(piped.Lines(), std::vector<std::string>{"written 1, failed 0"}) << "printed once, as it changes";
 }
 
 }  // namespace

@@ -1,0 +1,11 @@
+// Text as a JSON string, for the reports and the service log that the command line writes by hand.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace cli {
+
+// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(std::string_view text);
+
+}  // namespace cli
