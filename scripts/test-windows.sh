@@ -3,7 +3,8 @@
 # GoogleTest's own "[  PASSED  ]" line; the Win32 serial device on two COM ports joined back to back; and
 # hlx520-flash.exe against the Linux simulator (build/, scripts/build.sh) through a Wine COM port.
 # Wine runs in a prefix of its own, build-win/wine, with its server's output in build-win/logs.
-# Usage: scripts/test-windows.sh [units|com|e2e]...   (all three by default)
+# Usage: scripts/test-windows.sh [units|com|e2e]...   (all three by default; E2E_CASES="a b" runs only
+# those end-to-end cases)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -83,7 +84,7 @@ com() {
 
 e2e() {
   if tests/e2e/wine_e2e_test.sh "$win/cli/hlx520-flash.exe" "$root/build/tools/radio_sim/hlx520-radio-sim" \
-       "$win/resources/sample/sample_firmware.mot" "$win/resources/sample/sample_firmware.bin" "$ports/com5"; then
+       "$win/resources/sample/sample_firmware.mot" "$win/resources/sample/sample_firmware.bin" "$ports/com5" ${E2E_CASES:-}; then
     echo "ok   e2e through the Wine COM port"
   else
     echo "FAIL e2e through the Wine COM port"

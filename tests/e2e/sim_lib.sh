@@ -15,6 +15,8 @@ stop_pid() {
 }
 
 WORK=$(mktemp -d)
+# The writes of a test keep their service records in its own folder, not in the developer's log.
+export HLX520_LOG=$WORK/service-log
 SIM_PID=
 FAILURES=0
 cleanup() {

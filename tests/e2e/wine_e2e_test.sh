@@ -3,7 +3,7 @@
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
 # a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
-# adapter's latency timer.
+# adapter's latency timer, and a batch of two ports.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -13,6 +13,8 @@ shift 5
 source "$(dirname "$0")/sim_lib.sh"
 # shellcheck source=SCRIPTDIR/write_cases.sh
 source "$(dirname "$0")/write_cases.sh"
+# The service log of these writes, by the name the Windows program knows it by.
+HLX520_LOG=$(winepath -w "$HLX520_LOG" 2>/dev/null)
 FLASH_PID=
 stop_others() { stop_pid -TERM FLASH_PID; }
 
@@ -119,6 +121,33 @@ case_ports_lists_com5() {
   expect_err "hlx520-flash: COM5: the USB adapter holds each answer up to 16 ms (its latency timer)"
   expect_flash_is_image
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
+}
+
+# Two radios at once through COM5 and COM6, each written by a child process of its own; the report names
+# both as written.
+case_batch_two_ports() {
+  rm -f "$WORK/service-log"
+  local two=$WORK/two com6
+  com6=$(dirname "$LINK")/com6
+  mkdir -p "$two"
+  SIM_PID=
+  start_sim_in "$two" "$two/sim.err" --once --flash-out "$two/flash.bin" || { fail "no second simulator"; return; }
+  local other=$SIM_PID
+  ln -sfn "$PTY" "$com6"
+  start_sim --once || { kill "$other"; return; }
+  wine "$FLASH_EXE" write --port COM5 --port COM6 --yes --json "$(winepath -w "$WORK/report.json" 2>/dev/null)" \
+    </dev/null >"$WORK/batch.out" 2>"$WORK/batch.raw"
+  STATUS=$?
+  wait "$other"
+  wait "$SIM_PID"; SIM_PID=
+  ln -sfn /dev/null "$com6"
+  [ "$STATUS" -eq 0 ] || fail "the batch ended with $STATUS: $(tr -d '\r\0' <"$WORK/batch.raw" | tail -n 5)"
+  [ "$(grep -c '"written": true' "$WORK/report.json" 2>/dev/null)" -eq 2 ] ||
+    fail "the report does not name both ports as written: $(cat "$WORK/report.json" 2>/dev/null)"
+  expect_flash_is_image
+  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$two/flash.bin") || fail "COM6's flash differs from the image"
+  [ "$(grep -c '"result": "written"' "$WORK/service-log" 2>/dev/null)" -eq 2 ] ||
+    fail "the service log lacks the two records: $(cat "$WORK/service-log" 2>/dev/null) $(tr -d '\r\0' <"$WORK/batch.raw")"
 }
 
 cases=("$@")
