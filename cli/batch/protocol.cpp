@@ -118,7 +118,9 @@ std::optional<update::Stage> StageOfKey(std::string_view key) {
 std::optional<std::string> LineSplitter::Next() {
   const std::size_t end = pending_.find('\n');
   if (end == std::string::npos) return std::nullopt;
-  std::string line = pending_.substr(0, end);
+  // A child on Windows prints CR LF line ends.
+  const std::size_t length = end > 0 && pending_[end - 1] == '\r' ? end - 1 : end;
+  std::string line = pending_.substr(0, length);
   pending_.erase(0, end + 1);
   return line;
 }

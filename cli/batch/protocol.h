@@ -40,7 +40,7 @@ std::optional<update::Stage> StageOfKey(std::string_view key);
 class LineSplitter {
  public:
   void Append(const char* data, std::size_t size) { pending_.append(data, size); }
-  // The next complete line without its newline, or nothing until one is complete.
+  // The next complete line without its newline (LF or CR LF), or nothing until one is complete.
   std::optional<std::string> Next();
   // What is left after the writer closed: a last line without its newline, if any.
   std::optional<std::string> Rest();

@@ -3,7 +3,7 @@
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
 # a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
-# adapter's latency timer, and a batch of two ports.
+# adapter's latency timer, a batch of two ports and a station.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -148,6 +148,27 @@ case_batch_two_ports() {
   cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$two/flash.bin") || fail "COM6's flash differs from the image"
   [ "$(grep -c '"result": "written"' "$WORK/service-log" 2>/dev/null)" -eq 2 ] ||
     fail "the service log lacks the two records: $(cat "$WORK/service-log" 2>/dev/null) $(tr -d '\r\0' <"$WORK/batch.raw")"
+}
+
+# A station on COM5: a radio that comes on the cable after two seconds is written once, the same radio still
+# answering is not written again, and Ctrl-C ends the station with 17.
+case_station() {
+  rm -f "$WORK/service-log"
+  start_sim --appear-after 2 --flash-in "$BIN" || return
+  wine "$FLASH_EXE" station --yes --port COM5 --interval 1 </dev/null >"$WORK/station.raw" 2>&1 &
+  FLASH_PID=$!
+  await "$WORK/station.raw" "not written twice" || return
+  kill -INT "$FLASH_PID"
+  wait "$FLASH_PID"
+  STATUS=$? FLASH_PID=
+  tr -d '\r\0' <"$WORK/station.raw" >"$WORK/station.out"
+  [ "$STATUS" -eq 17 ] || fail "the station ended with $STATUS: $(tail -n 5 "$WORK/station.out")"
+  grep -q 'PASS 520000123456' "$WORK/station.out" || fail "no PASS: $(cat "$WORK/station.out")"
+  grep -q '^1 written, 0 failed' "$WORK/station.out" || fail "no count at the end: $(tail -n 3 "$WORK/station.out")"
+  [ "$(grep -c '"result": "written"' "$WORK/service-log" 2>/dev/null)" -eq 1 ] ||
+    fail "not one service record: $(cat "$WORK/service-log" 2>/dev/null)"
+  stop_sim
+  expect_flash_is_image
 }
 
 cases=("$@")

@@ -78,4 +78,15 @@ TEST(BatchProtocolTest, SplitterHandsOutLinesWhateverTheChunks) {
   EXPECT_FALSE(lines.Rest());
 }
 
+// A child on Windows ends its printed lines with CR LF; the serial it names must compare equal all the same.
+TEST(BatchProtocolTest, SplitterDropsTheCarriageReturnOfACrLfLineEnd) {
+  cli::batch::LineSplitter lines;
+  const std::string text = "serial: 520000123456\r\nbare\rcr\n\r\n";
+  lines.Append(text.data(), text.size());
+  EXPECT_EQ(lines.Next(), "serial: 520000123456");
+  EXPECT_EQ(lines.Next(), "bare\rcr") << "only the one before a newline goes";
+  EXPECT_EQ(lines.Next(), "");
+  EXPECT_FALSE(lines.Next());
+}
+
 }  // namespace
