@@ -42,6 +42,15 @@ await() {
   return 1
 }
 
+# stop_when FILE PATTERN: once FILE shows PATTERN, Ctrl-C for the hlx520-flash.exe in the background; sets
+# STATUS.
+stop_when() {
+  await "$1" "$2" || return 1
+  kill -INT "$FLASH_PID"
+  wait "$FLASH_PID"
+  STATUS=$? FLASH_PID=
+}
+
 # The port as a number and as a device path, the file by its Windows path.
 case_full_srec_port_number() {
   start_sim --once || return
@@ -70,10 +79,7 @@ case_interrupt() {
   start_sim --pace --flash-in "$BIN" || return
   wine "$FLASH_EXE" write --port "$PORT" --yes </dev/null >"$WORK/flash.out" 2>"$WORK/flash.raw" &
   FLASH_PID=$!
-  await "$WORK/sim.log" "record 0x00A" || return
-  kill -INT "$FLASH_PID"
-  wait "$FLASH_PID"
-  STATUS=$? FLASH_PID=
+  stop_when "$WORK/sim.log" "record 0x00A" || return
   tr -d '\r\0' <"$WORK/flash.raw" >"$WORK/flash.err"
   ERR=$(cat "$WORK/flash.err")
   expect_status 17
@@ -157,10 +163,7 @@ case_station() {
   start_sim --appear-after 2 --flash-in "$BIN" || return
   wine "$FLASH_EXE" station --yes --port COM5 --interval 1 </dev/null >"$WORK/station.raw" 2>&1 &
   FLASH_PID=$!
-  await "$WORK/station.raw" "not written twice" || return
-  kill -INT "$FLASH_PID"
-  wait "$FLASH_PID"
-  STATUS=$? FLASH_PID=
+  stop_when "$WORK/station.raw" "not written twice" || return
   tr -d '\r\0' <"$WORK/station.raw" >"$WORK/station.out"
   [ "$STATUS" -eq 17 ] || fail "the station ended with $STATUS: $(tail -n 5 "$WORK/station.out")"
   grep -q 'PASS 520000123456' "$WORK/station.out" || fail "no PASS: $(cat "$WORK/station.out")"
