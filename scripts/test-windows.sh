@@ -23,6 +23,11 @@ ROOT=$root
 start_wine() {
   wine_start "$logs"
   for n in 5 6 7; do wine_map_com "$n" /dev/null "$ports"; done
+  # Wine fills the system's table of serial ports as it starts, so a new prefix needs a fresh server to list
+  # the ports just mapped.
+  wineserver -k || true
+  wineserver -w
+  wineserver -p >>"$logs/wineserver.log" 2>&1 || true
   wine cmd /c exit >/dev/null 2>&1  # starts the devices before the first test is timed
 }
 stop_wine() { wine_stop; }
