@@ -5,7 +5,7 @@
 #
 #   scripts/station_capture.sh [folder]     (default: docs/; build folder: $BUILD_DIR or build/)
 #
-# Writes <folder>/terminal-station.txt. Takes about half a minute.
+# Writes <folder>/terminal-station.txt and, with ImageMagick, terminal-station.png. Takes about half a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=scripts/capture_lib.sh
@@ -39,3 +39,4 @@ wait "$script_pid" || true
 mkdir -p "$folder"
 python3 scripts/render_screen.py "$WORK/snapshot" 80 >"$folder/terminal-station.txt"
 echo "$folder/terminal-station.txt"
+text_picture "$folder/terminal-station.txt" "$folder/terminal-station.png"

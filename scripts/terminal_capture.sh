@@ -42,11 +42,6 @@ if [ -n "$at" ]; then
 fi
 echo "$folder/terminal-write.txt"
 
-if command -v convert >/dev/null; then
-  source="$folder/terminal-write-running.txt"
-  [ -f "$source" ] || source="$folder/terminal-write.txt"
-  # The text goes inline (reading a file may be barred by ImageMagick's policy); % would be an escape there.
-  convert -background '#1e1e1e' -fill '#d4d4d4' -font DejaVu-Sans-Mono -pointsize 13 -border 12 \
-    -bordercolor '#1e1e1e' label:"$(sed 's/%/%%/g' "$source")" "$folder/terminal-write.png"
-  echo "$folder/terminal-write.png"
-fi
+source="$folder/terminal-write-running.txt"
+[ -f "$source" ] || source="$folder/terminal-write.txt"
+text_picture "$source" "$folder/terminal-write.png"
