@@ -141,7 +141,10 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     }
     StageTap tap(dlg.Observer());
     dlg.SetObserver(&tap);
-    const std::string imageSha256 = options.radio.useOwnFile ? FileSha256(options.radio.file) : "";
+    // Only a single write that keeps a record reads the file again for its digest; a batch child's record is
+    // kept by its parent, which has the digest of its private copy.
+    const bool keepsRecord = !report && !options.radio.logPath.empty();
+    const std::string imageSha256 = keepsRecord && options.radio.useOwnFile ? FileSha256(options.radio.file) : "";
     const auto start = std::chrono::steady_clock::now();
     update::WriteOutcome outcome = dlg.Write();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -153,7 +156,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
       if (const std::string why = openFailed ? LinkOpenCause() : ""; !why.empty()) outcome.cause = why;
       report->Ended(console.Boxes(), outcome);
     }
-    if (!report) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
+    if (keepsRecord) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
     return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
   });
 }
