@@ -37,6 +37,7 @@ update::IdentifyOutcome CZR7081_UpdaterDlg::Identify() {
   outcome.cause = FinalCause(result, identified);
   outcome.interrupted = !identified && StopRequested();
   outcome.radio = m_radio;
+  outcome.versionHeld = identified && version[0] != 0xFF;
   if (m_radioKnown) {
     outcome.imageAccepts = m_imageValid && update::ModelAccepted(m_radioId, m_imageVersion[0], m_hiddenLevel);
     if (!m_imageValid) {

@@ -1,24 +1,36 @@
 // hlx520-flash identify: reads what a radio says about itself without changing it: synchronises, reads the
 // identification, the boot identity and the version, then lets the loader go as a Cancel does (0x45) and
-// closes the port. Nothing is erased or written. Prints one "name: value" line per fact on standard output;
-// a failure prints the updater's message and a cause line and exits with the status a write would.
+// closes the port. Nothing is erased or written. Prints one "name: value" line per fact on standard output
+// (or, with --json, one JSON object); a failure prints the updater's message and a cause line and exits with
+// the status a write would. A radio the image would refuse exits as a write's wrong model does.
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
+#include "cli/json_text.h"
+#include "cli/port_option.h"
 #include "cli/session.h"
+#include "cli/usage.h"
+#include "firmware/image_title.h"
 #include "link/radio_com.h"
 
 namespace cli {
 namespace {
+
+struct IdentifyOptions {
+  RadioOptions radio;
+  bool json = false;
+  bool quickWake = false;
+};
 
 void PrintRadio(const update::IdentifyOutcome& outcome) {
   const update::RadioInfo& radio = outcome.radio;
   std::printf("model: %s\n", radio.model.c_str());
   std::printf("serial: %s\n", radio.serial.c_str());
   std::printf("boot-id: %s\n", radio.bootId.empty() ? "(no answer)" : radio.bootId.c_str());
-  std::printf("version: %s\n", radio.version == "No Data" ? "(none)" : radio.version.c_str());
+  std::printf("version: %s\n", outcome.versionHeld ? radio.version.c_str() : "(none)");
   std::printf("speed: %u\n", static_cast<unsigned>(radio.baud));
   if (outcome.imageAccepts) {
     std::printf("image: accepts\n");
@@ -28,23 +40,59 @@ void PrintRadio(const update::IdentifyOutcome& outcome) {
   std::fflush(stdout);
 }
 
+std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
+
+// One object of docs/schema/identify.schema.json: what was read (null where it was not), whether the image
+// accepts the radio, and how the command ends.
+void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& outcome, const RadioEnd& end,
+               const std::string& imageVersion) {
+  const update::RadioInfo& radio = outcome.radio;
+  const bool known = !radio.model.empty();
+  std::string json = "{\"port\": " + JsonString(options.radio.port);
+  json += ", \"model\": " + JsonOrNull(radio.model);
+  json += ", \"serial\": " + JsonOrNull(radio.serial);
+  json += ", \"boot_id\": " + JsonOrNull(radio.bootId);
+  json += ", \"version\": " + (outcome.versionHeld ? JsonString(radio.version) : std::string("null"));
+  json += ", \"speed\": " + (radio.baud != 0 ? std::to_string(radio.baud) : std::string("null"));
+  json += ", \"image_version\": " + JsonString(imageVersion);
+  json += ", \"image_accepts\": " + std::string(!known ? "null" : outcome.imageAccepts ? "true" : "false");
+  json += ", \"image_refusal\": " + JsonOrNull(known && !outcome.imageAccepts ? outcome.imageRefusal : "");
+  json += ", \"exit_status\": " + std::to_string(ExitStatusOf(end.result, end.succeeded, end.interrupted));
+  // A port that does not open has its richer cause (who holds it, which group may open it), as its line has.
+  const bool openFailed = !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN;
+  const std::string openCause = openFailed ? LinkOpenCause() : "";
+  json += ", \"cause\": " + JsonOrNull(openCause.empty() ? end.cause : openCause) + "}\n";
+  std::fputs(json.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 void RegisterIdentify(CLI::App& app, int& status) {
-  auto options = std::make_shared<RadioOptions>();
-  auto quick = std::make_shared<bool>(false);
+  auto options = std::make_shared<IdentifyOptions>();
   CLI::App* cmd = app.add_subcommand("identify",
                                      "Read the radio's model, serial, boot identity and version; "
                                      "change nothing");
-  AddRadioOptions(*cmd, *options, "Judge the radio against this firmware file instead of the embedded image");
+  AddRadioOptions(*cmd, options->radio);
+  AddFlag(*cmd, words::kJsonOut, options->json);
   // A station's look for a radio on its slot: one wake-up read per speed, so an empty slot is passed quickly.
-  cmd->add_flag("--quick-wake", *quick)->group("");
-  cmd->callback([options, quick, &status] {
-    status = RunOnRadio(*options, "identify", [quick](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
-      if (*quick) radio_link::TheLink().SetSynAttempts(1);
+  cmd->add_flag("--quick-wake", options->quickWake)->group("");
+  SetExamples(*cmd, {{"hlx520-flash identify -p 1", "what the radio on port 1 holds, and whether the image fits it"},
+                     {"hlx520-flash identify -p /dev/ttyUSB0 --json", "the same as one JSON object, for a script"},
+                     {"hlx520-flash identify -p 1 -f release.mot", "whether this firmware file would accept the radio"}});
+  cmd->callback([options, &status] {
+    status = RunOnRadio(options->radio, "identify", [options](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
+      if (options->quickWake) radio_link::TheLink().SetSynAttempts(1);
       const update::IdentifyOutcome outcome = dlg.Identify();
-      if (outcome.succeeded) PrintRadio(outcome);
-      return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+      RadioEnd end{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+      // A radio the image would refuse ends as a write's model check would end it.
+      if (outcome.succeeded && !outcome.imageAccepts) end = {radio_link::ERR_MODEL, false, false, outcome.imageRefusal};
+      if (options->json) {
+        PrintJson(*options, outcome, end, firmware::VersionText(dlg.m_imageVersion));
+      } else if (outcome.succeeded) {
+        PrintRadio(outcome);
+      }
+      return end;
     });
   });
 }

@@ -9,6 +9,7 @@
 #include "app/image_boxes.h"
 #include "cli/commands.h"
 #include "cli/hex_text.h"
+#include "cli/usage.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
 #include "firmware/image_title.h"
@@ -69,9 +70,11 @@ int RunInfo(const InfoOptions& options) {
 void RegisterInfo(CLI::App& app, int& status) {
   auto options = std::make_shared<InfoOptions>();
   CLI::App* info = app.add_subcommand("info", "Load and check the firmware image and print what the updater holds");
-  CLI::Option* file =
-      info->add_option("--file", options->file, "Firmware text (S-record or Intel HEX) to load instead of the embedded image");
-  info->add_flag("--records", options->records, "Print every transfer record (low, mid, high)");
+  CLI::Option* file = AddOption(*info, words::kFile, options->file);
+  AddFlag(*info, words::kRecords, options->records);
+  SetExamples(*info, {{"hlx520-flash info", "the embedded image's version, boot identity and areas"},
+                      {"hlx520-flash info -f release.mot", "whether this firmware file is valid, and what it holds"},
+                      {"hlx520-flash info --records", "every record a write sends, with its bytes"}});
   info->callback([options, file, &status] {
     options->useOwnFile = file->count() > 0;
     status = RunInfo(*options);

@@ -10,6 +10,7 @@
 #include "cli/commands.h"
 #include "cli/log/log_file.h"
 #include "cli/log/service_log.h"
+#include "cli/usage.h"
 
 namespace cli {
 namespace {
@@ -91,12 +92,14 @@ int RunLog(const LogCommandOptions& o) {
 void RegisterLog(CLI::App& app, int& status) {
   auto options = std::make_shared<LogCommandOptions>();
   CLI::App* cmd = app.add_subcommand("log", "Show the service log: every radio written, when, with what and how it ended");
-  cmd->add_option("--log", options->file,
-                  "The log file, or a folder of monthly files (default $HLX520_LOG, else $XDG_STATE_HOME/hlx520/)");
-  cmd->add_option("--serial", options->query.serial, "Only this radio's records");
-  cmd->add_option("--since", options->query.since, "Only records from this UTC date (YYYY-MM-DD) or today on");
-  cmd->add_flag("--failed", options->query.failedOnly, "Only radios that were not written");
-  cmd->add_flag("--csv", options->csv, "Comma-separated values with a header row, every field whole");
+  AddOption(*cmd, words::kLog, options->file);
+  AddOption(*cmd, words::kSerial, options->query.serial);
+  AddOption(*cmd, words::kSince, options->query.since);
+  AddFlag(*cmd, words::kFailed, options->query.failedOnly);
+  AddFlag(*cmd, words::kCsv, options->csv);
+  SetExamples(*cmd, {{"hlx520-flash log --serial 520000123456", "when this radio was written, and with what"},
+                     {"hlx520-flash log --failed --since today", "the radios that failed today (UTC)"},
+                     {"hlx520-flash log --csv --log /srv/shop/hlx520/", "every record of a shared log, for a spreadsheet"}});
   cmd->callback([options, &status] { status = RunLog(*options); });
 }
 

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "cli/commands.h"
+#include "cli/usage.h"
 #include "link/port_search.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
@@ -13,6 +14,8 @@ namespace cli {
 
 void RegisterPorts(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("ports", "List the COM ports the updater can use (numbers 1 to 20)");
+  SetExamples(*cmd, {{"hlx520-flash ports", "every usable port: its number, device and adapter"},
+                     {"HLX520_COM3=/dev/ttyUSB0 hlx520-flash ports", "the same with port 3 pinned to a device"}});
   cmd->callback([&status] {
     radio_link::CRadioCom& link = radio_link::TheLink();
     const std::vector<int> numbers = radio_link::SearchPorts(link, 1, 20);

@@ -5,6 +5,7 @@
 #include "cli/batch/station.h"
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "cli/usage.h"
 
 namespace cli {
 
@@ -13,20 +14,17 @@ void RegisterStation(CLI::App& app, int& status) {
   auto options = std::make_shared<batch::StationOptions>();
   auto seconds = std::make_shared<double>(3.0);
   CLI::App* cmd = app.add_subcommand("station", "Write each radio as it is connected to a slot, until Ctrl-C");
-  cmd->add_option("--port", options->batch.ports, "A slot: COM number or device path; repeat it for every slot")
-      ->required()
-      ->allow_extra_args(false);
-  AddRadioOptions(*cmd, *radio, "The designer's own firmware file (S-record or Intel HEX)", false);
-  cmd->add_flag("--yes", options->batch.yes, "Write every radio without the version question (required)");
-  cmd->add_flag("--full", options->batch.full,
-                "Rewrite the low area too (the full update), whatever the radio's boot identity says");
-  cmd->add_option("--retry", options->batch.retries,
-                  "Write a radio again up to N more times after no sync, a bad answer or a failed step")
-      ->check(CLI::NonNegativeNumber);
-  cmd->add_option("--interval", *seconds, "Seconds between two looks for a radio on an empty slot")
-      ->check(CLI::Range(0.1, 600.0))
-      ->capture_default_str();
+  AddOption(*cmd, words::kPorts, options->batch.ports)->required()->allow_extra_args(false);
+  AddRadioOptions(*cmd, *radio, false, words::kTraceDir);
+  AddFlag(*cmd, words::kYes, options->batch.yes);
+  AddFlag(*cmd, words::kFull, options->batch.full);
+  AddOption(*cmd, words::kRetry, options->batch.retries)->check(InRange(0, words::kMaxRetries));
+  AddOption(*cmd, words::kInterval, *seconds)->check(InRange(0.1, 600.0));
   log::AddLogOptions(*cmd, options->batch.log);
+  SetExamples(*cmd, {{"hlx520-flash station -y -p 1 -p 2", "write every radio connected to ports 1 and 2, until Ctrl-C"},
+                     {"hlx520-flash station -y -r 1 -p /dev/ttyUSB0 -p /dev/ttyUSB1",
+                      "the same on two devices, each radio tried once more after a failed write"},
+                     {"hlx520-flash station -y -p 1 --log /srv/shop/hlx520/", "keep the service log in a shared folder"}});
   cmd->callback([radio, options, seconds, &status] {
     batch::BatchOptions& b = options->batch;
     b.file = radio->file;

@@ -20,6 +20,7 @@
 #include "cli/commands.h"
 #include "cli/port_option.h"
 #include "cli/session.h"
+#include "cli/usage.h"
 #include "cli/sha256.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_title.h"
@@ -166,20 +167,18 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
 void RegisterWrite(CLI::App& app, int& status) {
   auto options = std::make_shared<WriteOptions>();
   auto several = std::make_shared<batch::BatchOptions>();
-  CLI::App* cmd = app.add_subcommand("write", "Write the firmware into the radio as the updater's \"&Write\" does");
-  cmd->add_option("--port", several->ports,
-                  "COM number as the updater lists it, or a device path; repeat it to write several radios at once")
-      ->required()
-      ->allow_extra_args(false);
-  AddRadioOptions(*cmd, options->radio, "The designer's own firmware file (S-record or Intel HEX)", false);
-  cmd->add_flag("--yes", options->yes, "Answer the version question with OK instead of asking");
-  cmd->add_flag("--full", options->full,
-                "Rewrite the low area too (the full update), whatever the radio's boot identity says");
-  CLI::Option* retry = cmd->add_option("--retry", several->retries,
-                                       "Write a radio again up to N more times after no sync, a bad answer or a failed step")
-                           ->check(CLI::NonNegativeNumber);
-  CLI::Option* json = cmd->add_option("--json", several->json, "Write the summary of the ports as JSON to this file");
+  CLI::App* cmd = app.add_subcommand("write", "Write the firmware into the radio as the window's Write button does");
+  AddOption(*cmd, words::kPorts, several->ports)->required()->allow_extra_args(false);
+  AddRadioOptions(*cmd, options->radio, false, words::kTraceFileOrDir);
+  AddFlag(*cmd, words::kYes, options->yes);
+  AddFlag(*cmd, words::kFull, options->full);
+  CLI::Option* retry = AddOption(*cmd, words::kRetry, several->retries)->check(InRange(0, words::kMaxRetries));
+  CLI::Option* json = AddOption(*cmd, words::kJsonReport, several->json);
   log::AddLogOptions(*cmd, options->log);
+  SetExamples(*cmd, {{"hlx520-flash write -p 1 -y", "write the embedded firmware into the radio on port 1, no question"},
+                     {"hlx520-flash write -p /dev/ttyUSB0 -f release.mot", "write a firmware file, asking first"},
+                     {"hlx520-flash write -y -r 1 --json batch.json -p 1 -p 2",
+                      "two radios at once, each tried once more after a failure, with a report"}});
   cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
   cmd->callback([options, several, retry, json, &status] {
     const RadioOptions& radio = options->radio;

@@ -24,6 +24,9 @@ inline constexpr int kExitCanceled = 17;
 // standard error, after the invalid-image box; nothing when problem is empty.
 void ReportFileProblem(const std::string& path, const std::string& problem);
 
+// Every subcommand, in the order --help lists them; a new one is registered here. Each Register* declares
+// its options with the words of cli/usage.h and ends its help with SetExamples.
+void RegisterCommands(CLI::App& app, int& status);
 void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterLog(CLI::App& app, int& status);

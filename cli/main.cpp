@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/signal_hook.h"
 #include "cli/standard_fds.h"
+#include "cli/usage.h"
 #include "resources/templates/templates.h"
 #include "ui/message_box.h"
 
@@ -41,18 +42,15 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", [] { return ProgramVersionText("hlx520-flash"); });
   int status = cli::kExitOk;
-  cli::RegisterIdentify(app, status);
-  cli::RegisterInfo(app, status);
-  cli::RegisterLog(app, status);
-  cli::RegisterPorts(app, status);
-  cli::RegisterStation(app, status);
-  cli::RegisterWrite(app, status);
+  cli::RegisterCommands(app, status);
   if (UnknownSubcommand(app, argc, argv)) return cli::kExitUsage;
   try {
     app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e) == 0 ? cli::kExitOk : cli::kExitUsage;  // --help, --version
   } catch (const CLI::ParseError& e) {
-    const int rc = app.exit(e);
-    return rc == 0 ? cli::kExitOk : cli::kExitUsage;
+    std::fprintf(stderr, "%s\n", cli::UsageSentence(app, e).c_str());
+    return cli::kExitUsage;
   }
   return status;
 }

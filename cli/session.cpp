@@ -12,18 +12,13 @@
 
 namespace cli {
 
-void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string& fileHelp, bool withPort) {
-  if (withPort) {
-    command.add_option("--port", options.port, "COM number as the updater lists it, or a device path")->required();
-  }
-  command.add_option("--file", options.file, fileHelp)->each([&options](const std::string&) {
-    options.useOwnFile = true;
-  });
-  command.add_flag("--plain", options.plain, "Unencrypted communication");
-  command.add_option("--stop-bits", options.stopBits, "Stop bits after SYN")->check(CLI::IsMember({1, 2}));
-  command.add_flag("--quiet", options.session.quiet, "Print only the updater's messages and the cause of a failure");
-  command.add_option("--trace", options.session.trace,
-                     "Write every exchange on the line to this file (for support), line by line as it happens");
+void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort, const OptionWords& trace) {
+  if (withPort) AddOption(command, words::kPort, options.port)->required();
+  AddOption(command, words::kFile, options.file)->each([&options](const std::string&) { options.useOwnFile = true; });
+  AddFlag(command, words::kPlain, options.plain);
+  AddOption(command, words::kStopBits, options.stopBits)->check(InRange(1, 2));
+  AddFlag(command, words::kQuiet, options.session.quiet);
+  AddOption(command, trace, options.session.trace);
 }
 
 int RunOnRadio(const RadioOptions& options, const std::string& command,

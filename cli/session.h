@@ -10,6 +10,7 @@
 #include "cli/progress.h"
 #include "cli/signals.h"
 #include "cli/trace.h"
+#include "cli/usage.h"
 #include "ui/console/console_backend.h"
 
 class CZR7081_UpdaterDlg;
@@ -31,9 +32,10 @@ struct RadioOptions {
   std::string logPath;  // the service log this command appends to, checked as an output like --trace
   bool boxesReported = false;  // a batch child: its boxes go to the parent on the report pipe, not to stderr
 };
-// --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace; `fileHelp`
-// says what --file does here.
-void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string& fileHelp, bool withPort = true);
+// --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace, whose words
+// say whether it names a file or a folder here.
+void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort = true,
+                     const OptionWords& trace = words::kTrace);
 
 // How a command's work on the radio ended, for the status and the cause line.
 struct RadioEnd {

@@ -13,6 +13,7 @@ struct IdentifyOutcome {
   std::string cause;                  // why it failed, in one line; empty on success
   bool interrupted = false;           // a stop request ended it; cause then says where
   RadioInfo radio;                    // what was read, as far as it got
+  bool versionHeld = false;           // the radio answered with a version (radio.version is then its text)
   bool imageAccepts = false;          // the model check of a Write would let this radio through
   std::string imageRefusal;           // why it would not, when it would not
 };

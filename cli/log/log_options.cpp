@@ -3,14 +3,13 @@
 #include <cstdio>
 
 #include "cli/log/log_file.h"
+#include "cli/usage.h"
 
 namespace cli::log {
 
 void AddLogOptions(CLI::App& command, LogOptions& options) {
-  command.add_option("--log", options.file,
-                     "Append the service record to this file, or to a month's file in this folder (default "
-                     "$HLX520_LOG, else $XDG_STATE_HOME/hlx520/)");
-  command.add_flag("--no-log", options.off, "Keep no service record of this write");
+  AddOption(command, words::kLog, options.file);
+  AddFlag(command, words::kNoLog, options.off);
 }
 
 std::string LogPathOf(const LogOptions& options) { return LogPathFor(options.file, options.off, UtcMonth()); }

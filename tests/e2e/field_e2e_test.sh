@@ -256,7 +256,15 @@ progress_readme_example() {
   stop_sim
 }
 
-# --- identify: read-only, both families and a silent radio ---
+# --- identify: read-only, both families and a silent radio; --json as its schema says ---
+
+# The last identify's standard output is one object that its schema accepts.
+expect_identify_json() {
+  local here
+  here=$(dirname "$0")
+  python3 "$here/../support/validate_json.py" "$here/../../docs/schema/identify.schema.json" "$WORK/flash.out" \
+    2>"$WORK/json.err" || fail "identify --json does not fit its schema: $(cat "$WORK/json.err")"
+}
 
 identify_family_e() {
   start_sim --flash-in "$BIN" --speed 4800 || return
@@ -271,12 +279,21 @@ identify_family_e() {
   expect_flash_is_image
   expect_count " erase \| record \| check " 0
   [ "$(grep -v '^- ' "$WORK/sim.log" | tail -n 1 | cut -d' ' -f2-)" = "end -> ACK, restart" ] || fail "no 0x45 at the end"
+  start_sim --flash-in "$BIN" || return
+  flash identify -p "$PTY" -q --json
+  expect_status 0
+  expect_identify_json
+  grep -q '"version": "E1.00.00", "speed": 9600, "image_version": "E1.00.00", "image_accepts": true' "$WORK/flash.out" ||
+    fail "identify --json printed: $OUT"
+  stop_sim
 }
 
+# A radio the image refuses ends as a write's wrong model does: status 13 and the model check's cause line.
 identify_family_d() {
   start_sim --model PZR7190D --radio-version none --boot-id blank || return
   flash identify --port "$PTY"
-  expect_status 0
+  expect_status 13
+  expect_last_err_line "hlx520-flash: model PZR7190D read from the radio; this image (version E1.00.00) accepts PZR7190E"
   grep -qx "model: PZR7190D" "$WORK/flash.out" || fail "model: $OUT"
   grep -qx "version: (none)" "$WORK/flash.out" || fail "version: $OUT"
   grep -qx "boot-id: (blank)" "$WORK/flash.out" || fail "boot-id: $OUT"
@@ -285,13 +302,22 @@ identify_family_d() {
   expect_err "Radio PZR7190D"
   stop_sim
   cmp -s "$WORK/flash.bin" <(head -c 131072 /dev/zero | tr '\0' '\377') || fail "identify changed a blank flash"
+  start_sim --model PZR7190D --radio-version none || return
+  flash identify --port "$PTY" --json
+  expect_status 13
+  expect_identify_json
+  grep -q '"model": "PZR7190D", .*"version": null, .*"image_accepts": false, "image_refusal": "model PZR7190D' \
+    "$WORK/flash.out" || fail "identify --json printed: $OUT"
+  stop_sim
 }
 
 identify_silent() {
   start_sim --access-code 0x0001 || return
-  flash identify --port "$PTY"
+  flash identify --port "$PTY" --json
   expect_status 12
-  [ -z "$OUT" ] || fail "a silent radio printed facts: $OUT"
+  expect_identify_json
+  grep -q '"model": null, .*"exit_status": 12, "cause": "no SYN at any speed' "$WORK/flash.out" ||
+    fail "a silent radio printed facts: $OUT"
   expect_err "$GENERIC"
   expect_last_err_line "hlx520-flash: no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)"
   stop_sim

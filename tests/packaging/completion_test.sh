@@ -43,6 +43,10 @@ cases=(
   "hlx520-flash|write|--retry|"                                ""
   "hlx520-flash|station|--in"                                  "--interval"
   "hlx520-flash|ports|--"                                      "--help"
+  "hlx520-flash|write|-p|2"                                    "2 20"
+  "hlx520-flash|identify|-f|$work/fw."                         "$work/fw.hex $work/fw.mot"
+  "hlx520-flash|write|-p|1|-t|$work/no"                        "$work/notes.txt"
+  "hlx520-flash|write|-r|"                                     ""
 )
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   IFS='|' read -r -a words <<<"${cases[i]}"
@@ -74,11 +78,14 @@ shown() {
 got=$(shown hlx520-flash write --port "" | grep -xE '[0-9]+' | tr '\n' ' ')
 [ "$got" = "$(seq 1 20 | tr '\n' ' ')" ] || fail "--port shows its numbers as '$got'"
 
-# Every long option of each subcommand's help, no more and no less.
-for sub in $("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^ +[a-z]/ { print $1 }'); do
-  want=$("$program" "$sub" --help | awk '/^ +-/ { print $1 }' | tr ',' '\n' | grep -- '^--' | sort -u | tr '\n' ' ')
-  got=$(complete_words hlx520-flash "$sub" -- | tr '\n' ' ')
-  [ "$got" = "$want" ] || fail "'$sub --' completes to '$got', $program $sub --help lists '$want'"
+# Every option of each subcommand's help, long and short, no more and no less.
+for sub in $("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^$/ { exit } on && /^ +[a-z]/ { print $1 }'); do
+  listed=$("$program" "$sub" --help | awk '/^ +-/ { print $1 }' | tr ',' '\n')
+  for prefix in -- -; do
+    want=$(grep -- "^$prefix" <<<"$listed" | sort -u | tr '\n' ' ')
+    got=$(complete_words hlx520-flash "$sub" "$prefix" | tr '\n' ' ')
+    [ "$got" = "$want" ] || fail "'$sub $prefix' completes to '$got', $program $sub --help lists '$want'"
+  done
 done
 [ $failed -eq 0 ] && echo "completion: every case and every option of $program"
 exit $failed

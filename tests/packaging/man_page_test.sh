@@ -16,7 +16,7 @@ warnings=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>&1) || true
 
 # The long options of one help text: the first word of each option line, split at commas.
 options_of() { awk '/^ +-/ { print $1 }' | tr ',' '\n' | grep -- '^--' || true; }
-subcommands_of() { awk '/^Subcommands:/ { on = 1; next } on && /^ +[a-z]/ { print $1 }'; }
+subcommands_of() { awk '/^Subcommands:/ { on = 1; next } on && /^$/ { exit } on && /^ +[a-z]/ { print $1 }'; }
 
 main_help=$("$program" --help)
 subcommands=$(subcommands_of <<<"$main_help")

@@ -1,0 +1,125 @@
+#include "cli/usage.h"
+
+#include <algorithm>
+#include <map>
+#include <sstream>
+#include <vector>
+
+namespace cli {
+namespace {
+
+// What each value option takes, by the option; kept here because CLI11's options carry no text of ours
+// besides the help line.
+std::map<const CLI::Option*, std::string>& Takes() {
+  static std::map<const CLI::Option*, std::string> takes;
+  return takes;
+}
+
+// The words of a parser message, split where CLI11 puts an option's name between other text.
+std::vector<std::string> Tokens(const std::string& text) {
+  std::string spaced = text;
+  std::replace_if(spaced.begin(), spaced.end(), [](char c) { return c == ':' || c == '=' || c == ',' || c == '['
+                                                                    || c == ']'; }, ' ');
+  std::istringstream in(spaced);
+  std::vector<std::string> tokens;
+  for (std::string word; in >> word;) tokens.push_back(word);
+  return tokens;
+}
+
+// The subcommand being parsed when the parser gave up, or the program itself.
+const CLI::App& Active(const CLI::App& app) {
+  const std::vector<CLI::App*> parsed = app.get_subcommands();
+  return parsed.empty() ? app : *parsed.back();
+}
+
+// The subcommand's name, or the program's; and the help that lists its options.
+std::string Where(const CLI::App& command) { return command.get_name(); }
+std::string HelpOf(const CLI::App& command) {
+  return (command.get_parent() == nullptr ? "" : "hlx520-flash ") + command.get_name() + " --help";
+}
+
+// The first option of `command` the message names.
+const CLI::Option* NamedOption(const CLI::App& command, const std::string& message) {
+  for (const std::string& token : Tokens(message)) {
+    if (token.size() < 2 || token[0] != '-') continue;
+    if (const CLI::Option* option = command.get_option_no_throw(token)) return option;
+  }
+  return nullptr;
+}
+
+std::string Subcommands(const CLI::App& app) {
+  std::string names;
+  const std::vector<const CLI::App*> subs = app.get_subcommands([](const CLI::App* s) { return !s->get_group().empty(); });
+  for (std::size_t i = 0; i < subs.size(); ++i) {
+    names += (i == 0 ? "" : i + 1 == subs.size() ? " or " : ", ") + subs[i]->get_name();
+  }
+  return names;
+}
+
+// An argument the command has no place for: an option it does not have, or a word on its own.
+std::string Unexpected(const CLI::App& command, const std::string& message) {
+  const std::size_t colon = message.find(": ");
+  std::vector<std::string> extras = Tokens(colon == std::string::npos ? "" : message.substr(colon + 2));
+  std::reverse(extras.begin(), extras.end());  // CLI11 lists them last first
+  const std::string where = Where(command);
+  const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string& s) { return s[0] == '-'; });
+  if (option != extras.end()) {
+    return where + " has no option " + *option + " (" + HelpOf(command) + " lists its options)";
+  }
+  const std::string word = extras.empty() ? std::string("that") : "'" + extras.front() + "'";
+  return where + " takes no argument " + word + " on its own (a value goes after its option, as in --port 1)";
+}
+
+std::string AboutOption(const CLI::App& command, const CLI::Option& option, const CLI::ParseError& error) {
+  const std::string name = option.get_name();
+  const auto takes = Takes().find(&option);
+  if (takes == Takes().end() || takes->second.empty()) return name + " takes no value";
+  if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
+    return Where(command) + " needs " + name + ", which takes " + takes->second;
+  }
+  if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+    if (option.results().size() > 1 && option.get_expected_max() == 1) return Where(command) + " takes " + name + " once";
+    return name + " needs a value: " + takes->second;
+  }
+  return name + " takes " + takes->second;
+}
+
+}  // namespace
+
+CLI::Option* Described(CLI::Option* option, const OptionWords& words) {
+  if (*words.placeholder != '\0') option->type_name(words.placeholder);
+  Takes()[option] = words.takes;
+  return option;
+}
+
+CLI::Option* AddFlag(CLI::App& command, const OptionWords& words, bool& value) {
+  return Described(command.add_flag(words.names, value, words.help), words);
+}
+
+CLI::Validator InRange(double low, double high) { return CLI::Range(low, high).description(""); }
+
+void SetExamples(CLI::App& command, std::initializer_list<Example> examples) {
+  std::string footer = "Examples:\n";
+  for (const Example& example : examples) footer += std::string("  ") + example.command + "\n      " + example.what + "\n";
+  footer += "\nExit statuses: man hlx520-flash (EXIT STATUS).";
+  command.footer(footer);
+}
+
+std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App& command = Active(app);
+  const std::string message = error.what();
+  std::string sentence;
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+    sentence = Unexpected(command, message);
+  } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && message.rfind("A subcommand", 0) == 0) {
+    sentence = "name what to do: " + Subcommands(app) + " (hlx520-flash --help tells more)";
+  } else if (const CLI::Option* option = NamedOption(command, message)) {
+    sentence = AboutOption(command, *option, error);
+  } else {
+    // A refusal of a kind this program's options never meet; said as the parser says it, on one line.
+    sentence = message.substr(0, message.find('\n'));
+  }
+  return "hlx520-flash: " + sentence;
+}
+
+}  // namespace cli
