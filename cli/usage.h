@@ -21,10 +21,8 @@ inline constexpr char kPortTakes[] = "a COM number, a device path, usb:SERIAL or
 inline constexpr OptionWords kPort{"-p,--port", "PORT",
                                    "The radio's port: a COM number, a device path, usb:SERIAL or usb-path:LOCATION",
                                    kPortTakes};
-inline constexpr OptionWords kPorts{"-p,--port", "PORT",
-                                    "The radio's port: a COM number, a device path, usb:SERIAL or usb-path:LOCATION; "
-                                    "repeat it for each radio",
-                                    kPortTakes};
+// Repeated for several radios; the help shows that as "PORT ...".
+inline constexpr OptionWords kPorts = kPort;
 inline constexpr OptionWords kFile{"-f,--file", "FILE",
                                    "A firmware file (S-record or Intel HEX) to use instead of the embedded image",
                                    "the name of a firmware file"};
