@@ -108,13 +108,15 @@ class Station {
     }
     // The radio answered the wake-up; its serial, when the look could read it. One whose serial could not
     // be read is taken for the radio last handled, so that a radio failing the same way is not written
-    // over and over.
+    // over and over. A radio the image refuses was read whole (identify ends so with the model's status);
+    // its write fails with the model's cause.
     std::string serial;
     for (const std::string& line : loop_.ProbeLines(port)) {
       if (line.starts_with(kSerialLine)) serial = line.substr(kSerialLine.size());
     }
+    const bool read = end.exitStatus == kExitOk || end.exitStatus == kExitModel;
     Slot& slot = slots_[port];
-    if (slot.last && (*slot.last == serial || end.exitStatus != kExitOk)) {
+    if (slot.last && (*slot.last == serial || !read)) {
       if (!slot.toldStillThere) {
         slot.toldStillThere = true;
         const std::string who = serial.empty() ? "the radio" : serial;

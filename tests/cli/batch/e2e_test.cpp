@@ -546,3 +546,17 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   ASSERT_NE(lastWakeUp, std::string::npos) << simLog;
   EXPECT_EQ(simLog.find(" end ", simLog.find(" erase ", lastWakeUp)), std::string::npos) << simLog.substr(lastWakeUp);
 }
+
+// A look finds a radio the image refuses as a whole radio read (identify ends with the model's status): each
+// new one is written, and fails with its class, rather than taken for the radio before it.
+TEST_F(StationTest, EachRadioOfAnotherModelFailsAsModelInTurn) {
+  const fs::path control = dir_ / "control";
+  const std::string a = StartRadio({"--model", "PZR7190D", "--serial", "520000000011", "--control", control.string()});
+  StartFlash({"--port", a, "--yes", "--interval", "0.5", "--no-log"}, "station");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] FAIL 520000000011 model")) << Read(dir_ / "err");
+  Replace(control, "520000000012");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] FAIL 520000000012 model")) << Read(dir_ / "err");
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
+  EXPECT_NE(out_.find("0 written, 2 failed"), std::string::npos) << out_;
+}
