@@ -78,7 +78,7 @@ void RegisterIdentify(CLI::App& app, int& status) {
   // A station's look for a radio on its slot: one wake-up read per speed, so an empty slot is passed quickly.
   cmd->add_flag("--quick-wake", options->quickWake)->group("");
   SetExamples(*cmd, {{"hlx520-flash identify -p 1", "what the radio on port 1 holds, and whether the image fits it"},
-                     {"hlx520-flash identify -p /dev/ttyUSB0 --json", "the same as one JSON object, for a script"},
+                     {"hlx520-flash identify -p 2 --json", "the radio on port 2, as one JSON object for a script"},
                      {"hlx520-flash identify -p 1 -f release.mot", "whether this firmware file would accept the radio"}});
   cmd->callback([options, &status] {
     status = RunOnRadio(options->radio, "identify", [options](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {

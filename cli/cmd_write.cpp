@@ -176,7 +176,7 @@ void RegisterWrite(CLI::App& app, int& status) {
   CLI::Option* json = AddOption(*cmd, words::kJsonReport, several->json);
   log::AddLogOptions(*cmd, options->log);
   SetExamples(*cmd, {{"hlx520-flash write -p 1 -y", "write the embedded firmware into the radio on port 1, no question"},
-                     {"hlx520-flash write -p /dev/ttyUSB0 -f release.mot", "write a firmware file, asking first"},
+                     {"hlx520-flash write -p 2 -f release.mot", "write a firmware file into the radio on port 2, asking first"},
                      {"hlx520-flash write -y -r 1 --json batch.json -p 1 -p 2",
                       "two radios at once, each tried once more after a failure, with a report"}});
   cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
