@@ -222,7 +222,7 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
     l.text = what + ": an FTDI chip whose product id reads 0000 (its memory was overwritten), so no driver takes it";
     l.fix = "use it now with sudo modprobe ftdi_sio && echo 0403 0000 | sudo tee /sys/bus/usb-serial/drivers/ftdi_sio/new_id; "
             "for good, write product id 6001 back into its EEPROM (ftdi_eeprom) or replace the cable";
-  } else if (usbfs || !claims.empty()) {
+  } else if (usbfs) {
     l.text = what + ": taken by " + (claims.empty() ? std::string("a program through usbfs") : "brltty (" + claims.front()->file + ")") + ", so it has no port";
     l.fix = claims.empty() ? "close the program that holds the USB device, then plug the cable in again" : BrlttyFix(claims.front()->file);
   } else {
