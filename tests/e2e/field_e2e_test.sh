@@ -167,7 +167,9 @@ cause_case() {
   stop_sim
 }
 
-causes_no_syn() { cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)' --access-code 0x0001; }
+causes_no_syn() {
+  cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port /dev/pts/[0-9]*' --access-code 0x0001
+}
 causes_no_ack_after_switch() {
   cause_case 12 'SYN at 9600 but no ACK after the switch to 19200; no SYN at 19200, 4800, 2400, 1200, 38400, 57600' --silent-after 1
 }
@@ -293,7 +295,7 @@ identify_silent() {
   expect_status 12
   [ -z "$OUT" ] || fail "a silent radio printed facts: $OUT"
   expect_err "$GENERIC"
-  expect_last_err_line "hlx520-flash: no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)"
+  expect_last_err_line "hlx520-flash: no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port $PTY"
   stop_sim
 }
 
