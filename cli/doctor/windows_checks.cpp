@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/doctor/checks.h"
+#include "platform/windows_answers.h"
 
 namespace cli::doctor {
 namespace {
@@ -39,8 +40,11 @@ constexpr Problem kProblems[] = {
     {52, "Windows cannot verify the digital signature for the drivers required for this device", "install a signed driver from the adapter's maker"},
 };
 
+// A USB adapter left without a port is named by its ids.
+std::string Label(const WindowsPort& p) { return p.name.empty() ? "usb " + p.usbId : p.name; }
+
 Line Device(const WindowsPort& p) {
-  Line l{p.name, "device", Status::kOk, {}, {}};
+  Line l{Label(p), p.name.empty() ? "adapter" : "device", Status::kOk, {}, {}};
   const std::string chip = ChipName(p.usbId, "");
   const std::string what = (p.friendlyName.empty() ? p.name : p.friendlyName) +
                            (p.usbId.empty() ? "" : ", " + (chip.empty() ? std::string() : chip + " ") + p.usbId);
@@ -65,7 +69,7 @@ Line Device(const WindowsPort& p) {
 }
 
 Line Number(const WindowsPort& p) {
-  const int number = std::stoi(p.name.substr(3));
+  const int number = platform::windows::ComNumberOf(p.name);
   Line l{p.name, "number", Status::kOk, "the window lists it", {}};
   if (number <= kWindowPorts) return l;
   l.status = Status::kWarn;
@@ -112,13 +116,13 @@ std::vector<Line> CheckWindows(const platform::doctor::WindowsFacts& facts) {
   for (const WindowsPort& p : facts.ports) {
     const Line device = Device(p);
     lines.push_back(device);
-    if (device.status == Status::kFail) continue;
+    if (device.status == Status::kFail || p.name.empty()) continue;
     lines.push_back(Number(p));
     lines.push_back(Holder(p));
     if (p.latencyMs > 0) lines.push_back(Latency(p));
   }
   if (lines.empty()) {
-    lines.push_back({facts.portNamed ? "-" : "-", "ports", Status::kFail,
+    lines.push_back({"-", "ports", Status::kFail,
                      facts.portNamed ? "no such COM port" : "no COM port found",
                      "plug the cable in and look under Ports (COM & LPT) in Device Manager (devmgmt.msc)"});
   }
