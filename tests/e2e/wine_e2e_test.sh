@@ -3,7 +3,7 @@
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
 # a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
-# adapter's latency timer, a batch of two ports and a station.
+# adapter's latency timer, the doctor on that port, a batch of two ports and a station.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -125,6 +125,37 @@ case_ports_lists_com5() {
   grep -q '	latency timer 16 ms$' "$WORK/ports.out" || fail "ports does not show the latency timer: $(cat "$WORK/ports.out")"
   write_to_end 224
   expect_err "hlx520-flash: COM5: the USB adapter holds each answer up to 16 ms (its latency timer)"
+  expect_flash_is_image
+  wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
+}
+
+# doctor --port COM5: the port and its FTDI latency timer of 16 ms with the way to lower it (a warning, exit
+# 0); while a write has the port, the line that another program holds it, and exit 20.
+doctor() {
+  wine "$FLASH_EXE" doctor "$@" </dev/null >"$WORK/doctor.raw" 2>&1
+  STATUS=$?
+  tr -d '\r\0' <"$WORK/doctor.raw" >"$WORK/doctor.out"
+}
+case_doctor() {
+  wine reg add "$FTDI_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
+  wine reg add "$FTDI_KEY\Device Parameters" /v LatencyTimer /t REG_DWORD /d 16 /f >/dev/null 2>&1
+  start_sim --pace --flash-in "$BIN" || return
+  doctor --port COM5
+  [ "$STATUS" -eq 0 ] || fail "doctor ended with $STATUS: $(cat "$WORK/doctor.out")"
+  grep -q '^ok   COM5 device: ' "$WORK/doctor.out" || fail "no device line: $(cat "$WORK/doctor.out")"
+  grep -q '^ok   COM5 holders: no other program has it open$' "$WORK/doctor.out" || fail "no holders line: $(cat "$WORK/doctor.out")"
+  grep -q '^warn COM5 latency: latency timer 16 ms: .*; fix: COM5: .*LatencyTimer under HKEY_LOCAL_MACHINE' "$WORK/doctor.out" ||
+    fail "no latency line: $(cat "$WORK/doctor.out")"
+  wine "$FLASH_EXE" write --port "$PORT" --yes --quiet </dev/null >/dev/null 2>"$WORK/first.err" &
+  FLASH_PID=$!
+  await "$WORK/sim.log" " erase " || return
+  doctor -p COM5 --json
+  [ "$STATUS" -eq 20 ] || fail "doctor on a held port ended with $STATUS: $(cat "$WORK/doctor.out")"
+  grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another program' "$WORK/doctor.out" ||
+    fail "no held line: $(cat "$WORK/doctor.out")"
+  wait "$FLASH_PID"
+  FLASH_PID=
+  stop_sim
   expect_flash_is_image
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
 }

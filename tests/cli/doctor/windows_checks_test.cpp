@@ -28,6 +28,18 @@ WindowsPort Healthy() {
   return p;
 }
 
+// A device the configuration manager reports a problem code for; no COM name for an adapter without a port.
+WindowsPort WithProblem(const std::string& name, const std::string& friendlyName, const std::string& usbId,
+                        std::uint32_t code) {
+  WindowsPort p;
+  p.name = name;
+  p.friendlyName = friendlyName;
+  p.usbId = usbId;
+  p.hasProblem = true;
+  p.problemCode = code;
+  return p;
+}
+
 struct Case {
   const char* name;
   std::function<void(WindowsFacts&)> change;
@@ -43,14 +55,13 @@ const Case kCases[] = {
     {"healthy", [](WindowsFacts&) {}, 0, "", "", Status::kOk, "", ""},
     {"phased-out PL2303, code 10",
      [](WindowsFacts& f) {
-       f.ports[0] = {.name = "COM3", .friendlyName = "Prolific USB-to-Serial Comm Port (COM3)", .usbId = "067b:2303",
-                     .hasProblem = true, .problemCode = 10};
+       f.ports[0] = WithProblem("COM3", "Prolific USB-to-Serial Comm Port (COM3)", "067b:2303", 10);
      },
      20, "COM3", "device", Status::kFail, "PL2303 067b:2303: problem code 10, \"This device cannot start\" (an older PL2303",
      "replace the cable with one of a current chip"},
     {"a driver not installed, code 28, on an adapter with no port",
      [](WindowsFacts& f) {
-       f.ports.push_back({.friendlyName = "USB-Serial Controller", .usbId = "1a86:7523", .hasProblem = true, .problemCode = 28});
+       f.ports.push_back(WithProblem("", "USB-Serial Controller", "1a86:7523", 28));
      },
      20, "usb 1a86:7523", "adapter", Status::kFail, "problem code 28, \"The drivers for this device are not installed\"",
      "install the adapter maker's driver"},
