@@ -299,6 +299,19 @@ identify_silent() {
   stop_sim
 }
 
+# The doctor's --radio ends with identify's own look: the checks, then the radio's facts; nothing written.
+identify_through_doctor() {
+  start_sim --flash-in "$BIN" || return
+  flash doctor --port "$PTY" --radio
+  expect_status 0
+  grep -qx "ok   $PTY device: a pseudo-terminal (a simulator or another program's line), no adapter behind it" "$WORK/flash.out" ||
+    fail "no device line: $OUT"
+  grep -qx "model: PZR7190E" "$WORK/flash.out" || fail "no model line after the checks: $OUT"
+  stop_sim
+  expect_flash_is_image
+  expect_count " erase \| record \| check " 0
+}
+
 # --- trace: every exchange, plain; the records sent are the records info prints ---
 
 trace_records_equal_info() {
