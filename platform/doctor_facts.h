@@ -111,6 +111,7 @@ struct WindowsPort {
   bool hasProblem = false;   // the configuration manager reports a problem code
   std::uint32_t problemCode = 0;
   std::optional<std::uint32_t> openError;  // CreateFileW's error for a moment's open, 0 = opened; none = not tried
+  bool updaterHolds = false;               // another updater's claim on the port is there
   int latencyMs = 0;                       // an FTDI adapter's LatencyTimer, 0 when it has none
   std::string latencyAdvice;               // how to lower it, from the driver's registry key
 };

@@ -88,7 +88,8 @@ Line Holder(const WindowsPort& p) {
   }
   if (*p.openError == kAccessDenied || *p.openError == kSharingViolation) {
     l.status = Status::kFail;
-    l.text = "in use by another program (Windows does not say which)";
+    l.text = p.updaterHolds ? "in use by another updater (hlx520-flash or hlx520-updater)"
+                            : "in use by another program (Windows does not say which)";
     l.fix = "close the other program (a terminal, another updater, a modem or sync tool) before a write";
   } else {
     l.status = Status::kWarn;

@@ -63,8 +63,16 @@ void ForEachDevice(const GUID* cls, const wchar_t* enumerator, DWORD flags, Each
   ::SetupDiDestroyDeviceInfoList(set);
 }
 
-// Whether another program has the port: Windows lets one program open a COM port at a time.
-std::uint32_t OpenAnswer(const std::string& name) {
+// Whether another program has the port: Windows lets one program open a COM port at a time. An updater
+// that has it keeps a named mutex for it (the serial device's claim), looked at first: where the open is
+// not exclusive (Wine) only that tells.
+std::uint32_t OpenAnswer(const std::string& name, bool& updaterHolds) {
+  const HANDLE claim = ::OpenMutexW(SYNCHRONIZE, FALSE, WideOf("Global\\hlx520-serial-" + name).c_str());
+  updaterHolds = claim != nullptr;
+  if (claim != nullptr) {
+    ::CloseHandle(claim);
+    return ERROR_ACCESS_DENIED;
+  }
   const HANDLE h = ::CreateFileW(WideOf(windows::ComPath(windows::ComNumberOf(name))).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ::GetLastError();
@@ -104,7 +112,7 @@ WindowsFacts ReadWindowsFacts(const std::string& only) {
   facts.portNamed = !only.empty();
   for (auto& [number, port] : byNumber) {
     if (facts.portNamed && windows::ComNumberOf(only) != number) continue;
-    if (!port.hasProblem) port.openError = OpenAnswer(port.name);
+    if (!port.hasProblem) port.openError = OpenAnswer(port.name, port.updaterHolds);
     facts.ports.push_back(std::move(port));
   }
   if (facts.portNamed) return facts;

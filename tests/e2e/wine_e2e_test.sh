@@ -151,7 +151,7 @@ case_doctor() {
   await "$WORK/sim.log" " erase " || return
   doctor -p COM5 --json
   [ "$STATUS" -eq 20 ] || fail "doctor on a held port ended with $STATUS: $(cat "$WORK/doctor.out")"
-  grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another program' "$WORK/doctor.out" ||
+  grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another updater' "$WORK/doctor.out" ||
     fail "no held line: $(cat "$WORK/doctor.out")"
   wait "$FLASH_PID"
   FLASH_PID=

@@ -72,6 +72,12 @@ const Case kCases[] = {
     {"held by another program",
      [](WindowsFacts& f) { f.ports[0].openError = 5; },
      20, "COM5", "holders", Status::kFail, "in use by another program", "close the other program"},
+    {"held by another updater",
+     [](WindowsFacts& f) {
+       f.ports[0].openError = 5;
+       f.ports[0].updaterHolds = true;
+     },
+     20, "COM5", "holders", Status::kFail, "in use by another updater", "close the other program"},
     {"FTDI latency timer at 16 ms",
      [](WindowsFacts& f) {
        f.ports[0].latencyMs = 16;
