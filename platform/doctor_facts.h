@@ -28,6 +28,7 @@ struct FileFacts {
 
 // Who this process is, as the process table says (/proc/self/status) and the user and group files name it.
 struct Credentials {
+  bool known = false;  // the process table said who this is
   unsigned uid = 0;
   unsigned gid = 0;
   std::vector<unsigned> groups;  // the supplementary groups of this login session

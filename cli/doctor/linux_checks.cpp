@@ -49,8 +49,8 @@ unsigned BitsFor(const Credentials& c, const FileFacts& f) {
   return f.mode & 7;
 }
 
-bool MayReadWrite(const Credentials& c, const FileFacts& f) { return c.uid == 0 || (BitsFor(c, f) & 6) == 6; }
-bool MayWrite(const Credentials& c, const FileFacts& f) { return c.uid == 0 || (BitsFor(c, f) & 2) == 2; }
+bool MayReadWrite(const Credentials& c, const FileFacts& f) { return (c.known && c.uid == 0) || (BitsFor(c, f) & 6) == 6; }
+bool MayWrite(const Credentials& c, const FileFacts& f) { return (c.known && c.uid == 0) || (BitsFor(c, f) & 2) == 2; }
 
 std::string UserName(const Credentials& c) { return c.user.empty() ? "uid " + std::to_string(c.uid) : c.user; }
 
@@ -96,6 +96,12 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
   Line l{p.path, "permission", Status::kOk, {}, {}};
   const std::string owned = ModeText(f) + " " + (f.uid == 0 ? std::string("root") : std::to_string(f.uid)) + ":" +
                             GroupName(facts, f.gid);
+  if (!c.known) {
+    l.status = Status::kWarn;
+    l.text = owned + ", but whose process this is cannot be told: there is no proc/self/status under " + facts.root;
+    l.fix = "copy /proc/self/status of a shell of the user along with the other files";
+    return l;
+  }
   const bool allowed = MayReadWrite(c, f) || p.kernelAllows.value_or(false);
   if (allowed) {
     l.text = owned + ", " + UserName(c) + " may open it";

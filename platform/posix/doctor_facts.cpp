@@ -82,7 +82,10 @@ Credentials ReadCredentials(const fs::path& root) {
     std::istringstream in(line.substr(colon + 1));
     for (unsigned v = 0; in >> v;) values.push_back(v);
     // Effective ids decide what the process may open: the second of the four numbers.
-    if (key == "Uid" && values.size() > 1) c.uid = values[1];
+    if (key == "Uid" && values.size() > 1) {
+      c.known = true;
+      c.uid = values[1];
+    }
     if (key == "Gid" && values.size() > 1) c.gid = values[1];
     if (key == "Groups") c.groups = values;
   }

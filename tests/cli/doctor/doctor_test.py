@@ -95,6 +95,10 @@ def no_udev(m):
     m.remove("dev/serial")
 
 
+def no_process_table(m):
+    m.remove("proc/self")
+
+
 def regular_file(m):
     m.write("dev/ttyFAKE", "")
 
@@ -134,6 +138,8 @@ CASES = [
     ("latency timer this user may not lower", latency_16, None, 0,
      [("warn", USB0, "latency", r"latency timer 16 ms, and this user may not lower it", r'ATTR\{latency_timer\}="1"')]),
     ("latency timer a write lowers", latency_16_as_root, None, 0, []),
+    ("a copy without /proc/self/status", no_process_table, USB0, 0,
+     [("warn", USB0, "permission", r"cannot be told", r"/proc/self/status")]),
     ("the console", None, "/dev/console", 20,
      [("fail", "/dev/console", "device", r"the console or a virtual terminal", r"hlx520-flash ports")]),
     ("a file", regular_file, "/dev/ttyFAKE", 20, [("fail", "/dev/ttyFAKE", "device", r"a file, not a serial line", r".")]),
