@@ -130,7 +130,8 @@ case_ports_lists_com5() {
 }
 
 # doctor --port COM5: the port and its FTDI latency timer of 16 ms with the way to lower it (a warning, exit
-# 0); while a write has the port, the line that another program holds it, and exit 20.
+# 0); while a write waits at its question with the port open, the line that another updater holds it, and
+# exit 20.
 doctor() {
   wine "$FLASH_EXE" doctor "$@" </dev/null >"$WORK/doctor.raw" 2>&1
   STATUS=$?
@@ -139,24 +140,29 @@ doctor() {
 case_doctor() {
   wine reg add "$FTDI_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
   wine reg add "$FTDI_KEY\Device Parameters" /v LatencyTimer /t REG_DWORD /d 16 /f >/dev/null 2>&1
-  start_sim --pace --flash-in "$BIN" || return
+  start_sim --flash-in "$BIN" || return
   doctor --port COM5
   [ "$STATUS" -eq 0 ] || fail "doctor ended with $STATUS: $(cat "$WORK/doctor.out")"
   grep -q '^ok   COM5 device: ' "$WORK/doctor.out" || fail "no device line: $(cat "$WORK/doctor.out")"
   grep -q '^ok   COM5 holders: no other program has it open$' "$WORK/doctor.out" || fail "no holders line: $(cat "$WORK/doctor.out")"
   grep -q '^warn COM5 latency: latency timer 16 ms: .*; fix: COM5: .*LatencyTimer under HKEY_LOCAL_MACHINE' "$WORK/doctor.out" ||
     fail "no latency line: $(cat "$WORK/doctor.out")"
-  wine "$FLASH_EXE" write --port "$PORT" --yes --quiet </dev/null >/dev/null 2>"$WORK/first.err" &
+  mkfifo "$WORK/answer"
+  exec 3<>"$WORK/answer"
+  wine "$FLASH_EXE" write --port "$PORT" <"$WORK/answer" >/dev/null 2>"$WORK/first.err" &
   FLASH_PID=$!
-  await "$WORK/sim.log" " erase " || return
+  await "$WORK/first.err" "continue" || return
   doctor -p COM5 --json
   [ "$STATUS" -eq 20 ] || fail "doctor on a held port ended with $STATUS: $(cat "$WORK/doctor.out")"
   grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another updater' "$WORK/doctor.out" ||
     fail "no held line: $(cat "$WORK/doctor.out")"
+  echo n >&3
   wait "$FLASH_PID"
+  local first=$?
   FLASH_PID=
+  exec 3>&-
+  [ "$first" -eq 17 ] || fail "the write cancelled at its question ended with $first: $(cat "$WORK/first.err")"
   stop_sim
-  expect_flash_is_image
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
 }
 
