@@ -229,8 +229,13 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
     l.fix = "use it now with sudo modprobe ftdi_sio && echo 0403 0000 | sudo tee /sys/bus/usb-serial/drivers/ftdi_sio/new_id; "
             "for good, write product id 6001 back into its EEPROM (ftdi_eeprom) or replace the cable";
   } else if (usbfs) {
-    l.text = what + ": taken by " + (claims.empty() ? std::string("a program through usbfs") : "brltty (" + claims.front()->file + ")") + ", so it has no port";
-    l.fix = claims.empty() ? "close the program that holds the USB device, then plug the cable in again" : BrlttyFix(claims.front()->file);
+    const bool brltty = !claims.empty() || facts.brlttyRuns;
+    l.text = what + ": taken by " +
+             (!claims.empty() ? "brltty (" + claims.front()->file + ")" : brltty ? std::string("brltty, which runs") : std::string("a program through usbfs")) +
+             ", so it has no port";
+    l.fix = !claims.empty() ? BrlttyFix(claims.front()->file)
+            : brltty ? "if no braille display is used here, sudo apt-get remove brltty; else stop it, then plug the cable in again"
+                     : "close the program that holds the USB device, then plug the cable in again";
   } else {
     l.text = what + ": a serial adapter with no port: no driver is bound to it";
     const std::string chip = ChipName(ids, "");

@@ -242,6 +242,13 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
   if (tty->hasDevice) {
     const fs::path device(tty->devicePath);
     port.driver = LinkName(device / "driver");
+    // The serial core's own "port" and "ctrl" devices stand between a UART and its driver (serial8250, the
+    // PnP "serial"): the driver that says what the hardware is sits further up.
+    for (fs::path up = device.parent_path(); (port.driver == "port" || port.driver == "ctrl") && up != up.root_path();
+         up = up.parent_path()) {
+      std::error_code ec;
+      if (fs::exists(up / "driver", ec)) port.driver = LinkName(up / "driver");
+    }
     if (!tty->vendorId.empty()) ReadUsbSide(port, device);
     std::error_code ec;
     if (fs::exists(device / "latency_timer", ec)) {

@@ -117,7 +117,9 @@ WindowsFacts ReadWindowsFacts(const std::string& only) {
   }
   if (facts.portNamed) return facts;
   // A USB serial adapter whose driver is missing or failed has no port at all; its USB device says why.
-  ForEachDevice(nullptr, L"USB", DIGCF_ALLCLASSES, [&](HDEVINFO, SP_DEVINFO_DATA&, WindowsPort& found) {
+  // A Ports-class driver on the USB device itself (PL2303, CH340) is the COM port already named above.
+  ForEachDevice(nullptr, L"USB", DIGCF_ALLCLASSES, [&](HDEVINFO, SP_DEVINFO_DATA& device, WindowsPort& found) {
+    if (::IsEqualGUID(device.ClassGuid, GUID_DEVCLASS_PORTS)) return;
     if (found.hasProblem && SerialVendor(found.usbId)) facts.ports.push_back(std::move(found));
   });
   return facts;

@@ -17,7 +17,7 @@ import machine  # noqa: E402
 
 FLASH, SCHEMA, VALIDATOR = sys.argv[1:4]
 USB0 = "/dev/ttyUSB0"
-BOTH = "/dev/tty(USB0|S0)"  # the adapter and the on-board UART alike
+BOTH = "/dev/tty(USB0|S0|S1)"  # the adapter and the on-board UARTs alike
 
 
 def no_permission(m):
@@ -42,7 +42,7 @@ def modem_manager(m):
 
 def modem_manager_told(m):
     modem_manager(m)
-    for entry in ("c188:0", "c4:64"):
+    for entry in ("c188:0", "c4:64", "c4:65"):
         with open(m.path("run/udev/data/" + entry), "a") as f:
             f.write("E:ID_MM_DEVICE_IGNORE=1\n")
 
@@ -56,6 +56,12 @@ def brltty_claims_ch340(m):
 
 def brltty_took_it(m):
     m.usb_device("1-3", "1a86", "7523", maker="QinHeng", name="USB Serial", driver="usbfs")
+    m.process(733, "brltty")
+
+
+def brltty_runs_and_took_a_cp2102(m):
+    m.remove("usr/lib/udev/rules.d/85-brltty.rules")
+    m.usb_device("1-3", "10c4", "ea60", maker="Silicon Labs", name="CP2102", driver="usbfs")
     m.process(733, "brltty")
 
 
@@ -119,11 +125,13 @@ CASES = [
      [("fail", USB0, "holders", r"held by minicom \(pid 4711\)", r"close that program")]),
     ("ModemManager without the ignore tag", modem_manager, None, 20,
      [("fail", USB0, "ModemManager", r"running", r'ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6001", ENV\{ID_MM_DEVICE_IGNORE\}="1"'),
-      ("fail", "/dev/ttyS0", "ModemManager", r"running", r'KERNEL=="ttyS0", ENV\{ID_MM_DEVICE_IGNORE\}="1"')]),
+      ("fail", "/dev/ttyS[01]", "ModemManager", r"running", r'KERNEL=="ttyS[01]", ENV\{ID_MM_DEVICE_IGNORE\}="1"')]),
     ("brltty's rules claim 1a86:7523", brltty_claims_ch340, None, 20,
      [("fail", USB0, "brltty", r"85-brltty.rules claims 1a86:7523 adapters", r"apt-get remove brltty.*ln -s /dev/null /etc/udev/rules.d/85-brltty.rules")]),
     ("brltty took a CH340 adapter", brltty_took_it, None, 20,
      [("fail", "usb 1-3", "adapter", r"1a86:7523 .*taken by brltty", r"apt-get remove brltty")]),
+    ("brltty runs and took a CP2102 without a rule of its own", brltty_runs_and_took_a_cp2102, None, 20,
+     [("fail", "usb 1-3", "adapter", r"10c4:ea60 .*taken by brltty, which runs", r"apt-get remove brltty")]),
     ("FTDI product id 0000", ftdi_pid_0000, None, 20,
      [("fail", "usb 1-4", "adapter", r"0403:0000 .*product id reads 0000", r"new_id.*EEPROM")]),
     ("an adapter with no driver", no_driver, None, 20,
@@ -193,6 +201,9 @@ def check_case(work, name, change, port, status, wanted):
         device = [l for l in lines if l[1] == USB0 and l[2] == "device"]
         if not device or "FTDI 0403:6001" not in device[0][3] or "driver ftdi_sio" not in device[0][3]:
             problems.append(f"the adapter is not named: {device}")
+        for uart, driver in (("/dev/ttyS0", "serial8250"), ("/dev/ttyS1", "serial")):
+            if not any(l[1] == uart and l[2] == "device" and l[3] == f"16550 UART, driver {driver}" for l in lines):
+                problems.append(f"{uart} is not named a 16550 UART with the driver {driver}")
     if problems:
         return [f"{name}: " + "; ".join(problems) + "\n" + r.stdout + r.stderr]
     return []

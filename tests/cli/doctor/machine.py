@@ -110,6 +110,20 @@ class Machine:
         self.node(f"dev/{tty}", 4, 64 + minor)
         self.write(f"run/udev/data/c4:{64 + minor}", "E:DEVNAME=/dev/" + tty + "\n")
 
+    def pnp_uart(self, tty, minor):
+        """An on-board UART as kernels with the serial core's own devices show it: pnp 00:01 (driver
+        serial), its controller 00:01:0 (ctrl) and port 00:01:0.0 (port), the tty below the port."""
+        pnp = "sys/devices/pnp0/00:01"
+        for dev, bus, driver in ((pnp, "pnp", "serial"), (f"{pnp}/00:01:0", "serial-base", "ctrl"),
+                                 (f"{pnp}/00:01:0/00:01:0.0", "serial-base", "port")):
+            os.makedirs(self.path(f"sys/bus/{bus}/drivers/{driver}"), exist_ok=True)
+            self.link(f"{dev}/driver", f"sys/bus/{bus}/drivers/{driver}")
+            self.link(f"{dev}/subsystem", f"sys/bus/{bus}")
+        tty_dir = self.tty_class(tty, f"{pnp}/00:01:0/00:01:0.0", (4, 64 + minor))
+        self.write(f"{tty_dir}/type", "4\n")
+        self.node(f"dev/{tty}", 4, 64 + minor)
+        self.write(f"run/udev/data/c4:{64 + minor}", "E:DEVNAME=/dev/" + tty + "\n")
+
     def process(self, pid, comm, holds=None):
         self.write(f"proc/{pid}/comm", comm + "\n")
         self.write(f"proc/{pid}/cmdline", comm + "\0")
@@ -125,12 +139,13 @@ class Machine:
 
 
 def healthy(root):
-    """An FTDI adapter with a serial number and its latency timer at 1, an on-board UART, the console and a
+    """An FTDI adapter with a serial number and its latency timer at 1, two on-board UARTs, the console and a
     virtual terminal; the user in dialout in this session; udev running; brltty installed for other devices."""
     m = Machine(root)
     m.session()
     m.usb_serial("ttyUSB0", "1-1", 0)
     m.uart("ttyS0", 0)
+    m.pnp_uart("ttyS1", 1)
     m.tty_class("console", None, (5, 1))
     m.node("dev/console", 5, 1, gid=5, mode=0o600)
     m.tty_class("tty1", None, (4, 1))
