@@ -61,6 +61,9 @@ struct LinuxPort {
   std::optional<FileFacts> latencyTimer;  // the adapter's latency_timer attribute, when it has one
   int latencyMs = 0;
   std::vector<Holder> holders;
+  std::string lockFile;    // the uucp lock file that keeps the port (/run/lock/LCK..ttyUSB0), empty when none
+  int lockPid = 0;         // the pid it names, 0 when it names none (no regular file)
+  bool lockPidRuns = false;
   bool udevKnown = false;  // the udev database has an entry for the device
   std::map<std::string, std::string> udevProperties;
 };

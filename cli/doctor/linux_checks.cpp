@@ -129,8 +129,21 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
   return l;
 }
 
-Line Holders(const LinuxPort& p) {
-  Line l{p.path, "holders", Status::kOk, "no other program has it open", {}};
+Line Holders(const LinuxFacts& facts, const LinuxPort& p) {
+  // Other users' programs show in the process table only to root.
+  Line l{p.path, "holders", Status::kOk,
+         facts.credentials.uid == 0 ? "no other program has it open" : "no program this user may see has it open", {}};
+  if (p.holders.empty() && !p.lockFile.empty()) {
+    if (p.lockPid > 0 && !p.lockPidRuns) {
+      l.text += "; the lock file " + p.lockFile + " of pid " + std::to_string(p.lockPid) + " is stale, a write takes it over";
+      return l;
+    }
+    l.status = Status::kFail;
+    l.text = p.lockPid > 0 ? "the lock file " + p.lockFile + " names pid " + std::to_string(p.lockPid) + ", which runs"
+                           : "the lock file " + p.lockFile + " is no regular file, so its owner cannot be told";
+    l.fix = p.lockPid > 0 ? "end that program before a write" : "remove " + p.lockFile + " once no program uses the port";
+    return l;
+  }
   if (p.holders.empty()) return l;
   std::string who;
   for (const platform::Holder& h : p.holders) {
@@ -259,7 +272,7 @@ std::vector<Line> CheckLinux(const LinuxFacts& facts) {
     lines.push_back(device);
     if (device.status == Status::kFail || p.pseudoTerminal) continue;
     lines.push_back(Permission(facts, p));
-    lines.push_back(Holders(p));
+    lines.push_back(Holders(facts, p));
     lines.push_back(ModemManager(facts, p));
     if (!p.vendorId.empty()) {
       lines.push_back(Brltty(facts, p));

@@ -17,6 +17,7 @@
 #include "platform/port_list.h"
 #include "platform/posix/device_holders.h"
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/uucp_lock.h"
 
 namespace platform::doctor {
 namespace fs = std::filesystem;
@@ -257,6 +258,14 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
     }
   }
   if (port.node.isCharDevice) port.holders = FindHolders(node.string(), (root / "proc").string());
+  // The lock file a write honours, by the kernel's name of the device (every name of it locks as one).
+  const fs::path lock = root / fs::path(kDefaultLockDir).relative_path() / ("LCK.." + tty->name);
+  std::error_code lockEc;
+  if (fs::exists(fs::symlink_status(lock, lockEc))) {
+    port.lockFile = (fs::path(kDefaultLockDir) / lock.filename()).string();
+    port.lockPid = ReadLockPid(lock.string());
+    port.lockPidRuns = port.lockPid > 0 && fs::exists(root / "proc" / std::to_string(port.lockPid), lockEc);
+  }
   // The kernel's own answer speaks for this process only on this machine's own files: it also knows access
   // lists that the mode bits do not show.
   if (root == "/" && port.node.exists) port.kernelAllows = ::access(node.c_str(), R_OK | W_OK) == 0;

@@ -36,6 +36,15 @@ def held(m):
     m.process(4711, "minicom", holds="dev/ttyUSB0")
 
 
+def locked(m):
+    m.process(5120, "cu")
+    m.write("run/lock/LCK..ttyUSB0", "      5120\n")
+
+
+def stale_lock(m):
+    m.write("run/lock/LCK..ttyUSB0", "      5121\n")
+
+
 def modem_manager(m):
     m.process(812, "ModemManager")
 
@@ -123,6 +132,9 @@ CASES = [
      [("fail", BOTH, "permission", r"in the group dialout but not yet in this login session", r"log out and in again")]),
     ("held by another program", held, None, 20,
      [("fail", USB0, "holders", r"held by minicom \(pid 4711\)", r"close that program")]),
+    ("a lock file of a running program", locked, None, 20,
+     [("fail", USB0, "holders", r"the lock file /run/lock/LCK..ttyUSB0 names pid 5120, which runs", r"end that program")]),
+    ("a stale lock file", stale_lock, None, 0, []),
     ("ModemManager without the ignore tag", modem_manager, None, 20,
      [("fail", USB0, "ModemManager", r"running", r'ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6001", ENV\{ID_MM_DEVICE_IGNORE\}="1"'),
       ("fail", "/dev/ttyS[01]", "ModemManager", r"running", r'KERNEL=="ttyS[01]", ENV\{ID_MM_DEVICE_IGNORE\}="1"')]),
