@@ -83,7 +83,7 @@ Line Number(const WindowsPort& p) {
 Line Holder(const WindowsPort& p) {
   Line l{p.name, "holders", Status::kOk, "no other program has it open", {}};
   if (!p.openError || *p.openError == 0) {
-    if (!p.openError) l.text = "not looked at";
+    if (!p.openError) l.text = "not looked at (opening it would start a connection)";
     return l;
   }
   if (*p.openError == kAccessDenied || *p.openError == kSharingViolation) {

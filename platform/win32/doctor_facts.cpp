@@ -112,7 +112,9 @@ WindowsFacts ReadWindowsFacts(const std::string& only) {
   facts.portNamed = !only.empty();
   for (auto& [number, port] : byNumber) {
     if (facts.portNamed && windows::ComNumberOf(only) != number) continue;
-    if (!port.hasProblem) port.openError = OpenAnswer(port.name, port.updaterHolds);
+    // Opening a Bluetooth port starts a connection to the far device, which the doctor does not do.
+    const bool bluetooth = port.friendlyName.find("Bluetooth") != std::string::npos;
+    if (!port.hasProblem && !bluetooth) port.openError = OpenAnswer(port.name, port.updaterHolds);
     facts.ports.push_back(std::move(port));
   }
   if (facts.portNamed) return facts;
