@@ -360,7 +360,7 @@ small_versions() {
 small_unknown_subcommand() {
   flash frobnicate --port 1
   expect_status 2
-  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are identify, info, log, ports, station, write (--help tells more)"
+  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are doctor, identify, info, log, ports, station, write (--help tells more)"
 }
 
 small_no_usable_port() {
