@@ -7,24 +7,31 @@
 #include "platform/port_map.h"
 
 namespace cli::doctor {
+namespace {
+
+// The device a --port value names on the machine under root, as that machine names it; empty for a number
+// no port has.
+std::string DeviceOf(const std::string& port, const std::string& root) {
+  if (root == "/") return platform::PortPath(ResolvePort(port));
+  // Under another root a number counts among that machine's ports; a path is that machine's path.
+  if (port.find('/') != std::string::npos) return port;
+  const int number = ResolvePort(port);
+  const std::filesystem::path base(root);
+  platform::PortMap there((base / "sys/class/tty").string(), (base / "dev").string());
+  const std::string found = number != 0 ? there.PathOf(number) : std::string();
+  return found.empty() ? found : "/" + std::filesystem::path(found).lexically_relative(base).string();
+}
+
+}  // namespace
 
 Examination Examine(const std::string& port) {
   const std::string root = platform::doctor::SystemRoot();
-  std::string path;
-  if (!port.empty() && root == "/") {
-    path = platform::PortPath(ResolvePort(port));
-  } else if (!port.empty()) {
-    // Under another root a number counts among that machine's ports; a path is that machine's path.
-    const std::filesystem::path base(root);
-    const int number = port.find('/') == std::string::npos ? ResolvePort(port) : 0;
-    path = port;
-    if (number != 0) {
-      platform::PortMap there((base / "sys/class/tty").string(), (base / "dev").string());
-      const std::string found = there.PathOf(number);
-      path = found.empty() ? port : "/" + std::filesystem::path(found).lexically_relative(base).string();
-    }
+  const std::string path = port.empty() ? std::string() : DeviceOf(port, root);
+  if (!port.empty() && path.empty()) {
+    return {{{port, "device", Status::kFail, "no port has the number " + port + " now",
+              "plug the cable in, or run hlx520-flash ports for the numbers there are"}},
+            "linux", root, ""};
   }
-  if (!port.empty() && path.empty()) path = port;
   return {CheckLinux(platform::doctor::ReadLinuxFacts(root, path)), "linux", root, path};
 }
 

@@ -163,6 +163,8 @@ CASES = [
     ("the console", None, "/dev/console", 20,
      [("fail", "/dev/console", "device", r"the console or a virtual terminal", r"hlx520-flash ports")]),
     ("a file", regular_file, "/dev/ttyFAKE", 20, [("fail", "/dev/ttyFAKE", "device", r"a file, not a serial line", r".")]),
+    ("port 2 is the first on-board UART", None, "2", 0, []),
+    ("no port has the number", None, "9", 20, [("fail", "9", "device", r"no port has the number 9 now", r"hlx520-flash ports")]),
     ("no such device", None, "/dev/ttyUSB7", 20, [("fail", "/dev/ttyUSB7", "device", r"no such device", r"plug the cable in")]),
 ]
 
@@ -216,6 +218,9 @@ def check_case(work, name, change, port, status, wanted):
         for uart, driver in (("/dev/ttyS0", "serial8250"), ("/dev/ttyS1", "serial")):
             if not any(l[1] == uart and l[2] == "device" and l[3] == f"16550 UART, driver {driver}" for l in lines):
                 problems.append(f"{uart} is not named a 16550 UART with the driver {driver}")
+    # A number counts among the ports of the machine under the root: 1 the adapter, 2 the first UART.
+    if port == "2" and any(l[1] != "/dev/ttyS0" for l in lines):
+        problems.append("--port 2 is not /dev/ttyS0")
     if problems:
         return [f"{name}: " + "; ".join(problems) + "\n" + r.stdout + r.stderr]
     return []
