@@ -19,12 +19,6 @@
 namespace cli {
 namespace {
 
-struct IdentifyOptions {
-  RadioOptions radio;
-  bool json = false;
-  bool quickWake = false;
-};
-
 void PrintRadio(const update::IdentifyOutcome& outcome) {
   const update::RadioInfo& radio = outcome.radio;
   std::printf("model: %s\n", radio.model.c_str());
@@ -68,6 +62,22 @@ void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& ou
 
 }  // namespace
 
+int IdentifyRadio(const IdentifyOptions& options) {
+  return RunOnRadio(options.radio, "identify", [&options](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
+    if (options.quickWake) radio_link::TheLink().SetSynAttempts(1);
+    const update::IdentifyOutcome outcome = dlg.Identify();
+    RadioEnd end{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+    // A radio the image would refuse ends as a write's model check would end it.
+    if (outcome.succeeded && !outcome.imageAccepts) end = {radio_link::ERR_MODEL, false, false, outcome.imageRefusal};
+    if (options.json) {
+      PrintJson(options, outcome, end, firmware::VersionText(dlg.m_imageVersion));
+    } else if (outcome.succeeded) {
+      PrintRadio(outcome);
+    }
+    return end;
+  });
+}
+
 void RegisterIdentify(CLI::App& app, int& status) {
   auto options = std::make_shared<IdentifyOptions>();
   CLI::App* cmd = app.add_subcommand("identify",
@@ -80,21 +90,7 @@ void RegisterIdentify(CLI::App& app, int& status) {
   SetExamples(*cmd, {{"hlx520-flash identify -p 1", "what the radio on port 1 holds, and whether the image fits it"},
                      {"hlx520-flash identify -p 2 --json", "the radio on port 2, as one JSON object for a script"},
                      {"hlx520-flash identify -p 1 -f release.mot", "whether this firmware file would accept the radio"}});
-  cmd->callback([options, &status] {
-    status = RunOnRadio(options->radio, "identify", [options](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
-      if (options->quickWake) radio_link::TheLink().SetSynAttempts(1);
-      const update::IdentifyOutcome outcome = dlg.Identify();
-      RadioEnd end{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
-      // A radio the image would refuse ends as a write's model check would end it.
-      if (outcome.succeeded && !outcome.imageAccepts) end = {radio_link::ERR_MODEL, false, false, outcome.imageRefusal};
-      if (options->json) {
-        PrintJson(*options, outcome, end, firmware::VersionText(dlg.m_imageVersion));
-      } else if (outcome.succeeded) {
-        PrintRadio(outcome);
-      }
-      return end;
-    });
-  });
+  cmd->callback([options, &status] { status = IdentifyRadio(*options); });
 }
 
 }  // namespace cli

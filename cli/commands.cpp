@@ -6,6 +6,7 @@ namespace cli {
 
 void RegisterCommands(CLI::App& app, int& status) {
   app.get_formatter()->column_width(34);  // room for "-p,--port PORT ... REQUIRED" beside its help
+  RegisterDoctor(app, status);
   RegisterIdentify(app, status);
   RegisterInfo(app, status);
   RegisterLog(app, status);

@@ -27,11 +27,17 @@ void ReportFileProblem(const std::string& path, const std::string& problem);
 // Every subcommand, in the order --help lists them; a new one is registered here. Each Register* declares
 // its options with the words of cli/usage.h and ends its help with SetExamples.
 void RegisterCommands(CLI::App& app, int& status);
+
+void RegisterDoctor(CLI::App& app, int& status);
 void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterLog(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
 void RegisterStation(CLI::App& app, int& status);
 void RegisterWrite(CLI::App& app, int& status);
+
+struct IdentifyOptions;
+// identify's whole run on the port of `options` (the doctor's --radio ends with it); returns the exit status.
+int IdentifyRadio(const IdentifyOptions& options);
 
 }  // namespace cli

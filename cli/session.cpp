@@ -57,7 +57,14 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     return kExitInvalidImage;
   }
   if (!end) return kExitFailedWithoutCode;
-  return session.Conclude(end->result, end->succeeded, end->interrupted, end->cause);
+  return session.Conclude(end->result, end->succeeded, end->interrupted, WithDoctorPointer(*end, options.port));
+}
+
+std::string WithDoctorPointer(const RadioEnd& end, const std::string& port) {
+  // A radio that answers at no speed is most often a cable, driver or system problem, which the doctor names.
+  const bool noAnswer = !end.succeeded && !end.interrupted && end.result == radio_link::ERR_SYNC &&
+                        end.cause.rfind("no SYN at any speed", 0) == 0;
+  return noAnswer ? end.cause + "; look for the cause with hlx520-flash doctor --port " + port : end.cause;
 }
 
 void ReportFileProblem(const std::string& path, const std::string& problem) {

@@ -32,6 +32,13 @@ struct RadioOptions {
   std::string logPath;  // the service log this command appends to, checked as an output like --trace
   bool boxesReported = false;  // a batch child: its boxes go to the parent on the report pipe, not to stderr
 };
+
+// identify's options: the radio's, and how it reports.
+struct IdentifyOptions {
+  RadioOptions radio;
+  bool json = false;
+  bool quickWake = false;  // one wake-up read per speed, for a station's look at an empty slot
+};
 // --port (unless the command adds its own), --file, --plain, --stop-bits, --quiet and --trace, whose words
 // say whether it names a file or a folder here.
 void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort = true,
@@ -50,6 +57,9 @@ struct RadioEnd {
 // cause line and returns the exit status.
 int RunOnRadio(const RadioOptions& options, const std::string& command,
                const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work);
+
+// The cause line's text: a radio that never answered also points to hlx520-flash doctor --port <port>.
+std::string WithDoctorPointer(const RadioEnd& end, const std::string& port);
 
 // The exit status of a write or identify that ended so.
 int ExitStatusOf(int result, bool succeeded, bool interrupted);

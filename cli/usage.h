@@ -81,6 +81,8 @@ inline constexpr OptionWords kSince{"--since", "DATE",
                                     "a date as YYYY-MM-DD, a UTC time after it, or today"};
 inline constexpr OptionWords kFailed{"--failed", "", "Only radios that were not written", ""};
 inline constexpr OptionWords kCsv{"--csv", "", "Comma-separated values with a header row, every field whole", ""};
+inline constexpr OptionWords kRadio{"--radio", "",
+                                    "Then read the radio on --port as identify does (changes nothing)", ""};
 }  // namespace words
 
 // Adds the option with its words; what its value must be is kept for the usage error of a wrong value.

@@ -28,7 +28,7 @@ mkdir "$work/fw-old"
 
 # words (separated by |; the last one is being completed)      expected candidates (space separated)
 cases=(
-  "hlx520-flash|"                                              "identify info log ports station write"
+  "hlx520-flash|"                                              "doctor identify info log ports station write"
   "hlx520-flash|wr"                                            "write"
   "hlx520-flash|--"                                            "--help --version"
   "hlx520-flash|write|--st"                                    "--stop-bits"
@@ -47,6 +47,8 @@ cases=(
   "hlx520-flash|identify|-f|$work/fw."                         "$work/fw.hex $work/fw.mot"
   "hlx520-flash|write|-p|1|-t|$work/no"                        "$work/notes.txt"
   "hlx520-flash|write|-r|"                                     ""
+  "hlx520-flash|doctor|-p|2"                                   "2 20"
+  "hlx520-flash|doctor|--json|--r"                             "--radio"
 )
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   IFS='|' read -r -a words <<<"${cases[i]}"
