@@ -110,15 +110,16 @@ class TraceInFolder {
     return path_;
   }
   void Name(const std::string& serial) const {
-    const std::filesystem::path named = dir_ / (stem_ + "-" + (serial.empty() ? "unknown" : FilePart(serial)) + "-" + time_ + ".trace");
+    const std::filesystem::path named = dir_ / (stem_ + "-" + (serial.empty() ? "unknown" : FilePart(serial, false)) + "-" + time_ + ".trace");
     if (!path_.empty()) RenameNoReplace(path_, named.string());
   }
 
  private:
-  // The last part of a device path, or a COM number as COMn; nothing that would leave the folder.
-  static std::string FilePart(const std::string& text) {
+  // The last part of a device path, or a COM number as COMn (a serial of digits stays as it is); nothing
+  // that would leave the folder.
+  static std::string FilePart(const std::string& text, bool port = true) {
     std::string part = std::filesystem::path(text).filename().string();
-    if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
+    if (port && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
     for (char& c : part) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     }

@@ -13,6 +13,16 @@
 #include "platform/posix/unique_fd.h"
 
 namespace cli {
+namespace {
+
+// The mode a file created by open() with 0666 would get.
+mode_t CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
   std::string temp = path + ".tmp-XXXXXX";
@@ -28,9 +38,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     error = "cannot write " + path + ".tmp-XXXXXX: " + std::strerror(errno);
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd.Get(), 0666 & ~mask) != 0) return fail(temp);
+  if (::fchmod(fd.Get(), CreatedMode()) != 0) return fail(temp);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
@@ -109,7 +117,7 @@ std::string CreateUniqueFile(const std::string& dir, const std::string& stem, co
   // mkostemps picks the name and creates it with O_EXCL: a link or file planted under any name is never
   // opened.
   const platform::UniqueFd fd(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
-  if (!fd.Valid()) {
+  if (!fd.Valid() || ::fchmod(fd.Get(), CreatedMode()) != 0) {
     error = std::strerror(errno);
     return {};
   }
