@@ -114,9 +114,9 @@ TEST_F(LogFileTest, AFileInASetGidFolderTakesRecordsFromEveryoneInItsGroup) {
   EXPECT_EQ(st.st_uid, test_support::kStrangerId);
 }
 
-// A record cut short by the file-size limit is taken back; a fragment a killed writer left is ended with a
-// newline before the next record. Either way the good records that follow are read whole.
-TEST_F(LogFileTest, ACutOrTornLineNeverTakesTheNextRecordWithIt) {
+// A record cut short by the file-size limit (as `ulimit -f` sets it) is taken back, and the good records
+// that follow are read whole. (A fragment a killed writer left: tests/cli/log/log_append_test.cpp.)
+TEST_F(LogFileTest, ARecordCutByTheFileSizeLimitIsTakenBack) {
   const fs::path log = dir_ / "log.jsonl";
   ASSERT_TRUE(Append(log, Line("before")));
   const pid_t child = ::fork();
@@ -129,15 +129,13 @@ TEST_F(LogFileTest, ACutOrTornLineNeverTakesTheNextRecordWithIt) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut record is reported as not written";
   for (const char* serial : {"after-1", "after-2"}) ASSERT_TRUE(Append(log, Line(serial)));
-  std::ofstream(log, std::ios::app | std::ios::binary) << Line("killed").substr(0, 50);
-  ASSERT_TRUE(Append(log, Line("after-3")));
 
   const std::string text = Read(log);
   const cli::log::LogRead read = cli::log::ReadRecords(text);
   std::vector<std::string> serials;
   for (const ServiceRecord& r : read.records) serials.push_back(r.serial);
-  EXPECT_EQ(serials, (std::vector<std::string>{"before", "after-1", "after-2", "after-3"})) << text;
-  EXPECT_EQ(read.skipped, 1u) << "only the killed writer's fragment, on a line of its own:\n" << text;
+  EXPECT_EQ(serials, (std::vector<std::string>{"before", "after-1", "after-2"})) << text;
+  EXPECT_EQ(read.skipped, 0u) << "the cut record was taken back:\n" << text;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_EQ(line.find("{\"time\"", 1), std::string::npos) << "a record after a fragment on its line: " << line;
