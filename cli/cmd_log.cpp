@@ -55,13 +55,13 @@ bool ExistingDate(const std::string& since) {
   std::size_t at = 0;
   for (const int limit : limits) {
     int value = 0;
-    if (time.size() == at && at > 0) return true;
     if (time.size() < at + 3 || time[at] != (at == 0 ? 'T' : ':') || !Digits(time, at + 1, 2, value) || value >= limit) {
       return false;
     }
     at += 3;
+    if (time.size() == at) return true;
   }
-  return time.size() == at;
+  return false;
 }
 
 // The log files to read: the one named, or every month's file of the folder, oldest first. False when the
@@ -70,7 +70,10 @@ bool LogFiles(const std::string& option, std::vector<std::filesystem::path>& fil
   const std::string one = log::LogPathFor(option, false, "0000-00");
   std::filesystem::path dir = std::filesystem::path(one).parent_path();
   std::error_code ec;
-  if (one.empty()) return false;  // neither HOME nor XDG_STATE_HOME says where the default is
+  if (one.empty()) {
+    where = "$XDG_STATE_HOME/hlx520/";  // neither it nor HOME is set
+    return false;
+  }
   if (std::filesystem::path(one).filename() != "0000-00.jsonl") {
     files = {one};
     return true;
