@@ -81,6 +81,13 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  // The log's folder may be a link of this user's (or root's), never one another user made: one planted under
+  // the folder's name in a shared place would take the record elsewhere.
+  struct stat folder{};
+  if (!parent.empty() && ::lstat(parent.c_str(), &folder) == 0 && S_ISLNK(folder.st_mode) && folder.st_uid != ::geteuid() &&
+      folder.st_uid != 0) {
+    return error = "cannot open the service log " + path + ": its folder is a link another user made", false;
+  }
   bool created = false, readable = false;
   const platform::UniqueFd fd = OpenLog(path, created, readable);
   if (!fd.Valid()) {

@@ -61,8 +61,8 @@ class LogFileTest : public ::testing::Test {
   fs::path dir_;
 };
 
-// A link named after the month's log, planted by another user where the log goes: the record is refused
-// with the reason, and the file the link leads to is untouched.
+// A link named after the month's log, planted by another user where the log goes (or under the name of the
+// log's folder): the record is refused with the reason, and what the link leads to is untouched.
 TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
   if (const std::string why = test_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
   const fs::path shared = test_support::SharedFolder(dir_, "shared");
@@ -71,19 +71,32 @@ TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
   ::unsetenv("HLX520_LOG");
   const std::string viaState = cli::log::LogPathFor("", false, "2026-12");
   const std::string victim = (dir_ / "victim").string();
+  const fs::path rootsFolder = dir_ / "roots";
+  fs::create_directory(rootsFolder);
+  const fs::path linkedState = test_support::SharedFolder(dir_, "linked-state");
   ASSERT_TRUE(test_support::AsAnotherUser([&] {
     std::error_code ec;
     fs::create_directory(state / "hlx520", ec);
     fs::create_symlink(victim, shared / "2026-12.jsonl", ec);
     fs::create_symlink(victim, viaState, ec);
+    fs::create_directory_symlink(rootsFolder, linkedState / "hlx520", ec);
     return !ec;
   }));
-  for (const std::string& path : {(shared / "2026-12.jsonl").string(), viaState}) {
+  const struct {
+    std::string path;
+    std::string why;
+  } cases[] = {
+      {(shared / "2026-12.jsonl").string(), "a symbolic link"},
+      {viaState, "a symbolic link"},
+      {(linkedState / "hlx520" / "2026-12.jsonl").string(), "its folder is a link another user made"},
+  };
+  for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(cli::log::AppendRecord(path, Line("1"), error)) << path;
-    EXPECT_EQ(error, "cannot open the service log " + path + ": a symbolic link");
+    EXPECT_FALSE(cli::log::AppendRecord(c.path, Line("1"), error)) << c.path;
+    EXPECT_EQ(error, "cannot open the service log " + c.path + ": " + c.why);
   }
   EXPECT_EQ(Read(victim), "root's file\n");
+  EXPECT_TRUE(fs::is_empty(rootsFolder)) << "nothing made in root's folder";
 }
 
 // A shared folder (set-gid, its group the writers'): the month's file another user created takes this
