@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "cli/log/log_file.h"
 #include "cli/log/log_options.h"
 #include "cli/commands.h"
+#include "cli/files.h"
 #include "cli/port_option.h"
 #include "cli/session.h"
 #include "cli/usage.h"
@@ -93,26 +95,32 @@ log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_Up
   return r;
 }
 
-// A batch child's trace in the batch's folder: written as <port>-<time>.trace while the radio is unknown,
-// then named <port>-<serial>-<time>.trace once the Write is over, so a shop finds a radio's trace by its serial.
+// A batch child's trace in the batch's folder: written as <port>-<time>-<random>.trace while the radio is
+// unknown, then named <port>-<serial>-<time>.trace once the Write is over, so a shop finds a radio's trace by
+// its serial. The folder may be shared: the first name cannot be guessed and is created new, and the last
+// one never replaces a file or a link already there (the trace then keeps its first name).
 class TraceInFolder {
  public:
   TraceInFolder(const std::string& dir, const std::string& port) : dir_(dir), stem_(FilePart(port)) {
     time_ = log::UtcNow();
     std::replace(time_.begin(), time_.end(), ':', '-');
   }
-  std::string OpenPath() const { return (dir_ / (stem_ + "-" + time_ + ".trace")).string(); }
+  // Creates the trace's file; its path, or empty with the reason in error.
+  std::string Create(std::string& error) {
+    path_ = CreateUniqueFile(dir_.string(), stem_ + "-" + time_, ".trace", error);
+    return path_;
+  }
   void Name(const std::string& serial) const {
-    std::error_code ec;
-    const std::filesystem::path named = dir_ / (stem_ + "-" + (serial.empty() ? "unknown" : FilePart(serial)) + "-" + time_ + ".trace");
-    if (!std::filesystem::exists(named, ec)) std::filesystem::rename(OpenPath(), named, ec);
+    const std::filesystem::path named = dir_ / (stem_ + "-" + (serial.empty() ? "unknown" : FilePart(serial, false)) + "-" + time_ + ".trace");
+    if (!path_.empty()) RenameNoReplace(path_, named.string());
   }
 
  private:
-  // The last part of a device path, or a COM number as COMn; nothing that would leave the folder.
-  static std::string FilePart(const std::string& text) {
+  // The last part of a device path, or a COM number as COMn (a serial of digits stays as it is); nothing
+  // that would leave the folder.
+  static std::string FilePart(const std::string& text, bool port = true) {
     std::string part = std::filesystem::path(text).filename().string();
-    if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
+    if (port && !part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
     for (char& c : part) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     }
@@ -122,6 +130,7 @@ class TraceInFolder {
   std::filesystem::path dir_;
   std::string stem_;
   std::string time_;
+  std::string path_;
 };
 
 // report: the pipe of a batch child, or null for a write on its own.
@@ -200,7 +209,16 @@ void RegisterWrite(CLI::App& app, int& status) {
     std::optional<TraceInFolder> trace;
     if (report && !options->radio.session.trace.empty()) {
       trace.emplace(options->radio.session.trace, options->radio.port);
-      options->radio.session.trace = trace->OpenPath();
+      std::string error;
+      const std::string path = trace->Create(error);
+      if (path.empty()) {
+        std::fprintf(stderr, "hlx520-flash: cannot write a trace in %s: %s\n", options->radio.session.trace.c_str(),
+                     error.c_str());
+        status = kExitUsage;
+        report->Exit(status);
+        return;
+      }
+      options->radio.session.trace = path;
     }
     options->radio.logPath = log::LogPathOf(options->log);
     std::string serial;

@@ -3,8 +3,10 @@
 // leads to.
 #pragma once
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -24,9 +26,26 @@ struct FileFacts {
 // followLinks: look at what a symbolic link leads to, else at the link itself.
 FileFacts FactsOf(const std::string& path, bool followLinks);
 
-// Creates or truncates path for writing in place, without waiting on a FIFO or taking a device; null with
-// the reason in error ("not a regular file") when it cannot.
+// Creates path for writing in place, or truncates it when it is already this user's own regular file,
+// without following a symbolic link, waiting on a FIFO or taking a device; a file another user put there,
+// or one with a second name (a hard link), is never truncated. Null with the reason in error ("not a
+// regular file", "a symbolic link", "belongs to another user") when it cannot.
 std::FILE* OpenRegularForWriting(const std::string& path, std::string& error);
+
+// Creates a new empty file dir/<stem>-<random><suffix> that did not exist, so that no name planted
+// beforehand is ever opened; its path, or empty with the reason in error.
+std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
+                             std::string& error);
+// Renames from to to unless to exists (a file or a link someone put there is left as it is); false when
+// it did not rename.
+bool RenameNoReplace(const std::string& from, const std::string& to);
+
+// Why a file could not be read whole.
+enum class ReadProblem { kNone, kMissing, kNotRegular, kLink, kOther };
+// Reads a regular file in blocks of blockBytes handed to sink as they come, without waiting on a FIFO or
+// taking a device; followLinks false refuses a path that is itself a symbolic link. The reason in error.
+ReadProblem ReadRegularBlocks(const std::string& path, bool followLinks, std::size_t blockBytes,
+                              const std::function<void(std::string_view)>& sink, std::string& error);
 
 // A copy of a regular file in a folder of its own that only this user may enter, removed with the object:
 // every reader of the copy gets the bytes read once, whatever happens to the original meanwhile.

@@ -11,8 +11,10 @@ bool SameFile(const FileFacts& a, const FileFacts& b) {
   return a.exists && b.exists && a.device == b.device && a.inode == b.inode;
 }
 
+// The name itself is looked at, never what a link leads to: an output is opened without following a link
+// (one planted in a shared folder would take root's writes elsewhere), so a link is refused here already.
 std::string OutputProblem(const NamedPath& output) {
-  const FileFacts here = FactsOf(output.path, !output.replaced);
+  const FileFacts here = FactsOf(output.path, false);
   if (here.link) return output.option + " " + output.path + ": a symbolic link; give the file it leads to";
   if (here.exists && !here.regular) return output.option + " " + output.path + ": not a regular file";
   if (output.replaced) {

@@ -11,8 +11,9 @@ namespace cli {
 struct NamedPath {
   std::string option;  // "--file", "--port", "--trace", "--json"
   std::string path;
-  // An output that is replaced by renaming a new file over it (--json) rather than written in place:
-  // a symbolic link is refused, since renaming over it would replace the link and not its file.
+  // An output that is replaced by renaming a new file over it (--json) rather than written in place; its
+  // folder must take new files. A symbolic link is refused for every output: renaming over it would
+  // replace the link and not its file, and writing in place never follows one.
   bool replaced = false;
 };
 

@@ -2,6 +2,8 @@
 // have it after years of writes, then times the program answering "when was this radio last written"
 // (--serial), "which radios failed since this day" (--failed --since) and the whole log as CSV.
 // Usage: hlx520-log-bench [RECORDS]
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,7 +48,8 @@ double Run(const std::string& args, const std::string& log) {
   const auto start = std::chrono::steady_clock::now();
   const int status = std::system(command.c_str());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  if (status != 0) std::fprintf(stderr, "log-bench: '%s' ended with %d\n", command.c_str(), status);
+  // 1 is a query that matched nothing, as with few records.
+  if (status != 0 && !(WIFEXITED(status) && WEXITSTATUS(status) == 1)) std::fprintf(stderr, "log-bench: '%s' ended with %d\n", command.c_str(), status);
   return seconds;
 }
 
@@ -54,7 +57,13 @@ double Run(const std::string& args, const std::string& log) {
 
 int main(int argc, char** argv) {
   const int records = argc > 1 ? std::atoi(argv[1]) : 100000;
-  const std::filesystem::path log = std::filesystem::temp_directory_path() / "hlx520-log-bench.jsonl";
+  // A folder of its own, made new, so that no link planted under a fixed name in /tmp is written through.
+  std::string folder = (std::filesystem::temp_directory_path() / "hlx520-log-bench.XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) {
+    std::perror("log-bench: mkdtemp");
+    return 1;
+  }
+  const std::filesystem::path log = std::filesystem::path(folder) / "service.jsonl";
   {
     std::ofstream out(log, std::ios::binary | std::ios::trunc);
     for (int i = 0; i < records; ++i) out << cli::log::ToLine(Record(i));
@@ -70,6 +79,6 @@ int main(int argc, char** argv) {
       {"every record as CSV (--csv)", "--csv"},
   };
   for (const auto& q : queries) std::printf("%-40s %6.3f s\n", q.what, Run(q.args, log.string()));
-  std::filesystem::remove(log);
+  std::filesystem::remove_all(folder);
   return 0;
 }

@@ -135,6 +135,11 @@ bool LogScan::MayMatch(std::string_view line) const {
 }
 
 void LogScan::Line(std::string_view line) {
+  // A record only ever begins a line: another beginning further on follows a fragment that a writer killed
+  // mid-line left without its newline, and the fragment alone is skipped.
+  for (std::size_t next; (next = line.find(kTimeHead, 1)) != std::string_view::npos; line.remove_prefix(next)) {
+    ++skipped_;
+  }
   if (line.empty() || !MayMatch(line)) return;
   if (!ReadLine(line, record_)) {
     ++skipped_;
@@ -146,14 +151,23 @@ void LogScan::Line(std::string_view line) {
 void LogScan::Feed(std::string_view block) {
   while (!block.empty()) {
     const std::size_t end = block.find('\n');
+    const std::string_view piece = block.substr(0, end);
+    // A line past the limit is dropped as it comes, up to its end.
+    if (!overlong_ && partial_.size() + piece.size() > kMaxLineBytes) {
+      overlong_ = true;
+      std::string().swap(partial_);
+    }
     if (end == std::string_view::npos) {
-      partial_.append(block);
+      if (!overlong_) partial_.append(piece);
       return;
     }
-    if (partial_.empty()) {
-      Line(block.substr(0, end));
+    if (overlong_) {
+      ++tooLong_;
+      overlong_ = false;
+    } else if (partial_.empty()) {
+      Line(piece);
     } else {
-      partial_.append(block.substr(0, end));
+      partial_.append(piece);
       Line(partial_);
       partial_.clear();
     }
@@ -162,7 +176,9 @@ void LogScan::Feed(std::string_view block) {
 }
 
 void LogScan::End() {
+  if (overlong_) ++tooLong_;
   if (!partial_.empty()) ++skipped_;
+  overlong_ = false;
   partial_.clear();
 }
 
@@ -172,6 +188,7 @@ LogRead ReadMatching(std::string_view text, const Query& query) {
   scan.Feed(text);
   scan.End();
   read.skipped = scan.Skipped();
+  read.tooLong = scan.TooLong();
   return read;
 }
 
@@ -184,7 +201,8 @@ bool Matches(const ServiceRecord& r, const Query& q) {
 
 void AppendTableLine(std::string& out, const ServiceRecord& r) {
   const std::size_t start = out.size();
-  const auto orDash = [](const std::string& text) -> std::string_view { return text.empty() ? "-" : text; };
+  // Both arms are views, so neither makes a temporary string that the view would outlive.
+  const auto orDash = [](const std::string& text) { return text.empty() ? std::string_view("-") : std::string_view(text); };
   out.append(r.time).append("  ").append(r.slot).append("  ").append(orDash(r.model)).append("  ");
   out.append(orDash(r.serial)).append("  ").append(orDash(r.versionBefore)).append(" -> ");
   out.append(orDash(r.versionAfter)).append("  image ").append(r.imageVersion).append(" ");
@@ -208,10 +226,11 @@ std::string CsvHeader() {
 void AppendCsvLine(std::string& out, const ServiceRecord& r) {
   for (const TextField& f : kTextFields) {
     const std::string& text = r.*f.member;
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
       out.append(text);
     } else {
-      out += '"';
+      out.append(formula ? "\"'" : "\"");
       for (const char c : text) c == '"' ? out.append("\"\"") : out.append(1, c);
       out += '"';
     }

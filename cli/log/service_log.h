@@ -1,7 +1,8 @@
 // The service log: one JSON line per radio written (single, batch or station), appended and never
 // rewritten, so a shop can answer "when was this radio last written, and with what" and "which radios
 // failed today". A line is written whole by one write call under an exclusive lock and synced; a reader
-// skips a torn last line (a crash mid-write) and says so, never failing on it.
+// skips a torn line (a writer killed mid-line, a disk that filled) and says so, never failing on it, and
+// never lets a torn line take the next record with it.
 #pragma once
 #include <cstddef>
 #include <functional>
@@ -47,6 +48,7 @@ bool ReadLine(std::string_view line, ServiceRecord& record);
 struct LogRead {
   std::vector<ServiceRecord> records;
   std::size_t skipped = 0;  // lines that were not records, a torn last line among them
+  std::size_t tooLong = 0;  // lines longer than LogScan::kMaxLineBytes
 };
 // Every record of a log's text, in the order written.
 LogRead ReadRecords(std::string_view text);
@@ -71,6 +73,10 @@ class LogScan {
   void End();
   // Lines looked at that are not records, and a torn last line.
   std::size_t Skipped() const { return skipped_; }
+  // Lines longer than kMaxLineBytes, passed over without being kept, so that a file with no newline (or
+  // a device) cannot take the memory.
+  std::size_t TooLong() const { return tooLong_; }
+  static constexpr std::size_t kMaxLineBytes = 1 << 20;
 
  private:
   bool MayMatch(std::string_view line) const;
@@ -82,15 +88,18 @@ class LogScan {
   std::boyer_moore_horspool_searcher<std::string::const_iterator> serialSearch_;
   std::boyer_moore_horspool_searcher<std::string_view::const_iterator> writtenSearch_;
   std::string partial_;  // a line begun in one block and ended in a later one
+  bool overlong_ = false;  // the line being read is past kMaxLineBytes: its bytes are dropped up to its end
   ServiceRecord record_;
   std::size_t skipped_ = 0;
+  std::size_t tooLong_ = 0;
 };
 
 // The records of a log's text that match, as LogScan finds them.
 LogRead ReadMatching(std::string_view text, const Query& query);
 
 // The records as an operator reads them (one aligned line each) or as CSV with a header row; the Append
-// forms add one record's line.
+// forms add one record's line. A CSV cell that a spreadsheet would take for a formula (one beginning with
+// =, +, -, @, a tab or a CR) starts with a ' so that it stays text.
 void AppendTableLine(std::string& out, const ServiceRecord& record);
 std::string CsvHeader();
 void AppendCsvLine(std::string& out, const ServiceRecord& record);

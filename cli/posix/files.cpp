@@ -13,6 +13,16 @@
 #include "platform/posix/unique_fd.h"
 
 namespace cli {
+namespace {
+
+// The mode a file created by open() with 0666 would get.
+mode_t CreatedMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::string& text, std::string& error) {
   std::string temp = path + ".tmp-XXXXXX";
@@ -28,9 +38,7 @@ bool WriteFileAtomically(const std::string& path, const std::string& text, std::
     error = "cannot write " + path + ".tmp-XXXXXX: " + std::strerror(errno);
     return false;
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (::fchmod(fd.Get(), 0666 & ~mask) != 0) return fail(temp);
+  if (::fchmod(fd.Get(), CreatedMode()) != 0) return fail(temp);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd.Get(), text.data() + done, text.size() - done);
@@ -76,15 +84,72 @@ platform::UniqueFd OpenRegular(const std::string& path, int flags, std::string& 
 }  // namespace
 
 std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
-  platform::UniqueFd fd = OpenRegular(path, O_WRONLY | O_CREAT, error);
-  if (!fd.Valid()) return nullptr;
+  // A new file is made with O_EXCL, so nothing planted under the name is opened; an existing one is
+  // truncated only while it is a regular file of this user's with no other name.
+  platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!fd.Valid() && errno == EEXIST) {
+    fd = OpenRegular(path, O_WRONLY | O_NOFOLLOW, error);
+    if (!fd.Valid()) {
+      if (errno == ELOOP) error = "a symbolic link";
+      return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0) return error = std::strerror(errno), nullptr;
+    if (st.st_uid != ::geteuid()) return error = "belongs to another user", nullptr;
+    if (st.st_nlink != 1) return error = "has another name (a hard link)", nullptr;
+    if (::ftruncate(fd.Get(), 0) != 0) return error = std::strerror(errno), nullptr;
+  } else if (!fd.Valid()) {
+    error = errno == ELOOP ? "a symbolic link" : std::strerror(errno);
+    return nullptr;
+  }
   std::FILE* file = nullptr;
-  if (::ftruncate(fd.Get(), 0) != 0 || ::fcntl(fd.Get(), F_SETFL, 0) != 0 || (file = ::fdopen(fd.Get(), "w")) == nullptr) {
+  if (::fcntl(fd.Get(), F_SETFL, 0) != 0 || (file = ::fdopen(fd.Get(), "w")) == nullptr) {
     error = std::strerror(errno);
     return nullptr;
   }
   fd.Release();
   return file;
+}
+
+std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
+                             std::string& error) {
+  std::string path = dir + "/" + stem + "-XXXXXX" + suffix;
+  // mkostemps picks the name and creates it with O_EXCL: a link or file planted under any name is never
+  // opened.
+  const platform::UniqueFd fd(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  if (!fd.Valid() || ::fchmod(fd.Get(), CreatedMode()) != 0) {
+    error = std::strerror(errno);
+    return {};
+  }
+  return path;
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without RENAME_NOREPLACE: a second name made by link() never replaces one either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+ReadProblem ReadRegularBlocks(const std::string& path, bool followLinks, std::size_t blockBytes,
+                              const std::function<void(std::string_view)>& sink, std::string& error) {
+  const platform::UniqueFd fd = OpenRegular(path, O_RDONLY | (followLinks ? 0 : O_NOFOLLOW), error);
+  if (!fd.Valid()) {
+    const int why = errno;
+    if (error == "not a regular file") return ReadProblem::kNotRegular;
+    if (why == ENOENT) return ReadProblem::kMissing;
+    if (why == ELOOP && !followLinks) return error = "a symbolic link", ReadProblem::kLink;
+    return ReadProblem::kOther;
+  }
+  std::string block(blockBytes, '\0');
+  for (ssize_t n; (n = ::read(fd.Get(), block.data(), block.size())) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return error = std::strerror(errno), ReadProblem::kOther;
+    sink(std::string_view(block.data(), static_cast<std::size_t>(n)));
+  }
+  return ReadProblem::kNone;
 }
 
 PrivateCopy::~PrivateCopy() {

@@ -48,9 +48,12 @@ std::string LockText(const std::string& path, const platform::FailureCause& caus
     return path + " is busy: the lock file " + file + user + " is held by an unknown owner: it is no regular file";
   }
   if (facts.stale) {
-    return path + " is busy: the lock file " + file + " is stale (pid " + std::to_string(cause.lockPid) +
-           " no longer runs) but belongs to " + (facts.user.empty() ? "another user" : Printable(facts.user)) +
-           " and cannot be removed by this user";
+    // A lock that names no pid (empty or zero-filled, as a crash before its text reached the disk leaves it)
+    // is said to be so, not taken for the lock of a process 0.
+    const std::string why = cause.lockPid > 0 ? "is stale (pid " + std::to_string(cause.lockPid) + " no longer runs)"
+                                              : "names no process (it holds no pid)";
+    return path + " is busy: the lock file " + file + " " + why + " but belongs to " +
+           (facts.user.empty() ? "another user" : Printable(facts.user)) + " and cannot be removed by this user";
   }
   return path + " is busy: the lock file " + file + " names pid " + std::to_string(cause.lockPid);
 }

@@ -1,11 +1,15 @@
 #include "cli/files.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wide_text.h"
@@ -82,15 +86,98 @@ FileFacts FactsOf(const std::string& path, bool followLinks) {
   return facts;
 }
 
-std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
-  const FileFacts facts = FactsOf(path, true);
-  if (facts.exists && !facts.regular) {
-    error = "not a regular file";
-    return nullptr;
+namespace {
+
+// What an open handle is, for the checks before it is written or read.
+enum class HandleKind { kRegular, kLink, kOther };
+HandleKind KindOf(HANDLE file, DWORD& links) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file, &info) == 0 ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return HandleKind::kOther;
   }
-  std::FILE* file = ::_wfopen(platform::WideOf(path).c_str(), L"wb");
-  if (file == nullptr) error = platform::Win32ErrorText(::GetLastError());
-  return file;
+  links = info.nNumberOfLinks;
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? HandleKind::kLink : HandleKind::kRegular;
+}
+
+}  // namespace
+
+std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
+  if (IsDeviceName(path)) return error = "not a regular file", nullptr;
+  const std::wstring wide = platform::WideOf(path);
+  // A new file is made with CREATE_NEW; an existing one is opened as itself (a link is not followed) and
+  // truncated only while it is a regular file with no other name.
+  platform::UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid() && ::GetLastError() == ERROR_FILE_EXISTS) {
+    file = platform::UniqueHandle(::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!file.Valid()) return error = platform::Win32ErrorText(::GetLastError()), nullptr;
+    DWORD links = 0;
+    const HandleKind kind = KindOf(file.Get(), links);
+    if (kind == HandleKind::kLink) return error = "a symbolic link", nullptr;
+    if (kind != HandleKind::kRegular) return error = "not a regular file", nullptr;
+    if (links != 1) return error = "has another name (a hard link)", nullptr;
+    if (::SetEndOfFile(file.Get()) == 0) return error = platform::Win32ErrorText(::GetLastError()), nullptr;
+  } else if (!file.Valid()) {
+    return error = platform::Win32ErrorText(::GetLastError()), nullptr;
+  }
+  const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
+  if (fd < 0) return error = "cannot open " + path, nullptr;
+  file.Release();
+  std::FILE* stream = ::_fdopen(fd, "wb");
+  if (stream == nullptr) {
+    error = "cannot open " + path;
+    ::_close(fd);
+  }
+  return stream;
+}
+
+std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
+                             std::string& error) {
+  std::random_device random;
+  // CREATE_NEW never opens a name that is already there, planted or not; another name is tried instead.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char part[16];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random() ^ ::GetTickCount64() ^ (attempt * 2654435761u)));
+    const std::string path = dir + "\\" + stem + "-" + part + suffix;
+    const platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid()) return path;
+    if (::GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  error = platform::Win32ErrorText(::GetLastError());
+  return {};
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to) {
+  return ::MoveFileExW(platform::WideOf(from).c_str(), platform::WideOf(to).c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+ReadProblem ReadRegularBlocks(const std::string& path, bool followLinks, std::size_t blockBytes,
+                              const std::function<void(std::string_view)>& sink, std::string& error) {
+  if (IsDeviceName(path)) return error = "not a regular file", ReadProblem::kNotRegular;
+  const platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(), GENERIC_READ,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_EXISTING, followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file.Valid()) {
+    const DWORD why = ::GetLastError();
+    error = platform::Win32ErrorText(why);
+    return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? ReadProblem::kMissing : ReadProblem::kOther;
+  }
+  DWORD links = 0;
+  const HandleKind kind = KindOf(file.Get(), links);
+  if (kind == HandleKind::kLink && !followLinks) return error = "a symbolic link", ReadProblem::kLink;
+  if (kind == HandleKind::kOther) return error = "not a regular file", ReadProblem::kNotRegular;
+  std::string block(blockBytes, '\0');
+  for (;;) {
+    DWORD got = 0;
+    if (::ReadFile(file.Get(), block.data(), static_cast<DWORD>(block.size()), &got, nullptr) == 0) {
+      return error = platform::Win32ErrorText(::GetLastError()), ReadProblem::kOther;
+    }
+    if (got == 0) return ReadProblem::kNone;
+    sink(std::string_view(block.data(), got));
+  }
 }
 
 PrivateCopy::~PrivateCopy() {

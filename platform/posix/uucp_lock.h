@@ -36,7 +36,8 @@ class UucpLock {
   enum class Hold {
     kRunning,     // by the running process OwnerPid()
     kUnknown,     // by a lock file that is no regular file (a FIFO, a link, a device), or one being taken over
-    kStaleKept,   // a stale lock of OwnerPid(), which no longer runs, that this user may not remove
+    kStaleKept,   // a stale lock that this user may not remove: of OwnerPid(), which no longer runs, or naming
+                  // no pid at all (OwnerPid() 0: an empty, zero-filled or unreadable file)
   };
 
   // takeoverPause runs between judging a lock stale and removing it; tests widen the race window with it.

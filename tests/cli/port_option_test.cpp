@@ -95,6 +95,11 @@ TEST_F(OpenCause, LockFilesAreNamedForWhatTheyAre) {
   EXPECT_EQ(Text(SerialError::kBusy, stale), p + " is busy: the lock file " + lock +
                                                  " is stale (pid 4242 no longer runs) but belongs to operator2 and " +
                                                  "cannot be removed by this user");
+  platform::FailureCause zeros;  // a lock file of zero bytes names no pid at all
+  zeros.lockFile = {false, true, "operator2"};
+  EXPECT_EQ(Text(SerialError::kBusy, zeros), p + " is busy: the lock file " + lock +
+                                                 " names no process (it holds no pid) but belongs to operator2 and " +
+                                                 "cannot be removed by this user");
 }
 
 // A process may name itself anything: its name cannot paint a line of its own on the operator's terminal.

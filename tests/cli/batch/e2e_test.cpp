@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "testing/sim/sim_process.h"
+#include "tests/cli/log/as_another_user.h"
 #include "tests/support/json_reader.h"
 #include "tests/support/spawn_program.h"
 
@@ -447,6 +449,45 @@ TEST_F(BatchWriteTest, BusyPortNamesItsHolderAsASingleWriteDoes) {
 }
 
 }  // namespace
+
+// A batch's trace folder others write in: a link planted under every name a trace could be expected to take
+// (the port and each second of the next minute) is never followed, and the radio's trace still ends up
+// under its serial's name.
+TEST_F(BatchWriteTest, ATraceFolderOthersWriteInIsNeverWrittenThroughAPlantedLink) {
+  if (const std::string why = test_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path traces = test_support::SharedFolder(dir_, "traces");
+  const fs::path victim = dir_ / "victim";
+  std::ofstream(victim) << "root's file\n";
+  const std::string radio = StartRadio({"--once"});
+  std::string stem = fs::path(radio).filename().string();
+  if (stem.find_first_not_of("0123456789") == std::string::npos) stem = "COM" + stem;
+  ASSERT_TRUE(test_support::AsAnotherUser([&] {
+    const std::time_t now = std::time(nullptr);
+    for (std::time_t t = now - 2; t < now + 60; ++t) {
+      std::tm tm{};
+      ::gmtime_r(&t, &tm);
+      char when[32];
+      std::strftime(when, sizeof when, "%Y-%m-%dT%H-%M-%SZ", &tm);
+      std::error_code ec;
+      fs::create_symlink(victim, traces / (stem + "-" + when + ".trace"), ec);
+      if (ec) return false;
+    }
+    return true;
+  }));
+  ASSERT_EQ(Flash({"--port", radio, "--yes", "--json", ReportPath(), "--trace", traces.string()}), 0) << err_;
+  EXPECT_EQ(Read(victim), "root's file\n");
+  std::size_t named = 0;
+  for (const auto& entry : fs::directory_iterator(traces)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem + "-520000123456-", 0) != 0) continue;
+    ++named;
+    EXPECT_TRUE(entry.is_regular_file() && !entry.is_symlink()) << name;
+    EXPECT_NE(Read(entry.path()).find("# open " + radio), std::string::npos) << name;
+  }
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(traces)) names += entry.path().filename().string() + " ";
+  EXPECT_EQ(named, 1u) << "one trace under the radio's serial: " << names << err_;
+}
 
 TEST_F(BatchWriteTest, ASingleWriteKeepsItsServiceRecord) {
   const std::string radio = StartRadio({"--once", "--nak-record", "3"});

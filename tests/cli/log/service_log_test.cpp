@@ -2,6 +2,7 @@
 // CSV against a small fixture, a log read in blocks, whole lines from writers appending at once, and the
 // log command over the fixture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "cli/log/log_file.h"
 #include "cli/log/service_log.h"
+#include "tests/cli/log/as_another_user.h"
 
 namespace {
 
@@ -136,6 +138,79 @@ TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
   EXPECT_NE(table.find("failed (transfer, exit 16): record 300 refused"), std::string::npos) << table;
 }
 
+// A writer killed mid-line (by an older version, or on a file system that lost the newline) leaves a
+// fragment the next record was appended to: the fragment is skipped, the record is read.
+TEST(ServiceLogTest, AFragmentNeverTakesTheNextRecordWithIt) {
+  ServiceRecord next = Sample();
+  next.serial = "520000000002";
+  const std::string whole = cli::log::ToLine(Sample());
+  for (const std::size_t cut : {std::size_t{1}, std::size_t{12}, whole.size() / 2, whole.size() - 2}) {
+    const std::string text = whole + whole.substr(0, cut) + cli::log::ToLine(next) + whole;
+    const cli::log::LogRead read = cli::log::ReadRecords(text);
+    ASSERT_EQ(read.records.size(), 3u) << "cut at " << cut;
+    EXPECT_EQ(read.records[1].serial, "520000000002") << "cut at " << cut;
+    EXPECT_EQ(read.skipped, 1u) << "cut at " << cut;
+  }
+}
+
+// A line longer than any record (a file with no newline, a device's endless bytes) is passed over as it
+// comes, never kept whole, and counted; the records after it are read.
+TEST(ServiceLogTest, ALineTooLongIsCountedAndPassedOver) {
+  const std::size_t limit = cli::log::LogScan::kMaxLineBytes;
+  const std::string record = cli::log::ToLine(Sample());
+  for (const std::size_t blockSize : {std::size_t{4096}, limit + 10}) {
+    std::vector<std::string> serials;
+    cli::log::LogScan scan(Query{}, [&serials](const ServiceRecord& r) { serials.push_back(r.serial); });
+    const std::string text = record + std::string(3 * limit, 'x') + "\n" + record + std::string(limit + 1, 'y');
+    for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
+    scan.End();
+    EXPECT_EQ(serials.size(), 2u) << "blocks of " << blockSize;
+    EXPECT_EQ(scan.TooLong(), 2u) << "blocks of " << blockSize;
+    EXPECT_EQ(scan.Skipped(), 0u) << "blocks of " << blockSize;
+  }
+}
+
+// Empty fields show as "-", and every other field as it is: nothing of a string that is gone.
+TEST(ServiceLogTest, TheTableShowsEveryFieldOrADash) {
+  ServiceRecord r = Sample();
+  r.model.clear();
+  r.serial = "serial-of-a-long-label-text-0001";
+  r.versionBefore = "version-before-longer-than-short";
+  r.versionAfter.clear();
+  r.cause = "record 300 refused";
+  std::string line;
+  cli::log::AppendTableLine(line, r);
+  EXPECT_EQ(line, "2026-12-16T14:05:40Z  /dev/serial/by-id/usb-cable-1  -  serial-of-a-long-label-text-0001  "
+                  "version-before-longer-than-short -> -  image E1.00.00 ab12  full  failed (transfer, exit 16): "
+                  "record 300 refused\n");
+}
+
+// A cell a spreadsheet would run as a formula stays text in the CSV; the table and the log keep the bytes.
+TEST(ServiceLogTest, CsvCellsThatLookLikeFormulasStayText) {
+  struct Case {
+    std::string serial;
+    std::string cell;
+  };
+  const Case cases[] = {
+      {"=2+5+cmd|'/C", "\"'=2+5+cmd|'/C\""}, {"+1", "\"'+1\""},   {"-1", "\"'-1\""},
+      {"@SUM(A1)", "\"'@SUM(A1)\""},         {"\tx", "\"'\tx\""}, {"\rx", "\"'\rx\""},
+      {"=a,\"b\"", "\"'=a,\"\"b\"\"\""},    {"52-0001", "52-0001"}, {"", ""},
+  };
+  for (const Case& c : cases) {
+    ServiceRecord r = Sample();
+    r.serial = c.serial;
+    std::string csv;
+    cli::log::AppendCsvLine(csv, r);
+    EXPECT_NE(csv.find(",PZR7190E," + c.cell + ",HLX520-BOOT-0100,"), std::string::npos) << csv;
+    std::string table;
+    cli::log::AppendTableLine(table, r);
+    if (!c.serial.empty() && c.serial.find_first_of("\t\r") == std::string::npos) {
+      EXPECT_NE(table.find("  " + c.serial + "  "), std::string::npos) << table;
+    }
+    EXPECT_EQ(cli::log::FromLine(cli::log::ToLine(r).substr(0, cli::log::ToLine(r).size() - 1))->serial, c.serial);
+  }
+}
+
 class ServiceLogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -202,8 +277,9 @@ TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
 namespace {
 
 // The program's answer: its standard output, and its standard error in err.
-std::string RunFlash(const std::string& args, const fs::path& errFile, int& status) {
-  const std::string command = std::string(HLX520_FLASH) + " log " + args + " 2>" + errFile.string();
+// A run that does not end within a minute (a FIFO that blocks its reader) is stopped, with status 124.
+std::string RunFlash(const std::string& args, const fs::path& errFile, int& status, const std::string& env = "") {
+  const std::string command = env + " timeout 60 " + std::string(HLX520_FLASH) + " log " + args + " 2>" + errFile.string();
   std::FILE* pipe = ::popen(command.c_str(), "r");
   std::string out;
   char buffer[4096];
@@ -237,6 +313,79 @@ TEST_F(ServiceLogFileTest, TheCommandAnswersFromTheFixtureAndWarnsOfLinesSkipped
 
   RunFlash(log + " --since yesterday", err, status);
   EXPECT_EQ(status, 2) << "a date it cannot read is a usage error";
+}
+
+// The statuses a script tells the answers by: a date that does not exist is a usage error, a log that is
+// not there or cannot be read has a status of its own, and no record matching is 1, as grep has it.
+TEST_F(ServiceLogFileTest, EachAnswerHasItsStatus) {
+  const std::string log = std::string("--log ") + HLX520_LOG_FIXTURE;
+  const fs::path err = dir_ / "err";
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.jsonl").c_str(), 0600), 0);
+  struct Case {
+    std::string args;
+    std::string env;
+    int status;
+    std::string message;
+  };
+  const std::string missing = (dir_ / "missing.jsonl").string();
+  const std::string fifo = (dir_ / "fifo.jsonl").string();
+  const std::string dateError = "hlx520-flash: --since takes a date that exists as YYYY-MM-DD, a UTC time after it, or today\n";
+  const Case cases[] = {
+      {log + " --since 2026-13-45", "", 2, dateError},
+      {log + " --since 2026-02-30", "", 2, dateError},
+      {log + " --since 2026-12-16T25", "", 2, dateError},
+      {log + " --since 2024-02-29", "", 0, ""},
+      {log + " --since 2026-12-16T08:30Z --serial 520000123456", "", 0, ""},
+      {log + " --serial nosuch", "", 1, ""},
+      {log + " --serial nosuch --csv", "", 1, ""},
+      {"--log " + missing, "", 21, "hlx520-flash: the service log " + missing + " does not exist\n"},
+      {"--log " + fifo, "", 21, "hlx520-flash: the service log " + fifo + " cannot be read: not a regular file\n"},
+      {"", "HLX520_LOG=" + fifo, 21, "hlx520-flash: the service log " + fifo + " cannot be read: not a regular file\n"},
+      {"--log /dev/zero", "", 21, "hlx520-flash: the service log /dev/zero cannot be read: not a regular file\n"},
+      {"--log " + (dir_ / "none").string() + "/", "", 21, ""},
+  };
+  for (const Case& c : cases) {
+    int status = -1;
+    RunFlash(c.args, err, status, c.env);
+    EXPECT_EQ(status, c.status) << c.env << " " << c.args << "\n" << Read(err);
+    if (!c.message.empty()) EXPECT_EQ(Read(err), c.message) << c.env << " " << c.args;
+  }
+}
+
+// A folder others write in: a FIFO or a link to /dev/zero planted there under a month's name is passed over
+// with a warning, and the months that are files are answered.
+TEST_F(ServiceLogFileTest, APlantedFifoOrDeviceInAFolderIsPassedOver) {
+  if (const std::string why = test_support::NoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+  const fs::path shared = test_support::SharedFolder(dir_, "shared");
+  fs::copy_file(HLX520_LOG_FIXTURE, shared / "2026-12.jsonl");
+  ASSERT_TRUE(test_support::AsAnotherUser([&] {
+    std::error_code ec;
+    fs::create_symlink("/dev/zero", shared / "2026-10.jsonl", ec);
+    return !ec && ::mkfifo((shared / "2026-11.jsonl").c_str(), 0666) == 0;
+  }));
+  const fs::path err = dir_ / "err";
+  int status = -1;
+  const std::string out = RunFlash("--log " + shared.string() + " --serial 520000123456", err, status);
+  EXPECT_EQ(status, 0) << Read(err);
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 2) << out;
+  const std::string warnings = Read(err);
+  EXPECT_NE(warnings.find("2026-10.jsonl: not read: a symbolic link"), std::string::npos) << warnings;
+  EXPECT_NE(warnings.find("2026-11.jsonl: not read: not a regular file"), std::string::npos) << warnings;
+}
+
+// A log whose last line never ends is read in bounded memory (bench/log/long_line.sh shows it for 2 GiB) and
+// the line is said to be too long; the records before it are answered.
+TEST_F(ServiceLogFileTest, ALineWithoutEndIsSaidToBeTooLong) {
+  const fs::path log = dir_ / "long.jsonl";
+  fs::copy_file(HLX520_LOG_FIXTURE, log);
+  std::ofstream(log, std::ios::app | std::ios::binary) << "\n" << std::string(3 << 20, 'x');
+  const fs::path err = dir_ / "err";
+  int status = -1;
+  RunFlash("--log " + log.string(), err, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(Read(err).find("long.jsonl: 1 line(s) skipped that are too long (over 1 MiB) for a record"),
+            std::string::npos)
+      << Read(err);
 }
 
 }  // namespace
