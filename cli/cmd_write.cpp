@@ -157,7 +157,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
       report->Ended(console.Boxes(), outcome);
     }
     if (keepsRecord) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
-    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause, outcome.erased};
   });
 }
 
