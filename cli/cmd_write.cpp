@@ -191,6 +191,7 @@ void RegisterWrite(CLI::App& app, int& status) {
       return;
     }
     options->radio.port = several->ports.front();
+    options->radio.session.yes = options->yes;
     std::optional<batch::ChildReport> report;
     if (batch::IsReportFd(options->reportFd)) {
       report.emplace(options->reportFd);

@@ -174,12 +174,23 @@ void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
     return Redraw(head + speedsTried_ + "...");
   }
   if (stage == update::Stage::kClosing) return EndLineLocked();
+  if (stage == update::Stage::kConfirming && !answeredImage_.empty()) {
+    return PrintLine("Writing " + answeredImage_ + " over " +
+                     (radioVersion_.empty() ? std::string("No Data") : radioVersion_) +
+                     " (--yes answered the version question)");
+  }
   const std::string line = StageLine(stage, detail);
   if (!line.empty()) PrintLine(line);
 }
 
+void ProgressRenderer::SayVersionAnswer(std::string imageVersion) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answeredImage_ = std::move(imageVersion);
+}
+
 void ProgressRenderer::OnRadio(const update::RadioInfo& radio) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  radioVersion_ = radio.version;
   if (mode_ != Mode::kQuiet) PrintLine(RadioLine(radio));
 }
 

@@ -43,6 +43,9 @@ class ProgressRenderer final : public update::WriteObserver {
   void OnProgress(std::uint64_t done, std::uint64_t total) override;
   // Ends a line left open (the bar, the speed hunt), so that what follows starts on a line of its own.
   void EndLine();
+  // The version question is answered without asking (--yes): when it comes, one line says which version is
+  // written over which, in place of the question.
+  void SayVersionAnswer(std::string imageVersion);
 
  private:
   void EndLineLocked();
@@ -59,6 +62,8 @@ class ProgressRenderer final : public update::WriteObserver {
   std::function<double()> now_;
   bool lineOpen_ = false;
   std::size_t drawn_ = 0;      // columns the open line has shown
+  std::string answeredImage_;  // set when the question is answered without asking
+  std::string radioVersion_;   // as the radio reported it
   std::string speedsTried_;    // of the hunt under way, on a terminal
   std::string bar_;            // the bar as last drawn, while it is the open line
   int lastTenth_ = -1;         // the last tenth of the job printed as a line

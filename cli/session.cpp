@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "cli/port_option.h"
+#include "firmware/image_title.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
 #include "update/write_texts.h"
@@ -121,7 +122,7 @@ std::string PortName(int port) {
 }  // namespace
 
 RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
-    : command_(command), port_(PortName(port)), progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
+    : command_(command), yes_(options.yes), port_(PortName(port)), progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
   if (options.trace.empty()) return;
   trace_ = std::make_unique<WireTrace>(options.trace);
   if (!trace_->Ok()) {
@@ -144,6 +145,10 @@ void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& consol
   signals_.Watch(&dialog);
   console.SetInterruptFd(signals_.WakeFd());
   console.SetProgressDrawing(false);  // the renderer draws the job's bar
+  if (yes_) {
+    console.SetPresetQuestionsShown(false);
+    progress_.SayVersionAnswer(firmware::VersionText(dialog.m_imageVersion));
+  }
   if (trace_) radio_link::TheLink().SetTap(trace_.get());
   attached_ = true;
 }

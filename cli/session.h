@@ -20,6 +20,7 @@ namespace cli {
 struct SessionOptions {
   bool quiet = false;
   std::string trace;
+  bool yes = false;  // --yes answers the version question: one line says what is written over what instead
 };
 struct RadioOptions {
   std::string port;
@@ -87,6 +88,7 @@ class RadioSession {
 
   bool ok_ = true;
   std::string command_;
+  bool yes_ = false;
   std::string port_;
   ProgressRenderer progress_;
   std::unique_ptr<WireTrace> trace_;

@@ -30,7 +30,7 @@ SIM_PID=
 # The screen a terminal shows for these bytes: each line as its last redraw left it.
 render() {
   tr -d '\000' | sed 's/\x1b\[K//g' | awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); print parts[n] }' |
-    grep -v '^Script \(started\|done\)'
+    grep -v '^Script \(started\|done\)' | sed 's/ *$//'
 }
 mkdir -p "$folder"
 render <"$WORK/typescript" | sed '/^$/d' >"$folder/terminal-write.txt"

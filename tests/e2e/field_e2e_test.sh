@@ -233,7 +233,7 @@ progress_piped() {
   local stages
   stages=$(grep -v '^Written ' "$WORK/flash.err" | sed -n 's/^\(Connecting on\|Radio\|Erasing\|Writing\|Checking\|Waiting\|Ending\|Updater\).*/\0/p' |
     sed 's/^Connecting on .*/Connecting/; s/^Radio .*/Radio/' | tr '\n' '|')
-  local expected="Connecting|Radio|Erasing the first low block|Waiting for the radio to restart|Connecting|Erasing the low area|"
+  local expected="Connecting|Radio|Writing E1.00.00 over E1.00.00 (--yes answered the version question)|Erasing the first low block|Waiting for the radio to restart|Connecting|Erasing the low area|"
   expected+="Writing the low area|Checking the low area|Ending the boot loader's work|Waiting for the radio to restart|"
   expected+="Connecting|Erasing the middle and high areas|Writing the middle area|Writing the high area|"
   expected+="Checking the middle area|Checking the high area|Checking the low area|Ending the boot loader's work|Updater for HLX-520: Writing completed.|"
