@@ -206,8 +206,9 @@ void ProgressRenderer::OnProgress(std::uint64_t done, std::uint64_t total) {
     const int tenth = Percent(done, total) / 10;
     if (tenth <= lastTenth_) return;
     lastTenth_ = tenth;
+    const std::string took = done >= total ? " in " + MinutesText(now - transferStart_) : "";
     return PrintLine("Written " + std::to_string(tenth * 10) + "% (" + std::to_string(done) + " of " +
-                     std::to_string(total) + " bytes)" + (done >= total ? " in " + MinutesText(now - transferStart_) : ""));
+                     std::to_string(total) + " bytes)" + took);
   }
   if (done < total && lastDraw_ >= 0 && now - lastDraw_ < kRedrawSeconds) return;
   lastDraw_ = now;

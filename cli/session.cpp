@@ -122,7 +122,10 @@ std::string PortName(int port) {
 }  // namespace
 
 RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
-    : command_(command), yes_(options.yes), port_(PortName(port)), progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
+    : command_(command),
+      yes_(options.yes),
+      port_(PortName(port)),
+      progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
   if (options.trace.empty()) return;
   trace_ = std::make_unique<WireTrace>(options.trace);
   if (!trace_->Ok()) {
@@ -192,7 +195,8 @@ int RadioSession::Conclude(const RadioEnd& end) {
   const bool openCausePrinted =
       !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN && ReportOpenCause();
   if (!openCausePrinted && !end.cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", end.cause.c_str());
-  if (const std::string now = WhatNowLine(end, command_); !now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
+  const std::string now = WhatNowLine(end, command_);
+  if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
   if (trace_) trace_->Note("exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause));
   return status;
 }

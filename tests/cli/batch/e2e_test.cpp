@@ -198,7 +198,8 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
   const std::string b = StartRadio({"--once"});
   ASSERT_EQ(Flash({"--port", full, "--port", a, "--port", b, "--yes", "--json", ReportPath()}), 0) << out_ << err_;
   EXPECT_NE(out_.find("3 of 3 radios written"), std::string::npos) << out_;
-  EXPECT_TRUE(err_.starts_with("Writing E1.00.00 (embedded) to 3 ports; --yes answered the version question\n")) << err_;
+  EXPECT_TRUE(err_.starts_with("Writing E1.00.00 (embedded) to 3 ports; --yes answered the version question\n"))
+      << err_;
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string& pty = radios_[i].pty;
     EXPECT_TRUE(FlashIsImage(i)) << pty;
