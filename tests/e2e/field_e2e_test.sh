@@ -258,6 +258,15 @@ progress_quiet_and_prompt() {
   stop_sim
 }
 
+# --yes --quiet leaves the result alone: no question printed as if asked, no line for the answer.
+progress_quiet_yes() {
+  start_sim --once --flash-in "$BIN" || return
+  flash write --port "$PTY" --yes --quiet
+  expect_status 0
+  [ "$ERR" = "Updater for HLX-520: Writing completed." ] || fail "more than the result: $ERR"
+  stop_sim
+}
+
 # The README's examples of the stage lines are what a write prints, its port aside: the radio it describes
 # is the simulator holding the image, answering at 9600 baud.
 progress_readme_example() {
