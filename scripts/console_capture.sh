@@ -16,7 +16,7 @@ folder=${1:-build/console-capture}
 build=${BUILD_DIR:-build}
 SIM=$build/tools/radio_sim/hlx520-radio-sim
 FLASH=$build/cli/hlx520-flash
-EXE=build-win/cli/hlx520-flash.exe
+EXE="build-win/cli/hlx520-flash.exe"
 for f in "$SIM" "$FLASH"; do [ -x "$f" ] || { echo "console_capture.sh: $f is missing; build first" >&2; exit 1; }; done
 command -v tmux >/dev/null || { echo "console_capture.sh: tmux is needed" >&2; exit 1; }
 mkdir -p "$folder"
