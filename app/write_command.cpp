@@ -87,8 +87,9 @@ update::WriteOutcome CZR7081_UpdaterDlg::Write() {
     radio_link::RadioClosePort(link, nullptr);
     if (succeeded != 0) {
       MessageBox(update::kCompletedText, update::kCompletedCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
-    } else if (m_synchronised || !outcome.interrupted) {
-      // A stop before the radio answered leaves nothing to report but the stop line.
+    } else if (!outcome.interrupted) {
+      // A stop is the operator's, not a fault of the line: the stop line says where it ended and what now,
+      // and no box sends the operator to check the cable.
       ShowWriteError(result);
     }
   }

@@ -167,7 +167,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
       report->Ended(console.Boxes(), outcome);
     }
     if (keepsRecord) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
-    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause, outcome.erased};
   });
 }
 
@@ -199,6 +199,7 @@ void RegisterWrite(CLI::App& app, int& status) {
       return;
     }
     options->radio.port = several->ports.front();
+    options->radio.session.yes = options->yes;
     std::optional<batch::ChildReport> report;
     if (batch::IsReportFd(options->reportFd)) {
       report.emplace(options->reportFd);

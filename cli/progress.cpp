@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 
 #include "cli/terminal.h"
@@ -26,19 +27,30 @@ int Percent(std::uint64_t done, std::uint64_t total) {
 
 }  // namespace
 
-std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int width) {
-  const int percent = Percent(done, total);
-  std::string figures = " " + std::to_string(percent) + "% " + Kib(done) + "/" + Kib(total) + " KiB";
-  if (rate > 0) {
-    figures += " " + Kib(static_cast<std::uint64_t>(rate)) + " KiB/s " +
-               MinutesText(static_cast<double>(total - std::min(done, total)) / rate) + " left";
+std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int width, double writtenIn) {
+  const std::string totalKib = Kib(total);
+  char figures[128];
+  std::snprintf(figures, sizeof figures, " %3d%% %*s/%s KiB", Percent(done, total), static_cast<int>(totalKib.size()),
+                Kib(done).c_str(), totalKib.c_str());
+  // The tail takes the room of its widest form, " 999.9 KiB/s 999:59 left", whatever it says now; a time
+  // left beyond it is no estimate worth showing.
+  constexpr std::size_t kTailWidth = 24;
+  char tail[64] = "";
+  if (writtenIn >= 0) {
+    std::snprintf(tail, sizeof tail, " written in %s", MinutesText(writtenIn).c_str());
+  } else if (rate > 0) {
+    const std::string left = MinutesText(static_cast<double>(total - std::min(done, total)) / rate);
+    std::snprintf(tail, sizeof tail, " %5s KiB/s %6s left", Kib(static_cast<std::uint64_t>(rate)).c_str(),
+                  left.size() <= 6 ? left.c_str() : "");
   }
+  std::string text = std::string(figures) + tail;
+  text.resize(std::max(text.size(), std::strlen(figures) + kTailWidth), ' ');
   // The bar takes what the figures leave, and goes when too little is left for it to mean anything.
-  const int room = width - 1 - static_cast<int>(figures.size()) - 2;
-  if (room < 10) return figures.substr(1, static_cast<std::size_t>(std::max(width - 1, 0)));
+  const int room = width - 1 - static_cast<int>(text.size()) - 2;
+  if (room < 10) return text.substr(1, static_cast<std::size_t>(std::max(width - 1, 0)));
   const auto filled = static_cast<std::size_t>(static_cast<std::uint64_t>(room) * std::min(done, total) /
                                                std::max<std::uint64_t>(total, 1));
-  return "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(room) - filled, '.') + "]" + figures;
+  return "[" + std::string(filled, '#') + std::string(static_cast<std::size_t>(room) - filled, '.') + "]" + text;
 }
 
 std::string StageLine(update::Stage stage, const std::string& detail) {
@@ -110,6 +122,7 @@ int ProgressRenderer::Width() const {
 void ProgressRenderer::EndLineLocked() {
   if (lineOpen_) std::fputc('\n', err_);
   lineOpen_ = false;
+  drawn_ = 0;
   speedsTried_.clear();
   bar_.clear();
 }
@@ -122,10 +135,7 @@ void ProgressRenderer::EndLine() {
 // A line above the bar: the bar gives way and comes back under it, so it stays the last line.
 void ProgressRenderer::PrintLine(const std::string& text) {
   const std::string bar = bar_;
-  if (!bar.empty()) {
-    std::fputs("\r\033[K", err_);
-    lineOpen_ = false;
-  }
+  if (!bar.empty()) BlankLine();
   EndLineLocked();
   std::fprintf(err_, "%s\n", text.c_str());
   if (!bar.empty()) Redraw(bar);
@@ -133,10 +143,21 @@ void ProgressRenderer::PrintLine(const std::string& text) {
   std::fflush(err_);
 }
 
+// Lines are redrawn and blanked with spaces, not with an erase sequence: every terminal draws them alike,
+// and a console that counts a sequence's bytes as columns would wrap a line that fits.
 void ProgressRenderer::Redraw(const std::string& text) {
-  std::fprintf(err_, "\r\033[K%s", text.c_str());
+  std::string line = "\r" + text;
+  if (drawn_ > text.size()) line.append(drawn_ - text.size(), ' ');
+  std::fputs(line.c_str(), err_);
   std::fflush(err_);
+  drawn_ = std::max(drawn_, text.size());
   lineOpen_ = true;
+}
+
+void ProgressRenderer::BlankLine() {
+  std::fputs(("\r" + std::string(drawn_, ' ') + "\r").c_str(), err_);
+  drawn_ = 0;
+  lineOpen_ = false;
 }
 
 void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
@@ -147,21 +168,29 @@ void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
     if (mode_ == Mode::kLines) return PrintLine(head + detail + "...");
     const bool continuing = !speedsTried_.empty();
     // A hunt between two transfers takes the bar's line; the bar comes back with the next progress.
-    if (!bar_.empty()) {
-      std::fputs("\r\033[K", err_);
-      lineOpen_ = false;
-    }
+    if (!bar_.empty()) BlankLine();
     if (!continuing) EndLineLocked();
     speedsTried_ += (continuing ? ", " : "") + detail;
     return Redraw(head + speedsTried_ + "...");
   }
   if (stage == update::Stage::kClosing) return EndLineLocked();
+  if (stage == update::Stage::kConfirming && !answeredImage_.empty()) {
+    return PrintLine("Writing " + answeredImage_ + " over " +
+                     (radioVersion_.empty() ? std::string("No Data") : radioVersion_) +
+                     " (--yes answered the version question)");
+  }
   const std::string line = StageLine(stage, detail);
   if (!line.empty()) PrintLine(line);
 }
 
+void ProgressRenderer::SayVersionAnswer(std::string imageVersion) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  answeredImage_ = std::move(imageVersion);
+}
+
 void ProgressRenderer::OnRadio(const update::RadioInfo& radio) {
   const std::lock_guard<std::mutex> lock(mutex_);
+  radioVersion_ = radio.version;
   if (mode_ != Mode::kQuiet) PrintLine(RadioLine(radio));
 }
 
@@ -177,15 +206,16 @@ void ProgressRenderer::OnProgress(std::uint64_t done, std::uint64_t total) {
     const int tenth = Percent(done, total) / 10;
     if (tenth <= lastTenth_) return;
     lastTenth_ = tenth;
+    const std::string took = done >= total ? " in " + MinutesText(now - transferStart_) : "";
     return PrintLine("Written " + std::to_string(tenth * 10) + "% (" + std::to_string(done) + " of " +
-                     std::to_string(total) + " bytes)");
+                     std::to_string(total) + " bytes)" + took);
   }
   if (done < total && lastDraw_ >= 0 && now - lastDraw_ < kRedrawSeconds) return;
   lastDraw_ = now;
   if (lineOpen_ && bar_.empty()) EndLineLocked();
   const double seconds = now - transferStart_;
   const double rate = seconds > kRateAfterSeconds ? static_cast<double>(done - startBytes_) / seconds : 0.0;
-  bar_ = BarLine(done, total, rate, Width());
+  bar_ = BarLine(done, total, rate, Width(), done >= total ? seconds : -1);
   Redraw(bar_);
 }
 

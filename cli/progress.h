@@ -14,9 +14,11 @@
 
 namespace cli {
 
-// The bar line for `done` of `total` bytes at `rate` bytes a second (0: not known yet), at most `width`
-// columns.
-std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int width);
+// The bar line for `done` of `total` bytes at `rate` bytes a second (0: not known yet), `width` - 1 columns
+// (a line as wide as the terminal would wrap). The figures keep one width for the whole job, so the bar
+// neither shrinks nor jumps while they change; once the job's time is given (`writtenIn`, seconds) the line
+// ends with it instead of the rate.
+std::string BarLine(std::uint64_t done, std::uint64_t total, double rate, int width, double writtenIn = -1);
 // The line of a stage, empty for the stages that print none.
 std::string StageLine(update::Stage stage, const std::string& detail);
 std::string RadioLine(const update::RadioInfo& radio);
@@ -41,11 +43,15 @@ class ProgressRenderer final : public update::WriteObserver {
   void OnProgress(std::uint64_t done, std::uint64_t total) override;
   // Ends a line left open (the bar, the speed hunt), so that what follows starts on a line of its own.
   void EndLine();
+  // The version question is answered without asking (--yes): when it comes, one line says which version is
+  // written over which, in place of the question.
+  void SayVersionAnswer(std::string imageVersion);
 
  private:
   void EndLineLocked();
   void PrintLine(const std::string& text);
   void Redraw(const std::string& text);
+  void BlankLine();  // the open line blanked, the cursor at its start
   int Width() const;
 
   std::mutex mutex_;
@@ -55,6 +61,9 @@ class ProgressRenderer final : public update::WriteObserver {
   int fixedWidth_;
   std::function<double()> now_;
   bool lineOpen_ = false;
+  std::size_t drawn_ = 0;      // columns the open line has shown
+  std::string answeredImage_;  // set when the question is answered without asking
+  std::string radioVersion_;   // as the radio reported it
   std::string speedsTried_;    // of the hunt under way, on a terminal
   std::string bar_;            // the bar as last drawn, while it is the open line
   int lastTenth_ = -1;         // the last tenth of the job printed as a line

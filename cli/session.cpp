@@ -7,8 +7,10 @@
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "cli/port_option.h"
+#include "firmware/image_title.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
+#include "update/write_texts.h"
 
 namespace cli {
 
@@ -57,7 +59,9 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     return kExitInvalidImage;
   }
   if (!end) return kExitFailedWithoutCode;
-  return session.Conclude(end->result, end->succeeded, end->interrupted, WithDoctorPointer(*end, options.port));
+  RadioEnd concluded = *end;
+  concluded.cause = WithDoctorPointer(*end, options.port);
+  return session.Conclude(concluded);
 }
 
 std::string WithDoctorPointer(const RadioEnd& end, const std::string& port) {
@@ -122,7 +126,10 @@ std::string PortName(int port) {
 }  // namespace
 
 RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
-    : port_(PortName(port)), progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
+    : command_(command),
+      yes_(options.yes),
+      port_(PortName(port)),
+      progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
   if (options.trace.empty()) return;
   trace_ = std::make_unique<WireTrace>(options.trace);
   if (!trace_->Ok()) {
@@ -145,6 +152,10 @@ void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& consol
   signals_.Watch(&dialog);
   console.SetInterruptFd(signals_.WakeFd());
   console.SetProgressDrawing(false);  // the renderer draws the job's bar
+  if (yes_) {
+    console.SetPresetQuestionsShown(false);
+    progress_.SayVersionAnswer(firmware::VersionText(dialog.m_imageVersion));
+  }
   if (trace_) radio_link::TheLink().SetTap(trace_.get());
   attached_ = true;
 }
@@ -156,16 +167,41 @@ void RadioSession::Detach() {
   attached_ = false;
 }
 
-int RadioSession::Conclude(int result, bool succeeded, bool interrupted, const std::string& cause) {
+std::string WhatNowLine(const RadioEnd& end, const std::string& command) {
+  if (end.succeeded || end.interrupted) return {};
+  if (end.erased) {
+    // The closing failed after every area was checked and the loader's work ended: nothing waits for a write.
+    if (end.result == radio_link::ERR_PORT_CLOSE) return {};
+    if (end.cause == update::kLowAreaChangedCause) {
+      return "the radio is waiting in its boot loader with its low area unlike the image - run the same " + command +
+             " with --full";
+    }
+    return "the radio is waiting in its boot loader with its firmware partly erased - run the same " + command +
+           " again";
+  }
+  switch (end.result) {
+    case radio_link::ERR_MODEL:
+      return "the radio is waiting in its boot loader and keeps its firmware - write it with an image for its model";
+    case radio_link::ERR_RESPONSE:
+    case radio_link::ERR_NONE:
+      return "the radio is waiting in its boot loader and keeps its firmware - run the same " + command + " again";
+    default:  // the port did not open, the loader did not answer, the operator cancelled
+      return {};
+  }
+}
+
+int RadioSession::Conclude(const RadioEnd& end) {
   Detach();
   progress_.EndLine();
-  const int status = ExitStatusOf(result, succeeded, interrupted);
+  const int status = ExitStatusOf(end.result, end.succeeded, end.interrupted);
   // A port that does not open has its own, richer line: who holds it, which group may open it, which
   // setting the adapter refused.
   const bool openCausePrinted =
-      !succeeded && !interrupted && result == radio_link::ERR_PORT_OPEN && ReportOpenCause();
-  if (!openCausePrinted && !cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());
-  if (trace_) trace_->Note("exit " + std::to_string(status) + (cause.empty() ? "" : ": " + cause));
+      !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN && ReportOpenCause();
+  if (!openCausePrinted && !end.cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", end.cause.c_str());
+  const std::string now = WhatNowLine(end, command_);
+  if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
+  if (trace_) trace_->Note("exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause));
   return status;
 }
 

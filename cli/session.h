@@ -21,6 +21,7 @@ namespace cli {
 struct SessionOptions {
   bool quiet = false;
   std::string trace;
+  bool yes = false;  // --yes answers the version question: one line says what is written over what instead
 };
 struct RadioOptions {
   std::string port;
@@ -50,7 +51,12 @@ struct RadioEnd {
   bool succeeded = false;
   bool interrupted = false;
   std::string cause;
+  bool erased = false;  // an erase had begun
 };
+
+// What a failure of `command` (write, identify) left the radio in and what to do about it, once the loader
+// was reached; empty before it, after a success, a cancel or an interrupt (whose stop line says it already).
+std::string WhatNowLine(const RadioEnd& end, const std::string& command);
 
 // A whole command on the radio: resolves --port, runs the dialog on the console with the progress, the trace
 // and the stop signals around it, and `work` once the dialog is up with the port chosen; then prints the
@@ -85,14 +91,16 @@ class RadioSession {
   bool Ok() const { return ok_; }
   // Wires the dialog and the console: the observer, the stop signals, the question's interrupt, the tap.
   void Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& console);
-  // After the dialog has ended: unwires it, prints the cause line of a failure on standard error and closes
-  // the trace with the status, which it returns.
-  int Conclude(int result, bool succeeded, bool interrupted, const std::string& cause);
+  // After the dialog has ended: unwires it, prints the cause line of a failure and what now on standard
+  // error and closes the trace with the status, which it returns.
+  int Conclude(const RadioEnd& end);
 
  private:
   void Detach();
 
   bool ok_ = true;
+  std::string command_;
+  bool yes_ = false;
   std::string port_;
   ProgressRenderer progress_;
   std::unique_ptr<WireTrace> trace_;

@@ -2,7 +2,7 @@
 # A capture of hlx520-flash writing the simulated radio on a terminal, at the pace of a real 19200-baud line:
 # the run goes through `script` (so hlx520-flash sees a terminal and draws its bar in place), and the screen
 # it leaves is rendered as text (carriage returns and line clears applied) and, when ImageMagick is there,
-# as a PNG.
+# as a PNG. scripts/console_capture.sh checks the same write's screen in a real terminal, on Linux and Wine.
 #
 #   scripts/terminal_capture.sh [folder]     (default: docs/; build folder: $BUILD_DIR or build/)
 #
@@ -30,12 +30,12 @@ SIM_PID=
 # The screen a terminal shows for these bytes: each line as its last redraw left it.
 render() {
   tr -d '\000' | sed 's/\x1b\[K//g' | awk '{ sub(/\r$/, ""); n = split($0, parts, "\r"); print parts[n] }' |
-    grep -v '^Script \(started\|done\)'
+    grep -v '^Script \(started\|done\)' | sed 's/ *$//'
 }
 mkdir -p "$folder"
 render <"$WORK/typescript" | sed '/^$/d' >"$folder/terminal-write.txt"
 # The screen while the high area is written: the typescript cut after the first redraw past 60 %.
-at=$(grep -abo $'\r\x1b\\[K\\[[#.]*\\] 6[0-9]%' "$WORK/typescript" | head -n 1 | cut -d: -f1)
+at=$(grep -abo $'\r\\[[#.]*\\]  *6[0-9]%' "$WORK/typescript" | head -n 1 | cut -d: -f1)
 if [ -n "$at" ]; then
   length=$(tail -c +"$((at + 2))" "$WORK/typescript" | grep -abo -m 1 $'\r' | head -n 1 | cut -d: -f1)
   head -c "$((at + 1 + length))" "$WORK/typescript" | render | sed '/^$/d' >"$folder/terminal-write-running.txt"

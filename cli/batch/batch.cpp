@@ -152,6 +152,13 @@ int RunBatch(const BatchOptions& given) {
   if (const int status = Prepare(given, p); status != 0) return status;
   const BatchOptions& options = p.options;
   std::vector<PortRecord>& records = p.records;
+  // Said once for the batch, in place of a question printed for every radio and attempt.
+  if (!options.quiet) {
+    std::fprintf(stderr, "Writing %s%s to %zu port%s; --yes answered the version question\n",
+                 p.imageVersion.c_str(), p.imageSha256.empty() ? " (embedded)" : "", records.size(),
+                 records.size() == 1 ? "" : "s");
+    std::fflush(stderr);
+  }
   LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
   int status = BatchExitStatus(records);

@@ -28,7 +28,12 @@ void ChildReport::Ended(const std::vector<ui::ShownBox>& boxes, const std::optio
 
 // Boxes come on the thread that runs the Write, as do stages and the radio: no lock is needed for the count.
 void ChildReport::SendNewBoxes(const std::vector<ui::ShownBox>& boxes) {
-  for (; boxesSent_ < boxes.size(); ++boxesSent_) Send({"box", {boxes[boxesSent_].caption, boxes[boxesSent_].text}});
+  // The version question is answered by the batch's --yes, never asked: the parent would repeat it for
+  // every radio and attempt, so it stays here.
+  for (; boxesSent_ < boxes.size(); ++boxesSent_) {
+    if ((boxes[boxesSent_].type & 0x0Fu) == ui::MB_OKCANCEL) continue;
+    Send({"box", {boxes[boxesSent_].caption, boxes[boxesSent_].text}});
+  }
 }
 
 void ChildReport::Exit(int status) { Send({"exit", {std::to_string(status)}}); }

@@ -169,7 +169,7 @@ void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point no
     frame += "\x1b[2K" + StatusLine(records[i], views_[i], now).substr(0, width) + "\n";
   }
   if (!footer_.empty()) frame += "\x1b[2K" + footer_.substr(0, width) + "\n";
-  std::fputs(frame.c_str(), out_);
+  WriteToTerminal(out_, frame);
   std::fflush(out_);
   linesDrawn_ = records.size() + (footer_.empty() ? 0 : 1);
   dirty_ = false;
@@ -177,7 +177,7 @@ void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point no
 }
 
 void LiveView::EraseLines() {
-  if (linesDrawn_ > 0) std::fprintf(out_, "\r\x1b[%zuA\x1b[J", linesDrawn_);
+  if (linesDrawn_ > 0) WriteToTerminal(out_, "\r\x1b[" + std::to_string(linesDrawn_) + "A\x1b[J");
   linesDrawn_ = 0;
 }
 

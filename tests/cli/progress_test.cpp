@@ -31,6 +31,28 @@ class Output {
   std::FILE* file_;
 };
 
+// The lines a terminal shows for the text: a carriage return goes back to the line's start and what follows
+// overwrites it; trailing blanks do not show.
+std::vector<std::string> Screen(const std::string& text) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (const char c : text) {
+    if (c == '\n') {
+      lines.emplace_back();
+      column = 0;
+    } else if (c == '\r') {
+      column = 0;
+    } else {
+      std::string& line = lines.back();
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = c;
+    }
+  }
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
 // A job of two areas as a Write reports it.
 void FeedJob(ProgressRenderer& r, std::uint64_t total, std::uint64_t step) {
   r.OnStage(Stage::kConnecting, "9600");
@@ -50,25 +72,38 @@ TEST(BarLine, FitsTheWidthAndShowsTheFigures) {
     std::uint64_t done, total;
     double rate;
     int width;
+    double writtenIn;
     const char* line;
   } cases[] = {
-      {0, 1024, 0, 40, "[......................] 0% 0.0/1.0 KiB"},
-      {512, 1024, 0, 40, "[##########...........] 50% 0.5/1.0 KiB"},
-      {1024, 1024, 0, 40, "[####################] 100% 1.0/1.0 KiB"},
-      {512, 1024, 256, 60, "[##########...........] 50% 0.5/1.0 KiB 0.2 KiB/s 0:02 left"},
-      {65536, 131072, 2048, 80, "[###################...................] 50% 64.0/128.0 KiB 2.0 KiB/s 0:32 left"},
+      {0, 1024, 0, 60, -1, "[................]   0% 0.0/1.0 KiB                        "},
+      {512, 1024, 0, 60, -1, "[########........]  50% 0.5/1.0 KiB                        "},
+      {512, 1024, 256, 60, -1, "[########........]  50% 0.5/1.0 KiB   0.2 KiB/s   0:02 left"},
+      {1024, 1024, 256, 60, 70, "[################] 100% 1.0/1.0 KiB written in 1:10        "},
+      {65536, 131072, 2048, 80, -1,
+       "[################................]  50%  64.0/128.0 KiB   2.0 KiB/s   0:32 left"},
       // Too narrow for a bar: the figures alone, cut to the width.
-      {512, 1024, 0, 20, "50% 0.5/1.0 KiB"},
-      {512, 1024, 256, 20, "50% 0.5/1.0 KiB 0.2"},
+      {512, 1024, 0, 20, -1, " 50% 0.5/1.0 KiB   "},
+      {512, 1024, 256, 20, -1, " 50% 0.5/1.0 KiB   "},
   };
   for (const auto& c : cases) {
-    const std::string line = cli::BarLine(c.done, c.total, c.rate, c.width);
+    const std::string line = cli::BarLine(c.done, c.total, c.rate, c.width, c.writtenIn);
     EXPECT_EQ(line, c.line) << "width " << c.width;
-    EXPECT_LT(static_cast<int>(line.size()), c.width) << "the cursor never wraps";
-    if (line.starts_with("[")) {
-      EXPECT_EQ(static_cast<int>(line.size()), c.width - 1) << "the bar takes the room left";
+    EXPECT_EQ(static_cast<int>(line.size()), c.width - 1) << "one column short of the width: the cursor never wraps";
+  }
+}
+
+// Over a whole job the line and its bar keep their widths, from the first figures without a rate to the end.
+TEST(BarLine, KeepsOneWidthWhileTheFiguresChange) {
+  const std::uint64_t total = 124160;
+  const std::size_t barWidth = cli::BarLine(0, total, 0, 80).find(']');
+  for (std::uint64_t done = 0; done <= total; done += 997) {
+    for (const double rate : {0.0, 0.5, 9.5, 1536.0, 20480.0}) {
+      const std::string line = cli::BarLine(done, total, rate, 80);
+      EXPECT_EQ(line.size(), 79u) << line;
+      EXPECT_EQ(line.find(']'), barWidth) << line;
     }
   }
+  EXPECT_EQ(cli::BarLine(total, total, 0, 80, 4000).find(']'), barWidth);
 }
 
 TEST(ProgressRenderer, PipedRunGetsStageLinesAndATenthAtATime) {
@@ -112,15 +147,24 @@ TEST(ProgressRenderer, TerminalRedrawsOneBarUnderTheStageLines) {
   ProgressRenderer r(out.File(), ProgressRenderer::Mode::kTerminal, "/dev/ttyUSB0", 60, [&] { return now += 1; });
   FeedJob(r, 1000, 250);
   const std::string text = out.Text();
-  EXPECT_NE(text.find("\r\033[KConnecting on /dev/ttyUSB0: 9600, 19200..."), std::string::npos) << text;
-  // The bar gives way to the stage line and comes back under it, with the whole job's figures.
-  EXPECT_NE(text.find("\r\033[KWriting the high area\n\r\033[K[#"), std::string::npos) << text;
-  EXPECT_NE(text.find("] 100% 1.0/1.0 KiB"), std::string::npos) << text;
+  // The bar gives way to each stage line and comes back under it, with the whole job's figures, and ends
+  // with the job's time.
+  const std::vector<std::string> screen = {
+      "Connecting on /dev/ttyUSB0: 9600, 19200...",
+      "Radio PZR7190E, boot loader HLX520-BOOT-0100, version E1.00.00 (answered at 19200 baud)",
+      "Erasing the middle and high areas",
+      "Writing the middle area",
+      "Writing the high area",
+      "Checking the middle area",
+      "[################] 100% 1.0/1.0 KiB written in 0:05",
+  };
+  EXPECT_EQ(Screen(text), screen) << text;
+  EXPECT_EQ(text.find('\033'), std::string::npos) << "blanks, not erase sequences, redraw the line";
   EXPECT_EQ(text.find("Written "), std::string::npos);
   EXPECT_EQ(text.back(), '\n') << "the closing stage ends the bar's line";
   for (std::size_t p = text.find('\r'); p != std::string::npos; p = text.find('\r', p + 1)) {
     const std::size_t end = text.find_first_of("\r\n", p + 1);
-    EXPECT_LT(end - p - 4, 60u) << "a redraw wider than the terminal";
+    EXPECT_LT(end - p - 1, 60u) << "a redraw wider than the terminal";
   }
 }
 
@@ -138,9 +182,14 @@ TEST(ProgressRenderer, AHuntBetweenTransfersTakesTheBarsLine) {
   r.OnProgress(200, 1000);
   r.OnStage(Stage::kClosing, "");
   const std::string text = out.Text();
-  EXPECT_NE(text.find("\r\033[K\r\033[KConnecting on /dev/ttyUSB0: 9600...\n"), std::string::npos) << text;
-  EXPECT_EQ(text.find("KiB\n"), text.rfind("KiB\n")) << "only the last bar stays as a line: " << text;
-  EXPECT_NE(text.find("] 20% 0.2/1.0 KiB"), std::string::npos) << text;
+  const std::vector<std::string> screen = {
+      "Writing the low area",
+      "Waiting for the radio to restart",
+      "Connecting on /dev/ttyUSB0: 9600...",
+      "Erasing the middle and high areas",
+      "[###.............]  20% 0.2/1.0 KiB   0.1 KiB/s   0:08 left",
+  };
+  EXPECT_EQ(Screen(text), screen) << "only the last bar stays as a line: " << text;
 }
 
 TEST(ProgressRenderer, QuietPrintsNothing) {

@@ -95,7 +95,8 @@ interrupt_transfer() {
   start_sim --pace --flash-in "$BIN" || return
   signal_write_when "$WORK/sim.log" "record 0x00A" --yes || return
   expect_status 17
-  expect_err "$GENERIC"
+  # The operator stopped it: no box sends them to check the cable.
+  expect_no_err "Error:"
   expect_last_err_match 'hlx520-flash: interrupted during the high area, record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\}; the radio is waiting in its boot loader - run the same write again'
   expect_no_end_after_erase
   expect_a_new_write_succeeds
@@ -105,6 +106,7 @@ interrupt_erase() {
   start_sim --erase-ms 10 --flash-in "$BIN" || return
   signal_write_when "$WORK/sim.log" " erase " --yes || return
   expect_status 17
+  expect_no_err "Error:"
   expect_last_err_match 'hlx520-flash: interrupted during the erase of the middle and high areas, after block 0x[0-9A-F]\{6\}; .*'
   expect_count " record " 0
   expect_no_end_after_erase
@@ -154,46 +156,64 @@ interrupt_twice() {
   expect_flash_is_image
 }
 
-# --- causes: after the one message, one line says which step failed and why ---
+# --- causes: after the one message, one line says which step failed and why, and once the loader was
+# reached one more says what the radio is left in and what to do ---
 
-# Simulator options, expected status, the cause line as a grep -x pattern.
+# What now, by what the Write had done when it failed.
+declare -A WHAT_NOW=(
+  [none]=""
+  [keeps]="the radio is waiting in its boot loader and keeps its firmware - run the same write again"
+  [model]="the radio is waiting in its boot loader and keeps its firmware - write it with an image for its model"
+  [erased]="the radio is waiting in its boot loader with its firmware partly erased - run the same write again"
+)
+
+# Expected status, the cause line as a grep -x pattern, the what-now line (a key of WHAT_NOW), simulator options.
 cause_case() {
-  local status=$1 pattern=$2
-  shift 2
+  local status=$1 pattern=$2 now=${WHAT_NOW[$3]}
+  shift 3
   start_sim "$@" || return
   flash write --port "$PTY" --yes --quiet
   expect_status "$status"
-  expect_last_err_match "hlx520-flash: $pattern"
+  if [ -z "$now" ]; then
+    expect_last_err_match "hlx520-flash: $pattern"
+  else
+    tail -n 2 "$WORK/flash.err" | head -n 1 | grep -qx -- "hlx520-flash: $pattern" || fail "no cause line /$pattern/ before the last: $ERR"
+    expect_last_err_line "hlx520-flash: $now"
+  fi
   stop_sim
 }
 
 causes_no_syn() {
-  cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port /dev/pts/[0-9]*' --access-code 0x0001
+  cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port /dev/pts/[0-9]*' none --access-code 0x0001
 }
 causes_no_ack_after_switch() {
-  cause_case 12 'SYN at 9600 but no ACK after the switch to 19200; no SYN at 19200, 4800, 2400, 1200, 38400, 57600' --silent-after 1
+  cause_case 12 'SYN at 9600 but no ACK after the switch to 19200; no SYN at 19200, 4800, 2400, 1200, 38400, 57600' none \
+    --silent-after 1
 }
-causes_short_identification() { cause_case 14 'short identification: 40/48 bytes received' --short-id 1; }
+causes_short_identification() { cause_case 14 'short identification: 40/48 bytes received' keeps --short-id 1; }
 causes_wrong_model() {
-  cause_case 13 'model PZR7190D read from the radio; this image (version E1.00.00) accepts PZR7190E' --model PZR7190D
+  cause_case 13 'model PZR7190D read from the radio; this image (version E1.00.00) accepts PZR7190E' model --model PZR7190D
 }
 causes_erase() {
-  cause_case 16 'erase of block 0x01FE00 not acknowledged: no answer within 3000 ms' --silent-after 8 --flash-in "$BIN"
+  cause_case 16 'erase of block 0x01FE00 not acknowledged: no answer within 3000 ms' erased --silent-after 8 --flash-in "$BIN"
 }
 causes_nak_record() {
-  cause_case 16 'record 40 of [0-9]* at 0x[0-9A-F]\{6\} of the low area: answered 0x15 (NAK)' --nak-record 40
+  cause_case 16 'record 40 of [0-9]* at 0x[0-9A-F]\{6\} of the low area: answered 0x15 (NAK)' erased --nak-record 40
 }
 causes_silent_record() {
-  cause_case 16 'record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\} of the middle area: no answer within 1000 ms' \
+  cause_case 16 'record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\} of the middle area: no answer within 1000 ms' erased \
     --silent-after 300 --flash-in "$BIN"
 }
 causes_refused_check() {
   cause_case 16 'area check of the middle area refused (sent 0x004000-0x007FFF, sum 0x[0-9A-F]\{4\}): answered 0x15 (NAK)' \
-    --refuse-check 2 --flash-in "$BIN"
+    erased --refuse-check 2 --flash-in "$BIN"
 }
-causes_bad_end() { cause_case 14 'end command (0x45) not acknowledged: answered 0x15 (NAK)' --bad-end 1 --flash-in "$BIN"; }
+causes_bad_end() {
+  cause_case 14 'end command (0x45) not acknowledged: answered 0x15 (NAK)' erased --bad-end 1 --flash-in "$BIN"
+}
 causes_hung_up() {
-  cause_case 16 'record 50 of [0-9]* at 0x[0-9A-F]\{6\} of the middle area: line hung up' --drop-at-record 50 --flash-in "$BIN"
+  cause_case 16 'record 50 of [0-9]* at 0x[0-9A-F]\{6\} of the middle area: line hung up' erased \
+    --drop-at-record 50 --flash-in "$BIN"
 }
 
 causes_not_a_terminal() {
@@ -213,7 +233,7 @@ progress_piped() {
   local stages
   stages=$(grep -v '^Written ' "$WORK/flash.err" | sed -n 's/^\(Connecting on\|Radio\|Erasing\|Writing\|Checking\|Waiting\|Ending\|Updater\).*/\0/p' |
     sed 's/^Connecting on .*/Connecting/; s/^Radio .*/Radio/' | tr '\n' '|')
-  local expected="Connecting|Radio|Erasing the first low block|Waiting for the radio to restart|Connecting|Erasing the low area|"
+  local expected="Connecting|Radio|Writing E1.00.00 over E1.00.00 (--yes answered the version question)|Erasing the first low block|Waiting for the radio to restart|Connecting|Erasing the low area|"
   expected+="Writing the low area|Checking the low area|Ending the boot loader's work|Waiting for the radio to restart|"
   expected+="Connecting|Erasing the middle and high areas|Writing the middle area|Writing the high area|"
   expected+="Checking the middle area|Checking the high area|Checking the low area|Ending the boot loader's work|Updater for HLX-520: Writing completed.|"
@@ -235,6 +255,15 @@ progress_quiet_and_prompt() {
   expect_no_err "Connecting"
   expect_no_err "Radio "
   expect_err "Vortane Updater: Operation has been canceled"
+  stop_sim
+}
+
+# --yes --quiet leaves the result alone: no question printed as if asked, no line for the answer.
+progress_quiet_yes() {
+  start_sim --once --flash-in "$BIN" || return
+  flash write --port "$PTY" --yes --quiet
+  expect_status 0
+  [ "$ERR" = "Updater for HLX-520: Writing completed." ] || fail "more than the result: $ERR"
   stop_sim
 }
 

@@ -86,6 +86,7 @@ case_interrupt() {
   tail -n 1 "$WORK/flash.err" | grep -qx 'hlx520-flash: interrupted during the high area, record [0-9]* of [0-9]* at 0x[0-9A-F]\{6\}; the radio is waiting in its boot loader - run the same write again' ||
     fail "last line of standard error: '$(tail -n 1 "$WORK/flash.err")'"
   [ "$(grep -c 'hlx520-flash: interrupted' "$WORK/flash.err")" -eq 1 ] || fail "not one stop line: $ERR"
+  grep -q '^Error:' "$WORK/flash.err" && fail "an error box after an interrupt: $ERR"
   flash --port "$PORT" --yes --quiet
   expect_status 0
   stop_sim

@@ -30,14 +30,20 @@ case_main_embedded() {
   expect_flash_is_image
 }
 
-# Fault options, expected status, expected message; then a second Write against the same simulator succeeds.
+# What the last line says of a radio a Write left in its boot loader, by what the Write had done.
+KEEPS="hlx520-flash: the radio is waiting in its boot loader and keeps its firmware - run the same write again"
+ERASED="hlx520-flash: the radio is waiting in its boot loader with its firmware partly erased - run the same write again"
+
+# Fault options, expected status, expected message, expected last line (what now); then a second Write
+# against the same simulator succeeds.
 fault_then_success() {
-  local status=$1 message=$2
-  shift 2
+  local status=$1 message=$2 now=$3
+  shift 3
   start_sim "$@" || return
   flash --port "$PORT" --yes
   expect_status "$status"
   expect_err "$message"
+  [ "$(tail -n 1 "$WORK/flash.err" | tr -d '\r')" = "$now" ] || fail "last line of standard error, expected '$now': $ERR"
   [ "$(grep -c '^Error: ' "$WORK/flash.err")" -le 1 ] || fail "more than one error box: $ERR"
   flash --port "$PORT" --yes
   expect_status 0
@@ -45,16 +51,17 @@ fault_then_success() {
   expect_flash_is_image
 }
 
-case_nak_record() { fault_then_success 16 "$GENERIC" --nak-record 40; }
-case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" --silent-after 9 --flash-in "$BIN"; }
-case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" --silent-after 300 --flash-in "$BIN"; }
-case_bad_final_end() { fault_then_success 14 "$GENERIC" --bad-end 1 --flash-in "$BIN"; }
-case_short_identification() { fault_then_success 14 "$GENERIC" --short-id 1; }
+case_nak_record() { fault_then_success 16 "$GENERIC" "$ERASED" --nak-record 40; }
+case_unacknowledged_erase() { fault_then_success 16 "$GENERIC" "$ERASED" --silent-after 9 --flash-in "$BIN"; }
+case_silence_mid_transfer() { fault_then_success 16 "$GENERIC" "$ERASED" --silent-after 300 --flash-in "$BIN"; }
+case_bad_final_end() { fault_then_success 14 "$GENERIC" "$ERASED" --bad-end 1 --flash-in "$BIN"; }
+case_short_identification() { fault_then_success 14 "$GENERIC" "$KEEPS" --short-id 1; }
 case_wrong_model() {
   start_sim --model PZR7190D || return
   flash --port "$PORT" --yes
   expect_status 13
   expect_err "Error: Check Model Name and Market Code."
+  expect_err "hlx520-flash: the radio is waiting in its boot loader and keeps its firmware - write it with an image for its model"
   stop_sim
   expect_count "end" 0
 }

@@ -64,6 +64,7 @@ erase_into_low_area() {
   expect_status 16
   expect_err "$GENERIC"
   expect_err "hlx520-flash: the radio's low area no longer matches the image after the erases; write again with a full update (--full)"
+  expect_err "hlx520-flash: the radio is waiting in its boot loader with its low area unlike the image - run the same write with --full"
   flash --port "$PTY" --yes --full
   expect_status 0
   stop_sim
@@ -180,6 +181,7 @@ case_no_radio() {
   flash --port "$PTY" --yes
   expect_status 12
   expect_err "$GENERIC"
+  grep -q "boot loader" "$WORK/flash.err" && fail "a radio that never answered is said to wait in its loader: $ERR"
   stop_sim
 }
 

@@ -1,5 +1,5 @@
-// The hlx520-radio-sim program as scripts use it: path on the first line, --once, flash image files, exit
-// statuses.
+// The hlx520-radio-sim program as scripts use it: path on the first line, the window's command line on the
+// second, --once, flash image files, exit statuses.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -68,6 +68,7 @@ TEST_F(SimProgramTest, OnceWritesTheFinalFlashAfterTheHighAreaSession) {
   struct stat st{};
   ASSERT_EQ(::stat(path.c_str(), &st), 0) << "first line: " << path;
   EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(sim.FirstLine(), "HLX520_COM3=" + path + " hlx520-updater") << "the line that starts the window on it";
 
   PtyClient client;
   ASSERT_TRUE(client.Open(path));

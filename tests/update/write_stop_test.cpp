@@ -1,6 +1,7 @@
 // A stop request in each phase of a Write: before the radio answered the port is only closed; from there to
 // the first erase the Write takes the operator's Cancel path (0x45); once an erase has begun the step fails
-// after the packet in flight is answered and 0x45 is never sent. A second Write then writes the whole image.
+// after the packet in flight is answered, 0x45 is never sent and no error box follows. A second Write then
+// writes the whole image.
 #include <string>
 
 #include "tests/update/recording_observer.h"
@@ -18,7 +19,7 @@ struct StopCase {
   int listenSpeed;      // where the loader hears the wake-up
   bool preloadLowArea;  // main update instead of full
   int boxesBefore;      // boxes the stopped Write shows (the question, the closing)
-  std::string lastBox;  // its last box, empty for none
+  std::string lastBox;  // the start of its last box, empty for none
   bool endSent;         // 0x45 ended the loader's work
   bool erased;
   std::string place;  // the start of the stop line
@@ -52,7 +53,7 @@ TEST_P(WriteStopTest, StopsAtAPacketBoundaryAndTheNextWriteSucceeds) {
          const auto boxes = Boxes();
          EXPECT_EQ(static_cast<int>(boxes.size()), c.boxesBefore);
          if (!c.lastBox.empty() && !boxes.empty()) {
-           EXPECT_EQ(boxes.back(), c.lastBox);
+           EXPECT_TRUE(boxes.back().starts_with(c.lastBox)) << boxes.back();
          }
          EXPECT_EQ(radio.Count("end -> ACK"), c.endSent ? 1 : 0) << radio.LogText();
          dlg.ResetStop();
@@ -62,7 +63,8 @@ TEST_P(WriteStopTest, StopsAtAPacketBoundaryAndTheNextWriteSucceeds) {
   EXPECT_EQ(FirstFlashDifference(), -1);
 }
 
-const std::string kGenericBox = std::string("box Error: ") + update::kGenericErrorText + " [OK,STOP] -> OK";
+// A stop after the first erase shows no error box: the operator stopped, the cable is fine.
+const std::string kQuestionBox = "box Vortane Updater:  Please confirm the version change: ";
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, WriteStopTest,
@@ -71,11 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"AtTheQuestion", "confirming", 9600, false, 2, kCanceledBox, true, false,
                                "before anything was erased; the radio was told to end (0x45) and keeps its firmware"},
                       StopCase{
-                          "DuringTheErase", "erasing middle and high areas", 9600, true, 2, kGenericBox, false, true,
+                          "DuringTheErase", "erasing middle and high areas", 9600, true, 1, kQuestionBox, false, true,
                           "during the erase of the middle and high areas, after block 0x01FE00; the radio is waiting"},
-                      StopCase{"DuringTheFirstLowErase", "erasing first low block", 9600, false, 2, kGenericBox, false,
+                      StopCase{"DuringTheFirstLowErase", "erasing first low block", 9600, false, 1, kQuestionBox, false,
                                true, "while the radio restarted; the radio is waiting"},
-                      StopCase{"DuringTheTransfer", "writing-high high area", 9600, true, 2, kGenericBox, false, true,
+                      StopCase{"DuringTheTransfer", "writing-high high area", 9600, true, 1, kQuestionBox, false, true,
                                "during the high area, record 1 of "}),
     [](const ::testing::TestParamInfo<StopCase>& p) { return std::string(p.param.name); });
 

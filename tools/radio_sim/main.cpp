@@ -289,7 +289,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "hlx520-radio-sim: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", line.SlavePath().c_str());
+  // The path first, as scripts read it; then the line that starts the window on this radio, pinning the
+  // terminal to a COM number the window lists.
+  std::printf("%s\nHLX520_COM3=%s hlx520-updater\n", line.SlavePath().c_str(), line.SlavePath().c_str());
   std::fflush(stdout);
 
   Cable cable(o, config, std::move(flash));

@@ -93,13 +93,15 @@ IdleAction ConsoleBackend::Idle(HWND) {
 
 int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string& caption, UINT type) {
   EndProgressLine();
-  if (err_) {
+  const bool question = (type & 0x0Fu) == MB_OKCANCEL;
+  const bool preset = confirmationAnswer_ == IDOK || confirmationAnswer_ == IDCANCEL;
+  if (err_ && !(question && preset && !presetQuestionsShown_)) {
     std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
     std::fflush(err_);
   }
   int answer = IDOK;
-  if ((type & 0x0Fu) == MB_OKCANCEL) {
-    if (confirmationAnswer_ == IDOK || confirmationAnswer_ == IDCANCEL) {
+  if (question) {
+    if (preset) {
       answer = confirmationAnswer_;
     } else if (!interactive_) {
       answer = IDCANCEL;

@@ -33,6 +33,9 @@ class ConsoleBackend : public Backend {
 
   // IDOK or IDCANCEL answers every OK/Cancel box without asking; 0 asks on the input stream.
   void AnswerConfirmations(int answer) { confirmationAnswer_ = answer; }
+  // Whether a question answered by the preset answer is printed as the other boxes are (on by default); a
+  // front end that says in its own words how it answered turns it off. The box is kept in Boxes() either way.
+  void SetPresetQuestionsShown(bool shown) { presetQuestionsShown_ = shown; }
   // Inputs nothing on the input stream: questions are answered Cancel unless preset.
   void SetInteractive(bool interactive) { interactive_ = interactive; }
   void SetFileAnswer(std::optional<std::string> path) { fileAnswer_ = std::move(path); }
@@ -63,6 +66,7 @@ class ConsoleBackend : public Backend {
   int confirmationAnswer_ = 0;
   int interruptFd_ = -1;
   bool interactive_ = true;
+  bool presetQuestionsShown_ = true;
   bool drawProgress_ = false;
   bool progressLineOpen_ = false;
   bool asking_ = false;  // a question waits for its answer

@@ -200,6 +200,8 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
   const std::string b = StartRadio({"--once"});
   ASSERT_EQ(Flash({"--port", full, "--port", a, "--port", b, "--yes", "--json", ReportPath()}), 0) << out_ << err_;
   EXPECT_NE(out_.find("3 of 3 radios written"), std::string::npos) << out_;
+  EXPECT_TRUE(err_.starts_with("Writing E1.00.00 (embedded) to 3 ports; --yes answered the version question\n"))
+      << err_;
   for (std::size_t i = 0; i < 3; ++i) {
     const std::string& pty = radios_[i].pty;
     EXPECT_TRUE(FlashIsImage(i)) << pty;
@@ -222,11 +224,13 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
   // A piped log tells each port's story in the order it happened, each stage in words said once.
   for (const std::string& pty : {full, a}) {
     const std::string tag = "[" + pty + "] ";
-    const std::size_t question = err_.find(tag + "Vortane Updater: ");
+    const std::size_t radio = err_.find(tag + "Radio ");
     const std::size_t erasing = err_.find(tag + "Erasing the ");
     const std::size_t completed = err_.find(tag + "Updater for HLX-520: Writing completed.");
-    ASSERT_NE(question, std::string::npos) << err_;
-    EXPECT_LT(question, erasing) << err_;
+    ASSERT_NE(radio, std::string::npos) << err_;
+    EXPECT_LT(radio, erasing) << err_;
+    // --yes answers the version question of every radio: it is not printed as if it were asked.
+    EXPECT_EQ(err_.find(tag + "Vortane Updater: "), std::string::npos) << err_;
     EXPECT_LT(erasing, completed) << err_;
   }
   for (const char* repeated : {"area area", "low area low", "middle area middle", "baud baud"}) {
