@@ -181,6 +181,8 @@ std::string WhatNowLine(const RadioEnd& end, const std::string& command) {
   }
   switch (end.result) {
     case radio_link::ERR_MODEL:
+      // identify refuses only after it has let the loader go (0x45): the radio is as it was.
+      if (command == "identify") return {};
       return "the radio is waiting in its boot loader and keeps its firmware - write it with an image for its model";
     case radio_link::ERR_RESPONSE:
     case radio_link::ERR_NONE:
