@@ -18,6 +18,7 @@ struct Usb {
   std::string product = "6001";
   std::string manufacturer = "Acme";
   std::string name = "USB Serial";
+  std::string serial;  // none unless given
 };
 
 class SysfsTree {
@@ -83,6 +84,7 @@ class SysfsTree {
     Write(device / "idProduct", usb.product);
     if (!usb.manufacturer.empty()) Write(device / "manufacturer", usb.manufacturer);
     if (!usb.name.empty()) Write(device / "product", usb.name);
+    if (!usb.serial.empty()) Write(device / "serial", usb.serial);
     return device;
   }
   fs::path MakeEntry(const std::string& tty) {
