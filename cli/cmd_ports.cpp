@@ -73,9 +73,11 @@ void RegisterPorts(CLI::App& app, int& status) {
     radio_link::CRadioCom& link = radio_link::TheLink();
     std::vector<int> numbers = radio_link::SearchPorts(link, 1, kWindowLastPort);
     const std::vector<platform::PortInfo> map = platform::MachinePorts().List();
-    // The system's ports above the window's list are searched the same way, one by one.
+    // The system's ports above the window's list are opened and asked the same way, without the window's pause.
     for (const platform::PortInfo& p : map) {
-      if (p.number > kWindowLastPort && !radio_link::SearchPorts(link, p.number, p.number).empty()) numbers.push_back(p.number);
+      if (p.number <= kWindowLastPort) continue;
+      link.SelectPort(p.number);
+      if (link.SetOpen(1) && link.IsRs232()) numbers.push_back(p.number);
     }
     link.SetOpen(0);
     std::vector<ListedPort> listed;

@@ -36,7 +36,8 @@ std::string PortsText(const std::vector<platform::PortInfo>& ports) {
 ChosenPort ChooseUsb(const std::string& value) {
   const bool bySerial = value.starts_with(kUsbSerial);
   const std::string wanted = value.substr(bySerial ? kUsbSerial.size() : kUsbPath.size());
-  ChosenPort chosen{.value = value};
+  ChosenPort chosen;
+  chosen.value = value;
   if (wanted.empty()) {
     chosen.refusal = "--port " + value + (bySerial ? " takes the adapter's USB serial number after it, as `ports` shows it"
                                                    : " takes where the adapter is plugged in after it, as `ports` shows it");
@@ -67,7 +68,8 @@ ChosenPort ChooseUsb(const std::string& value) {
 }
 
 ChosenPort Choose(const std::string& value) {
-  ChosenPort chosen{.value = value};
+  ChosenPort chosen;
+  chosen.value = value;
   if (const int n = PortNumberOf(value); n != 0) {
     chosen.number = n;
     chosen.path = platform::PortPath(n);

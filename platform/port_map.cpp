@@ -70,7 +70,7 @@ std::vector<PortInfo> PortMap::Refresh() {
     return PortInfo{number, path, found.description, found.usbId, found.latencyMs, found.usbSerial, found.usbPath};
   };
   std::vector<PortInfo> present;
-  for (const auto& [n, path] : pins) present.push_back({.number = n, .path = path});
+  for (const auto& [n, path] : pins) present.push_back(PortInfo{n, path, "", "", 0, "", ""});
   for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
     if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
       for (PortInfo& p : present) {
@@ -80,6 +80,7 @@ std::vector<PortInfo> PortMap::Refresh() {
     }
     // A device the system numbers itself keeps that number; the rule is for the others.
     if (found.number != 0) {
+      given_.emplace(found.number, found.identity);  // so that no path is pinned to it
       if (pins.count(found.number) == 0) present.push_back(described(found.number, found.path, found));
       continue;
     }
@@ -142,7 +143,7 @@ PortInfo PortMap::PortFor(const std::string& path) {
   }
   const int n = UnusedNumber();
   if (n != 0) PinPort(n, path);
-  return {.number = n, .path = n != 0 ? path : std::string()};
+  return PortInfo{n, n != 0 ? path : std::string(), "", "", 0, "", ""};
 }
 
 int PortMap::UnusedNumber() {

@@ -9,7 +9,7 @@ namespace cli::port_os {
 
 platform::PortInfo PortOfName(const std::string& port) {
   if (const int number = platform::windows::ComNumberOf(port); number != 0) {
-    return {.number = number, .path = platform::PortPath(number)};  // a pin of the number still wins
+    return platform::PortInfo{number, platform::PortPath(number), "", "", 0, "", ""};  // a pin of the number still wins
   }
   if (port.find_first_of("/\\") == std::string::npos) return {};
   return platform::MachinePorts().PortFor(port);
