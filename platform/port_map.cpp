@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/port_list.h"
 
@@ -126,21 +127,23 @@ std::string PortMap::PathOf(int number) {
   return FixedPortPath(number);
 }
 
-int PortMap::NumberOf(const std::string& path) {
+std::optional<PortInfo> PortMap::Find(const std::string& path) {
   const std::string key = SameDeviceKey(path);
-  for (const PortInfo& p : List()) {
-    if (SameDeviceKey(p.path) == key) return p.number;
+  for (PortInfo& p : List()) {
+    if (SameDeviceKey(p.path) == key) return std::move(p);
   }
-  return 0;
+  return std::nullopt;
+}
+
+int PortMap::NumberOf(const std::string& path) {
+  const std::optional<PortInfo> found = Find(path);
+  return found ? found->number : 0;
 }
 
 int PortMap::NumberFor(const std::string& path) { return PortFor(path).number; }
 
 PortInfo PortMap::PortFor(const std::string& path) {
-  const std::string key = SameDeviceKey(path);
-  for (PortInfo& p : List()) {
-    if (SameDeviceKey(p.path) == key) return std::move(p);
-  }
+  if (std::optional<PortInfo> found = Find(path)) return std::move(*found);
   const int n = UnusedNumber();
   if (n != 0) PinPort(n, path);
   return PortInfo{n, n != 0 ? path : std::string(), "", "", 0, "", ""};

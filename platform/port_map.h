@@ -14,6 +14,7 @@
 #pragma once
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ class PortMap {
  private:
   // Looks at the machine, gives numbers to devices that have none and returns what is there now.
   std::vector<PortInfo> Refresh();
+  // The listed port a path leads to.
+  std::optional<PortInfo> Find(const std::string& path);
   int NextFreeNumber(const std::map<int, std::string>& pins);
 
   std::string deviceRoot_;

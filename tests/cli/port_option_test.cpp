@@ -49,7 +49,7 @@ class PortNames : public ::testing::Test {
   void TearDown() override { platform::MachinePorts().Rebase("/sys/class/tty", "/dev"); }
   std::string Dev(const std::string& name) const { return tree_.DevRoot() + "/" + name; }
   void AddAdapter(const std::string& tty, const std::string& location, const std::string& serial) {
-    tree_.AddUsbSerial(tty, location, {.serial = serial});
+    tree_.AddUsbSerial(tty, location, {}, serial);
   }
   // Runs `write` in this process; its standard error in err.
   int Write(const char* port, std::string& err) {
@@ -71,7 +71,7 @@ TEST_F(PortNames, UsbSerialAndLocationNameOneAdapterOrRefuseAndSayWhy) {
   AddAdapter("ttyUSB1", "1-3.4", "");
   AddAdapter("ttyUSB2", "1-4", "0001");
   AddAdapter("ttyUSB3", "1-5", "0001");
-  tree_.AddAcm("ttyACM0", "2-1", {.serial = "CDC9"});
+  tree_.AddAcm("ttyACM0", "2-1", {}, "CDC9");
   tree_.AddUart("ttyS0", "4");
   const struct {
     const char* value;
@@ -96,15 +96,17 @@ TEST_F(PortNames, UsbSerialAndLocationNameOneAdapterOrRefuseAndSayWhy) {
     EXPECT_EQ(chosen.refusal.substr(0, c.refusal.size()), c.refusal) << c.value;
     EXPECT_EQ(chosen.refusal.empty(), c.refusal.empty()) << c.value << ": " << chosen.refusal;
     EXPECT_EQ(chosen.number != 0, c.refusal.empty()) << c.value;
-    if (chosen.number != 0) EXPECT_EQ(platform::PortPath(chosen.number), c.path) << c.value << ": settled";
+    if (chosen.number != 0) {
+      EXPECT_EQ(platform::PortPath(chosen.number), c.path) << c.value << ": settled";
+    }
   }
 }
 
 TEST_F(PortNames, TwoAdaptersWithOneSerialSayWhichInPlainWords) {
   AddAdapter("ttyUSB0", "1-2", "A1");
   AddAdapter("ttyUSB1", "1-3", "A1");
-  tree_.AddUsbSerial("ttyUSB2", "1-4", {.serial = "DUAL"});
-  tree_.AddUsbSerial("ttyUSB3", "1-4", {.serial = "DUAL"});  // a two-port adapter: one location, two ports
+  tree_.AddUsbSerial("ttyUSB2", "1-4", {}, "DUAL");
+  tree_.AddUsbSerial("ttyUSB3", "1-4", {}, "DUAL");  // a two-port adapter: one location, two ports
   EXPECT_NE(cli::ChoosePort("usb-path:1-4").refusal.find("the adapter there has several ports"), std::string::npos);
   std::string err;
   EXPECT_EQ(Write("usb:A1", err), cli::kExitUsage);

@@ -30,7 +30,7 @@ class UsbAdapterTest : public radio_sim::ServedSimTest {
     // Pins left by other tests of this process would claim the simulator's terminal for themselves.
     for (int n = 1; n <= 255; ++n) platform::PinPort(n, "");
     Serve();
-    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial", "A10K7XQ2"});
+    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial"}, "A10K7XQ2");
     adapter_ = tree_.DevRoot() + "/ttyUSB0";
     std::filesystem::create_symlink(line.SlavePath(), adapter_);
     struct stat st {};
