@@ -25,14 +25,16 @@ void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort, co
 
 int RunOnRadio(const RadioOptions& options, const std::string& command,
                const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work) {
-  const int port = ResolvePort(options.port);
-  if (port == 0) {
-    std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
+  // The one look at the machine's ports: from here on the number leads to the device chosen now.
+  const ChosenPort chosen = ChoosePort(options.port);
+  if (!chosen.refusal.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", chosen.refusal.c_str());
     return kExitUsage;
   }
+  const int port = chosen.number;
   const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
-                                              {"--port", platform::PortPath(port)}});
+                                              {"--port", chosen.path}});
   if (!problem.empty()) {
     std::fprintf(stderr, "hlx520-flash: %s\n", problem.c_str());
     return kExitUsage;

@@ -420,7 +420,8 @@ small_unknown_subcommand() {
 
 small_no_usable_port() {
   local pins=()
-  for n in $(seq 20); do pins+=("HLX520_COM$n=/nonexistent/tty$n"); done
+  # Every number pinned to nothing, so that no device of this machine gets one (above 20 it would be listed).
+  for n in $(seq 255); do pins+=("HLX520_COM$n=/nonexistent/tty$n"); done
   env "${pins[@]}" "$FLASH" ports </dev/null >"$WORK/flash.out" 2>"$WORK/flash.err"
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")

@@ -167,6 +167,51 @@ case_doctor() {
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
 }
 
+# COM5 as an FTDI adapter with a USB serial number, plugged in at port 3 of hub 2, as the driver and the USB
+# device keep it in the registry's device tree: `ports` shows its usb: and usb-path: names, a write finds it by
+# either, and a name no adapter answers to fails as a missing port, naming the ports there are.
+USB_KEY='HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_0403&PID_6001\HLX52002'
+FTDI_PORT_KEY='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+HLX52002A\0000'
+case_usb_names() {
+  wine reg add "$USB_KEY" /v LocationInformation /d 'Port_#0003.Hub_#0002' /f >/dev/null 2>&1
+  wine reg add "$FTDI_PORT_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
+  start_sim --flash-in "$BIN" || return
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  grep -q '^5	\\\\\.\\COM5	.*usb:HLX52002 usb-path:2-3' "$WORK/ports.out" || fail "ports does not name COM5 by USB: $(cat "$WORK/ports.out")"
+  local name
+  for name in usb:HLX52002 usb-path:2-3; do
+    flash --port "$name" --yes --quiet
+    [ "$STATUS" -eq 0 ] || fail "--port $name ended with $STATUS: $ERR"
+  done
+  flash --port usb:NOSUCHADAPTER --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err 'no such device: nothing answers to --port usb:NOSUCHADAPTER; the ports there are: '
+  expect_err '5 \\.\COM5'
+  stop_sim
+  expect_flash_is_image
+  wine reg delete "$USB_KEY" /f >/dev/null 2>&1
+  wine reg delete "$FTDI_PORT_KEY" /f >/dev/null 2>&1
+}
+
+# COM34, above the window's list: `ports` lists it and marks it, and a write takes it by its name.
+case_ports_above_20() {
+  local com34
+  com34=$(dirname "$LINK")/com34
+  start_sim --once --flash-in "$BIN" || return
+  ln -sfn "$PTY" "$com34"
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  grep '^34	' "$WORK/ports.out" | grep -F '\\.\COM34' | grep -qF "not in the window's list, which ends at 20" ||
+    fail "ports does not list COM34 as above the window's list: $(cat "$WORK/ports.out")"
+  grep -q '^5	.*not in the window' "$WORK/ports.out" && fail "COM5 is marked: $(cat "$WORK/ports.out")"
+  PORT=COM34
+  write_to_end 224
+  expect_flash_is_image
+  ln -sfn /dev/null "$com34"
+}
+
 # Two radios at once through COM5 and COM6, each written by a child process of its own; the report names
 # both as written.
 case_batch_two_ports() {
