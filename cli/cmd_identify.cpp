@@ -8,6 +8,7 @@
 #include "app/main_dialog.h"
 #include "cli/commands.h"
 #include "cli/session.h"
+#include "common/printable.h"
 #include "link/radio_com.h"
 
 namespace cli {
@@ -15,10 +16,12 @@ namespace {
 
 void PrintRadio(const update::IdentifyOutcome& outcome) {
   const update::RadioInfo& radio = outcome.radio;
-  std::printf("model: %s\n", radio.model.c_str());
-  std::printf("serial: %s\n", radio.serial.c_str());
-  std::printf("boot-id: %s\n", radio.bootId.empty() ? "(no answer)" : radio.bootId.c_str());
-  std::printf("version: %s\n", radio.version == "No Data" ? "(none)" : radio.version.c_str());
+  // What the radio sent goes to the terminal without its control characters.
+  const auto shown = [](const std::string& text) { return common::Printable(text); };
+  std::printf("model: %s\n", shown(radio.model).c_str());
+  std::printf("serial: %s\n", shown(radio.serial).c_str());
+  std::printf("boot-id: %s\n", radio.bootId.empty() ? "(no answer)" : shown(radio.bootId).c_str());
+  std::printf("version: %s\n", radio.version == "No Data" ? "(none)" : shown(radio.version).c_str());
   std::printf("speed: %u\n", static_cast<unsigned>(radio.baud));
   if (outcome.imageAccepts) {
     std::printf("image: accepts\n");

@@ -6,6 +6,7 @@
 
 #include "cli/terminal.h"
 #include "cli/time_text.h"
+#include "common/printable.h"
 
 namespace cli {
 namespace {
@@ -81,7 +82,7 @@ std::string RadioLine(const update::RadioInfo& radio) {
   std::string line = "Radio " + radio.model + ", " + boot;
   if (!radio.version.empty()) line += ", version " + radio.version;
   if (radio.baud != 0) line += " (answered at " + std::to_string(radio.baud) + " baud)";
-  return line;
+  return common::Printable(line);  // the version is the radio's own text
 }
 
 ProgressRenderer::Mode ProgressRenderer::ModeFor(std::FILE* err, bool quiet) {
