@@ -14,6 +14,7 @@
 #include "cli/session.h"
 #include "cli/usage.h"
 #include "firmware/image_title.h"
+#include "common/printable.h"
 #include "link/radio_com.h"
 
 namespace cli {
@@ -21,10 +22,12 @@ namespace {
 
 void PrintRadio(const update::IdentifyOutcome& outcome) {
   const update::RadioInfo& radio = outcome.radio;
-  std::printf("model: %s\n", radio.model.c_str());
-  std::printf("serial: %s\n", radio.serial.c_str());
-  std::printf("boot-id: %s\n", radio.bootId.empty() ? "(no answer)" : radio.bootId.c_str());
-  std::printf("version: %s\n", outcome.versionHeld ? radio.version.c_str() : "(none)");
+  // What the radio sent goes to the terminal without its control characters.
+  const auto shown = [](const std::string& text) { return common::Printable(text); };
+  std::printf("model: %s\n", shown(radio.model).c_str());
+  std::printf("serial: %s\n", shown(radio.serial).c_str());
+  std::printf("boot-id: %s\n", radio.bootId.empty() ? "(no answer)" : shown(radio.bootId).c_str());
+  std::printf("version: %s\n", !outcome.versionHeld ? "(none)" : shown(radio.version).c_str());
   std::printf("speed: %u\n", static_cast<unsigned>(radio.baud));
   if (outcome.imageAccepts) {
     std::printf("image: accepts\n");

@@ -39,6 +39,7 @@ struct WriteOptions {
   bool yes = false;
   bool full = false;
   int reportFd = -1;  // a batch child's pipe to its parent
+  std::string expectSerial;  // a retry's child: the radio the port began with
   log::LogOptions log;
 };
 
@@ -141,6 +142,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     if (report) {
       dlg.SetObserver(report);
       report->Follow(&console);
+      report->Expect(options.expectSerial, &console);
     }
     dlg.m_fullUpdateNext = options.full ? 1 : 0;
     // An adapter that holds every answer back makes the Write slow; where only the operator can lower its
@@ -189,6 +191,7 @@ void RegisterWrite(CLI::App& app, int& status) {
                      {"hlx520-flash write -y -r 1 --json batch.json -p 1 -p 2",
                       "two radios at once, each tried once more after a failure, with a report"}});
   cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
+  cmd->add_option("--expect-serial", options->expectSerial)->group("");  // a retry's child writes only this radio
   cmd->callback([options, several, retry, json, &status] {
     const RadioOptions& radio = options->radio;
     if (batch::IsBatch(*several, retry->count() > 0, json->count() > 0)) {

@@ -7,6 +7,7 @@
 
 #include "cli/terminal.h"
 #include "cli/time_text.h"
+#include "common/printable.h"
 
 namespace cli {
 namespace {
@@ -93,7 +94,7 @@ std::string RadioLine(const update::RadioInfo& radio) {
   std::string line = "Radio " + radio.model + ", " + boot;
   if (!radio.version.empty()) line += ", version " + radio.version;
   if (radio.baud != 0) line += " (answered at " + std::to_string(radio.baud) + " baud)";
-  return line;
+  return common::Printable(line);  // the version is the radio's own text
 }
 
 ProgressRenderer::Mode ProgressRenderer::ModeFor(std::FILE* err, bool quiet) {
@@ -176,7 +177,7 @@ void ProgressRenderer::OnStage(update::Stage stage, const std::string& detail) {
   if (stage == update::Stage::kClosing) return EndLineLocked();
   if (stage == update::Stage::kConfirming && !answeredImage_.empty()) {
     return PrintLine("Writing " + answeredImage_ + " over " +
-                     (radioVersion_.empty() ? std::string("No Data") : radioVersion_) +
+                     (radioVersion_.empty() ? std::string("No Data") : common::Printable(radioVersion_)) +
                      " (--yes answered the version question)");
   }
   const std::string line = StageLine(stage, detail);

@@ -15,6 +15,9 @@ done
 WORK=$(mktemp -d)
 SIM_PID=
 trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+# A simulated radio is no radio of the shop's: its service record stays in the demo's folder, never in the
+# user's own log.
+export HLX520_LOG=$WORK/service.jsonl
 
 # shellcheck source=testing/sh/sim_lib.sh
 source testing/sh/sim_lib.sh
@@ -27,6 +30,8 @@ status=0
 wait "$SIM_PID" || true
 SIM_PID=
 [ "$status" -eq 0 ] || { echo "demo: hlx520-flash write ended with status $status" >&2; exit "$status"; }
+echo "Its service record, kept with the demo's files:"
+"$FLASH" log
 
 # The image as the radio must hold it: the firmware text with 0xFF wherever it writes nothing.
 srec_cat "$SAMPLE" -fill 0xFF 0x000400 0x020000 -crop 0x000400 0x020000 -offset -0x000400 \

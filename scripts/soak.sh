@@ -43,7 +43,7 @@ write_once() {
   local sim=$SIM_PID pty=$PTY
   local start status end
   start=$(now)
-  timeout -k 5 "$limit" "$FLASH" write --port "$pty" --yes </dev/null >"$dir/flash.out" 2>"$dir/flash.err"
+  timeout -k 5 "$limit" "$FLASH" write --port "$pty" --yes --no-log </dev/null >"$dir/flash.out" 2>"$dir/flash.err"
   status=$?
   end=$(now)
   kill "$sim" 2>/dev/null

@@ -23,7 +23,7 @@ start_sim_in "$WORK" - --once --pace --erase-ms 2 ||
   { echo "terminal_capture.sh: the simulator did not start" >&2; exit 1; }
 
 # The typescript keeps every byte the terminal got; a terminal of 80 columns, as `script` gives one here.
-script -q -e -c "stty cols 80 rows 24; '$FLASH' write --port '$PTY' --yes" "$WORK/typescript" >/dev/null </dev/null
+script -q -e -c "stty cols 80 rows 24; '$FLASH' write --port '$PTY' --yes --no-log" "$WORK/typescript" >/dev/null </dev/null
 wait "$SIM_PID" || true
 SIM_PID=
 

@@ -74,6 +74,7 @@ std::size_t Count(const std::string& text, const std::string& what) {
 Figures RunFlash(const Settings& s, const std::string& dir, std::vector<std::string> args) {
   Figures f;
   args.insert(args.begin(), "write");
+  args.emplace_back("--no-log");  // simulated radios keep no record in the user's service log
   const auto start = Clock::now();
   const pid_t pid = test_support::SpawnProgram(s.flash, args, dir + "/out", dir + "/err");
   if (pid < 0) return f;

@@ -108,7 +108,7 @@ double FirstByteMs(const Settings& s) {
   // the simulator does; the holder of both sides is the line's far end, not another user of the port.
   const platform::UniqueFd slave(::open(pty.slavePath.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
   const Clock::time_point start = Clock::now();
-  const pid_t pid = Spawn({s.flash, "write", "--port", pty.slavePath, "--yes"});
+  const pid_t pid = Spawn({s.flash, "write", "--port", pty.slavePath, "--yes", "--no-log"});
   if (pid <= 0) return -1;
   double ms = -1;
   pollfd p{pty.master.Get(), POLLIN, 0};
@@ -146,7 +146,7 @@ void PacedWrite(const Settings& s) {
     return;
   }
   const Clock::time_point start = Clock::now();
-  const ChildFigures f = Reap(Spawn({s.flash, "write", "--port", path, "--yes"}), start);
+  const ChildFigures f = Reap(Spawn({s.flash, "write", "--port", path, "--yes", "--no-log"}), start);
   ::kill(sim, SIGTERM);
   ::waitpid(sim, nullptr, 0);
   std::printf("hlx520-flash write, paced main update against the simulator:\n");

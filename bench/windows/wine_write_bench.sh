@@ -39,8 +39,8 @@ run() {
     'BEGIN { printf "%-28s wall %7.2f s  line %7.2f s  wall/line %.4f\n", n, w, l, w / l }'
 }
 
-run "Linux hlx520-flash" no "$build/cli/hlx520-flash" write --port @PORT@ --yes --quiet
+run "Linux hlx520-flash" no "$build/cli/hlx520-flash" write --port @PORT@ --yes --quiet --no-log
 wine_start "$work/wine"
 wine_map_com 5 /dev/null "$PWD/$win/ports"
-run "Wine hlx520-flash.exe COM5" yes wine "$win/cli/hlx520-flash.exe" write --port @PORT@ --yes --quiet
+run "Wine hlx520-flash.exe COM5" yes wine "$win/cli/hlx520-flash.exe" write --port @PORT@ --yes --quiet --no-log
 ln -sfn /dev/null "$link"

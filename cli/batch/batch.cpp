@@ -151,7 +151,9 @@ int RunBatch(const BatchOptions& given) {
   LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
   int status = BatchExitStatus(records);
-  for (const PortRecord& r : records) log::AppendToLog(options.log, ServiceRecordOf(r, p.imageVersion, p.imageSha256));
+  for (const PortRecord& r : records) {
+    for (const log::ServiceRecord& s : ServiceRecordsOf(r, p.imageVersion, p.imageSha256)) log::AppendToLog(options.log, s);
+  }
   PrintSummary(stdout, records, p.imageVersion, SummaryWidth());
   if (!options.json.empty()) {
     std::string error;

@@ -13,6 +13,10 @@ void ChildReport::OnStage(update::Stage stage, const std::string& detail) {
 void ChildReport::OnRadio(const update::RadioInfo& radio) {
   if (console_) SendNewBoxes(console_->Boxes());
   Send({"radio", {radio.model, radio.serial, radio.bootId, radio.version, std::to_string(radio.baud)}});
+  // The question comes next, on this thread.
+  if (answering_ && !expectedSerial_.empty() && radio.serial != expectedSerial_) {
+    answering_->AnswerConfirmations(ui::IDCANCEL);
+  }
 }
 
 void ChildReport::OnProgress(std::uint64_t done, std::uint64_t total) {

@@ -25,6 +25,12 @@ class ChildReport : public update::WriteObserver {
   // The console whose boxes are relayed: each goes out before the Write's next event, on the same pipe, as
   // the child prints none of them itself, so the parent tells boxes and stages in the order they came.
   void Follow(const ui::ConsoleBackend* console) { console_ = console; }
+  // A retry's radio must have this serial: another radio's version question is answered with Cancel, so
+  // nothing of it is erased. Empty for a first attempt, which takes the radio that answers.
+  void Expect(const std::string& serial, ui::ConsoleBackend* console) {
+    expectedSerial_ = serial;
+    answering_ = console;
+  }
 
   void OnStage(update::Stage stage, const std::string& detail) override;
   void OnRadio(const update::RadioInfo& radio) override;
@@ -40,6 +46,8 @@ class ChildReport : public update::WriteObserver {
   void SendNewBoxes(const std::vector<ui::ShownBox>& boxes);
 
   const ui::ConsoleBackend* console_ = nullptr;
+  std::string expectedSerial_;
+  ui::ConsoleBackend* answering_ = nullptr;
   std::size_t boxesSent_ = 0;
 
   ReportPipe pipe_;

@@ -23,6 +23,19 @@ bool ApplyRadio(PortRecord& record, const std::vector<std::string>& f) {
   if (f.size() != 5) return false;
   update::RadioInfo radio{f[0], f[1], f[2], f[3], 0};
   if (!ParseNumber(f[4], radio.baud)) return false;
+  // A retry goes on only with the radio it began with: one with another serial was put on the port since,
+  // and the first keeps its own record of how its last attempt left it.
+  const std::shared_ptr<const PortRecord> before = std::move(record.before);
+  record.before.reset();
+  if (before && !before->radio.serial.empty() && radio.serial != before->radio.serial) {
+    PortRecord gone = *before;
+    gone.replacedBy = radio.serial;
+    record.replaced.push_back(std::move(gone));
+    record.tookPlaceOf = before->radio.serial;
+    record.attemptStatuses.clear();
+    record.seconds = record.cpuSeconds = 0;
+    record.peakKib = 0;
+  }
   record.radio = std::move(radio);
   return true;
 }
@@ -41,6 +54,20 @@ std::string Shorten(const std::string& text, std::size_t width) {
   line.erase(0, start == std::string::npos ? line.size() : start);
   if (line.size() > width && width > 3) line = line.substr(0, width - 3) + "...";
   return line;
+}
+
+// Why the last attempt ended as it did.
+std::string WhyItEnded(const PortRecord& record) {
+  if (record.end.signal != 0) {
+    return (record.verdict == Verdict::kInterrupted ? "stopped by " : "the write process was ended by ") +
+           SignalText(record.end.signal);
+  }
+  if (!record.cause.empty()) return record.cause;
+  if (!record.programLine.empty()) return record.programLine;
+  if (record.verdict == Verdict::kFailed && record.end.exitStatus == kExitOk) {
+    return "the write process ended without reporting its result";
+  }
+  return "";
 }
 
 }  // namespace
@@ -80,6 +107,12 @@ void ApplyOutput(PortRecord& record, const std::string& line) {
 }
 
 void StartAttempt(PortRecord& record) {
+  if (record.Attempts() > 0) {
+    auto last = std::make_shared<PortRecord>(record);
+    last->before.reset();
+    last->replaced.clear();
+    record.before = std::move(last);
+  }
   record.stage.reset();
   record.stageDetail.clear();
   record.update.clear();
@@ -94,6 +127,7 @@ void StartAttempt(PortRecord& record) {
 }
 
 void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping) {
+  record.before.reset();
   record.end = end;
   record.attemptStatuses.push_back(end.signal != 0 ? 128 + end.signal : end.exitStatus);
   if (end.signal != 0) {
@@ -107,6 +141,7 @@ void EndAttempt(PortRecord& record, const ProcessEnd& end, bool stopping) {
 }
 
 bool ShouldRetry(const PortRecord& record, int retries) {
+  if (!record.tookPlaceOf.empty()) return false;
   if (record.verdict != Verdict::kFailed || record.end.signal != 0) return false;
   const int status = record.end.exitStatus;
   const bool worthAnother = status == kExitSync || status == kExitResponse || status == kExitFailedWithoutCode;
@@ -120,6 +155,7 @@ std::string FailureClass(const PortRecord& record) {
     case Verdict::kRunning: return "";
     case Verdict::kFailed: break;
   }
+  if (!record.tookPlaceOf.empty()) return "replaced";
   if (record.end.signal != 0 || record.end.exitStatus == kExitOk) return "crashed";
   return FailureClassOf(record.end.exitStatus, record.stage);
 }
@@ -181,17 +217,29 @@ log::ServiceRecord ServiceRecordOf(const PortRecord& r, const std::string& image
   return s;
 }
 
+std::vector<log::ServiceRecord> ServiceRecordsOf(const PortRecord& record, const std::string& imageVersion,
+                                                 const std::string& imageSha256) {
+  std::vector<log::ServiceRecord> records;
+  for (const PortRecord& gone : record.replaced) records.push_back(ServiceRecordOf(gone, imageVersion, imageSha256));
+  records.push_back(ServiceRecordOf(record, imageVersion, imageSha256));
+  return records;
+}
+
+std::vector<std::string> SameRadioArgs(const PortRecord& record) {
+  if (record.Attempts() == 0 || record.radio.serial.empty()) return {};
+  return {"--expect-serial", record.radio.serial};
+}
+
 std::string Why(const PortRecord& record) {
-  if (record.end.signal != 0) {
-    return (record.verdict == Verdict::kInterrupted ? "stopped by " : "the write process was ended by ") +
-           SignalText(record.end.signal);
+  if (!record.tookPlaceOf.empty() && record.verdict == Verdict::kFailed) {
+    return "another radio: it answered a retry meant for " + record.tookPlaceOf + " and was not written";
   }
-  if (!record.cause.empty()) return record.cause;
-  if (!record.programLine.empty()) return record.programLine;
-  if (record.verdict == Verdict::kFailed && record.end.exitStatus == kExitOk) {
-    return "the write process ended without reporting its result";
+  std::string why = WhyItEnded(record);
+  if (!record.replacedBy.empty()) {
+    why += (why.empty() ? "" : "; ") + ("the radio was then replaced (" + record.replacedBy +
+                                        " answered the retry), so it was not written again");
   }
-  return "";
+  return why;
 }
 
 int BatchExitStatus(const std::vector<PortRecord>& records) {

@@ -37,7 +37,13 @@ void ChildLoop::StartWrite(std::size_t port, const ChildArgs& argsOf) {
   outputLines_[port] = {};
   probing_[port] = false;
   std::string error;
-  if (children_.Start(port, [&](int reportFd) { return argsOf(records_[port], reportFd); }, error)) {
+  const auto args = [&](int reportFd) {
+    std::vector<std::string> all = argsOf(records_[port], reportFd);
+    const std::vector<std::string> sameRadio = SameRadioArgs(records_[port]);
+    all.insert(all.end(), sameRadio.begin(), sameRadio.end());
+    return all;
+  };
+  if (children_.Start(port, args, error)) {
     started_[port] = Clock::now();
     return;
   }

@@ -50,11 +50,15 @@ class Station {
       }
       view_.Tick(records_, Clock::now());
     }
+    view_.SetFooter(records_, "", Clock::now());  // the count is printed once, on standard output
     view_.End(records_, Clock::now());
   }
 
-  int WrittenCount() const { return written_; }
-  int FailedCount() const { return failed_; }
+  // Every radio the station handled: written, failed, and stopped in the middle of its write by Ctrl-C.
+  std::string CountText() const {
+    std::string text = std::to_string(written_) + " written, " + std::to_string(failed_) + " failed";
+    return interrupted_ == 0 ? text : text + ", " + std::to_string(interrupted_) + " interrupted";
+  }
 
  private:
   void LookWhereDue() {
@@ -140,18 +144,36 @@ class Station {
       return;
     }
     Idle(port);
+    for (const PortRecord& gone : r.replaced) Settled(port, gone);
+    r.replaced.clear();
+    Slot& slot = slots_[port];
+    if (!r.tookPlaceOf.empty()) {
+      // The radio that answered in the first one's place was not touched: it is written as any new radio,
+      // at once, unless the station is stopping.
+      slot.last.reset();
+      slot.nextLook = Clock::now();
+      r.waiting = "another radio answered: looking at it as a new one";
+    } else {
+      Settled(port, r);
+    }
+    Count(Clock::now());
+  }
+
+  // Keeps the record of a radio the slot has done with, counts it and says how it ended.
+  void Settled(std::size_t port, const PortRecord& r) {
     log::ServiceRecord record = ServiceRecordOf(r, p_.imageVersion, p_.imageSha256);
     record.station = log::HostName();
     log::AppendToLog(p_.options.log, record);
+    const std::string who = r.radio.serial.empty() ? "radio" : r.radio.serial;
     if (r.verdict == Verdict::kInterrupted) {
-      r.waiting = "interrupted";
+      ++interrupted_;
+      records_[port].waiting = "interrupted";
       return;
     }
     Slot& slot = slots_[port];
     slot.last = r.radio.serial;
     slot.lastWritten = r.verdict == Verdict::kWritten;
     slot.toldStillThere = false;
-    const std::string who = r.radio.serial.empty() ? "radio" : r.radio.serial;
     if (slot.lastWritten) {
       ++written_;
       Say(port, "PASS " + who + " written in " + MinutesText(r.seconds));
@@ -159,15 +181,13 @@ class Station {
       ++failed_;
       Say(port, "FAIL " + who + " " + FailureClass(r) + ": " + Why(r));
     }
-    r.waiting = (slot.lastWritten ? "PASS " : "FAIL ") + who + ", connect the next radio";
-    Count(Clock::now());
+    records_[port].waiting = (slot.lastWritten ? "PASS " : "FAIL ") + who + ", connect the next radio";
   }
 
   void Say(std::size_t port, const std::string& text) { view_.Message(records_, port, text, Clock::now()); }
 
-  void Count(Clock::time_point now) {
-    view_.SetFooter(records_, "written " + std::to_string(written_) + ", failed " + std::to_string(failed_), now);
-  }
+  // The running count below the slots; once the station stops it is printed on standard output instead.
+  void Count(Clock::time_point now) { view_.SetFooter(records_, loop_.Stopping() ? "" : CountText(), now); }
 
   const Prepared& p_;
   std::chrono::milliseconds interval_;
@@ -177,6 +197,7 @@ class Station {
   std::vector<Slot> slots_;
   int written_ = 0;
   int failed_ = 0;
+  int interrupted_ = 0;
 };
 
 }  // namespace
@@ -195,7 +216,7 @@ int RunStation(const StationOptions& options) {
   LiveView view(stderr, IsTerminal(stderr), 0, p.options.quiet);
   Station station(p, options.interval, p.records, view);
   station.Run();
-  std::printf("%d written, %d failed\n", station.WrittenCount(), station.FailedCount());
+  std::printf("%s\n", station.CountText().c_str());
   std::fflush(stdout);
   return kExitCanceled;
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "cli/signal_hook.h"
+#include "common/printable.h"
 #include "update/write_texts.h"
 
 namespace cli::batch {
@@ -116,6 +117,10 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
   const Row header{"port", "device", "model", "serial", "version", "result", "exit", "seconds", "attempts"};
   std::vector<Row> rows{header};
   for (const PortRecord& r : records) rows.push_back(RowOf(r, imageVersion));
+  // The cells carry what the radios sent: the terminal gets none of their control characters.
+  for (Row& row : rows) {
+    for (std::string& cell : row) cell = common::Printable(cell);
+  }
   const std::array<std::size_t, kColumns> w = FitColumns(rows, width);
   for (const Row& row : rows) {
     std::string line;
@@ -136,8 +141,8 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
     }
     std::string why = Why(r);
     std::replace(why.begin(), why.end(), '\n', ' ');  // one line per port
-    std::fprintf(out, "%s: %s%s%s\n", r.port.c_str(), ResultText(r, std::string::npos).c_str(),
-                 why.empty() ? "" : " - ", why.c_str());
+    const std::string line = r.port + ": " + ResultText(r, std::string::npos) + (why.empty() ? "" : " - ") + why;
+    std::fprintf(out, "%s\n", common::Printable(line).c_str());
   }
   std::fprintf(out, "%zu of %zu radios written\n", written, records.size());
   std::fflush(out);

@@ -7,6 +7,7 @@
 #include "cli/progress.h"
 #include "cli/terminal.h"
 #include "cli/time_text.h"
+#include "common/printable.h"
 
 namespace cli::batch {
 namespace {
@@ -96,7 +97,7 @@ void LiveView::Message(const std::vector<PortRecord>& records, std::size_t port,
     return;
   }
   EraseLines();
-  std::fprintf(out_, "[%s] %s\n", records[port].port.c_str(), text.c_str());
+  std::fprintf(out_, "[%s] %s\n", records[port].port.c_str(), common::Printable(text).c_str());
   Draw(records, now);
 }
 
@@ -149,15 +150,17 @@ void LiveView::SetFooter(const std::vector<PortRecord>& records, const std::stri
   if (text == footer_) return;
   footer_ = text;
   if (!terminal_) {
-    std::fprintf(out_, "%s\n", text.c_str());
+    if (!text.empty()) std::fprintf(out_, "%s\n", common::Printable(text).c_str());
     std::fflush(out_);
     return;
   }
+  if (text.empty()) EraseLines();  // the line it took would stay below the others
   Draw(records, now);
 }
 
+// Lines carry what the radios and the children sent: the terminal gets none of their control characters.
 void LiveView::Plain(const PortRecord& record, const std::string& text) {
-  std::fprintf(out_, "[%s] %s\n", record.port.c_str(), text.c_str());
+  std::fprintf(out_, "[%s] %s\n", record.port.c_str(), common::Printable(text).c_str());
   std::fflush(out_);
 }
 
@@ -166,9 +169,9 @@ void LiveView::Draw(const std::vector<PortRecord>& records, Clock::time_point no
   const std::size_t width = Width() - 1;
   std::string frame = linesDrawn_ > 0 ? "\r\x1b[" + std::to_string(linesDrawn_) + "A" : "";
   for (std::size_t i = 0; i < records.size(); ++i) {
-    frame += "\x1b[2K" + StatusLine(records[i], views_[i], now).substr(0, width) + "\n";
+    frame += "\x1b[2K" + common::Printable(StatusLine(records[i], views_[i], now)).substr(0, width) + "\n";
   }
-  if (!footer_.empty()) frame += "\x1b[2K" + footer_.substr(0, width) + "\n";
+  if (!footer_.empty()) frame += "\x1b[2K" + common::Printable(footer_).substr(0, width) + "\n";
   WriteToTerminal(out_, frame);
   std::fflush(out_);
   linesDrawn_ = records.size() + (footer_.empty() ? 0 : 1);

@@ -46,7 +46,8 @@ class LiveView {
   void AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
   // Called every round of the batch's loop: redraws the terminal lines when they are due.
   void Tick(const std::vector<PortRecord>& records, Clock::time_point now);
-  // A line below the ports' lines (a station's running count); piped, it is printed as it changes.
+  // A line below the ports' lines (a station's running count); piped, it is printed as it changes. An
+  // empty text takes the line away and prints nothing.
   void SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now);
   // The last draw, leaving the cursor below the lines.
   void End(const std::vector<PortRecord>& records, Clock::time_point now);

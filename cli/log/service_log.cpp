@@ -10,6 +10,7 @@
 
 #include "cli/json_text.h"
 #include "cli/log/flat_json.h"
+#include "common/printable.h"
 
 namespace cli::log {
 namespace {
@@ -214,6 +215,9 @@ void AppendTableLine(std::string& out, const ServiceRecord& r) {
     if (!r.cause.empty()) out.append(": ").append(r.cause);
   }
   std::replace(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), '\n', ' ');
+  // A record's bytes reach the terminal without their control characters; the JSON keeps them.
+  const std::string shown = common::Printable(std::string_view(out).substr(start));
+  out.replace(start, std::string::npos, shown);
   out += '\n';
 }
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "cli/files.h"
-#include "common/hex_digit.h"
+#include "common/printable.h"
 #include "platform/port_map.h"
 #include "platform/posix/owning_group.h"
 #include "platform/posix/sysfs_port.h"
@@ -14,26 +14,12 @@
 namespace cli::port_os {
 namespace {
 
-// Any process may name itself, so a name reaches the terminal with its control characters shown as \xHH:
-// an escape sequence or a line break in it could otherwise paint a line of its own.
-std::string Printable(const std::string& name) {
-  std::string text;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '\\') {
-      text += std::string("\\x") + common::HexDigitCharLower(byte >> 4) + common::HexDigitCharLower(byte);
-    } else {
-      text += c;
-    }
-  }
-  return text;
-}
-
+// Any process may name itself, so a name reaches the terminal with its control characters escaped.
 // Programs that hold the port, as "name (pid N)".
 std::string Holders(const std::vector<platform::Holder>& holders) {
   std::string text;
   for (const platform::Holder& h : holders) {
-    text += (text.empty() ? "" : ", ") + (h.name.empty() ? "a program" : Printable(h.name)) + " (pid " +
+    text += (text.empty() ? "" : ", ") + (h.name.empty() ? "a program" : common::Printable(h.name)) + " (pid " +
             std::to_string(h.pid) + ")";
   }
   return text;
@@ -43,7 +29,7 @@ std::string Holders(const std::vector<platform::Holder>& holders) {
 std::string LockText(const std::string& path, const platform::FailureCause& cause) {
   const std::string file = std::string(platform::kDefaultLockDir) + "/" + platform::LockFileName(path);
   const platform::LockFileFacts& facts = cause.lockFile;
-  const std::string user = facts.user.empty() ? "" : " (owned by " + Printable(facts.user) + ")";
+  const std::string user = facts.user.empty() ? "" : " (owned by " + common::Printable(facts.user) + ")";
   if (facts.unknownOwner) {
     return path + " is busy: the lock file " + file + user + " is held by an unknown owner: it is no regular file";
   }
@@ -53,7 +39,7 @@ std::string LockText(const std::string& path, const platform::FailureCause& caus
     const std::string why = cause.lockPid > 0 ? "is stale (pid " + std::to_string(cause.lockPid) + " no longer runs)"
                                               : "names no process (it holds no pid)";
     return path + " is busy: the lock file " + file + " " + why + " but belongs to " +
-           (facts.user.empty() ? "another user" : Printable(facts.user)) + " and cannot be removed by this user";
+           (facts.user.empty() ? "another user" : common::Printable(facts.user)) + " and cannot be removed by this user";
   }
   return path + " is busy: the lock file " + file + " names pid " + std::to_string(cause.lockPid);
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/printable.h"
 #include "ui/console/console_input.h"
 #include "ui/message_box.h"
 #include "ui/message_queue.h"
@@ -96,7 +97,8 @@ int ConsoleBackend::MessageBox(HWND, const std::string& text, const std::string&
   const bool question = (type & 0x0Fu) == MB_OKCANCEL;
   const bool preset = confirmationAnswer_ == IDOK || confirmationAnswer_ == IDCANCEL;
   if (err_ && !(question && preset && !presetQuestionsShown_)) {
-    std::fprintf(err_, "%s: %s\n", caption.c_str(), text.c_str());
+    // A box may carry what the radio sent (its version in the question): the terminal gets no control characters.
+    std::fprintf(err_, "%s: %s\n", common::Printable(caption).c_str(), common::Printable(text, true).c_str());
     std::fflush(err_);
   }
   int answer = IDOK;

@@ -561,13 +561,13 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   Replace(controlB, "520000000004");
   ASSERT_TRUE(WaitForOutput("[" + a + "] PASS 520000000003 written")) << Read(dir_ / "err");
   ASSERT_TRUE(WaitForOutput("[" + b + "] PASS 520000000004 written")) << Read(dir_ / "err");
-  ASSERT_TRUE(WaitForOutput("written 3, failed 1")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("3 written, 1 failed")) << Read(dir_ / "err");
   // A fifth radio is stopped in the middle of its write.
   Replace(controlA, "520000000005");
   ASSERT_TRUE(WaitForOutput("[" + a + "] Erasing the low area", 3)) << Read(dir_ / "err");
   ::kill(-flashPid_, SIGINT);
   EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
-  EXPECT_NE(out_.find("3 written, 1 failed"), std::string::npos) << out_;
+  EXPECT_EQ(out_, "3 written, 1 failed, 1 interrupted\n") << "counted once, the one stopped too";
   EXPECT_EQ(err_.find("Station: image E1.00.00"), 0u) << "the image's version comes first\n" << err_;
 
   // One service record per radio: none written twice, the faulty one failed with its class, the last one
@@ -604,4 +604,101 @@ TEST_F(StationTest, EachRadioOfAnotherModelFailsAsModelInTurn) {
   ::kill(-flashPid_, SIGINT);
   EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
   EXPECT_NE(out_.find("0 written, 2 failed"), std::string::npos) << out_;
+}
+
+// A radio taken off its slot in the middle of its transfer and replaced by another: the retry goes on only
+// with the radio the write began with, so the first radio keeps a failed record saying it was replaced, and
+// the one put in its place is never written as if it were the first.
+class SwappedRadioTest : public StationTest {
+ protected:
+  static constexpr const char* kFirst = "520000000011";
+  static constexpr const char* kSecond = "520000000012";
+
+  // A paced radio, so the transfer is still going when the test swaps it.
+  std::string StartSwappable() {
+    return StartRadio({"--pace", "--serial", kFirst, "--control", Control().string()}, true);
+  }
+  fs::path Control() const { return dir_ / "control"; }
+
+  void SwapMidTransfer(const std::string& pty) {
+    ASSERT_TRUE(WaitForOutput("[" + pty + "] Writing the ")) << Read(dir_ / "err");
+    Replace(Control(), kSecond);
+  }
+
+  // The service log holds the first radio, failed and saying it was replaced, then the second one so.
+  void ExpectBothRecorded(const std::string& secondEnd) {
+    std::vector<std::string> seen;
+    std::string firstCause;
+    for (const Json& record : ServiceRecords()) {
+      seen.push_back(record["serial"].text + " " + record["result"].text + " " + record["failure_class"].text);
+      if (record["serial"].text == kFirst) firstCause = record["cause"].text;
+    }
+    ASSERT_EQ(seen.size(), 2u) << Read(ServiceLog());
+    EXPECT_EQ(seen[0].rfind(std::string(kFirst) + " failed ", 0), 0u) << seen[0];
+    EXPECT_EQ(seen[1], std::string(kSecond) + " " + secondEnd);
+    EXPECT_NE(firstCause.find(std::string("replaced (") + kSecond + " answered the retry)"), std::string::npos)
+        << firstCause;
+  }
+
+  // Whether the radio on the cable was erased after the last wake-up, which the retry sent it.
+  bool ErasedSinceLastWakeUp() {
+    const std::string simLog = Read(radios_[0].log);
+    const std::size_t lastWakeUp = simLog.rfind("wake ");
+    return lastWakeUp == std::string::npos || simLog.find("erase ", lastWakeUp) != std::string::npos;
+  }
+};
+
+TEST_F(SwappedRadioTest, StationRecordsBothRadiosAndTakesTheNewOneAsNew) {
+  const std::string a = StartSwappable();
+  StartFlash({"--port", a, "--yes", "--retry", "1", "--interval", "0.5"}, "station");
+  SwapMidTransfer(a);
+  ASSERT_TRUE(WaitForOutput("[" + a + "] FAIL " + std::string(kFirst))) << Read(dir_ / "err");
+  // The second radio's own write, after a look of its own; stopped there, it is counted too.
+  ASSERT_TRUE(WaitForOutput("[" + a + "] Radio PZR7190E " + std::string(kSecond))) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput("[" + a + "] Erasing the first low block", 2)) << Read(dir_ / "err");
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
+  EXPECT_EQ(out_, "0 written, 1 failed, 1 interrupted\n") << err_;
+  ExpectBothRecorded("interrupted interrupted");
+}
+
+TEST_F(SwappedRadioTest, BatchRetryLeavesTheRadioPutInThePlaceOfTheFirstUntouched) {
+  const std::string a = StartSwappable();
+  StartFlash({"--port", a, "--yes", "--retry", "1", "--json", ReportPath()});
+  SwapMidTransfer(a);
+  EXPECT_EQ(WaitFlash(), 18) << out_ << err_;
+  EXPECT_FALSE(ErasedSinceLastWakeUp()) << Read(radios_[0].log);
+  EXPECT_NE(out_.find("0 of 1 radios written"), std::string::npos) << out_;
+  ExpectBothRecorded("failed replaced");
+  const Json port = PortReport(a);
+  EXPECT_EQ(port["serial"].text, kSecond);
+  EXPECT_EQ(port["failure_class"].text, "replaced");
+  EXPECT_NE(port["cause"].text.find(kFirst), std::string::npos) << port["cause"].text;
+  EXPECT_TRUE(ReportMatchesSchema());
+}
+
+// A radio whose version text holds control characters: identify, a single write, a batch and the log's table
+// show them escaped, and no byte of them reaches the terminal; the service log keeps them exactly.
+TEST_F(BatchWriteTest, TheRadiosControlCharactersNeverReachTheTerminal) {
+  const std::string version = "\x1b[2J\a\rE1";
+  const std::string shown = "\\x1b[2J\\x07\\x0dE1";
+  const std::string radio = StartRadio({"--radio-version", version});
+  StartFlash({"--port", radio}, "identify");
+  ASSERT_EQ(WaitFlash(), 0) << err_;
+  EXPECT_NE(out_.find("version: " + shown + "\n"), std::string::npos) << out_;
+  for (const std::vector<std::string>& write : {std::vector<std::string>{"--port", radio, "--yes"},
+                                                std::vector<std::string>{"--port", radio, "--yes", "--retry", "1"}}) {
+    EXPECT_EQ(Flash(write), 0) << err_;
+    EXPECT_NE(err_.find("version " + shown), std::string::npos) << "the radio's line\n" << err_;
+    // A single write says what --yes answered in one line; a batch says it once for every port.
+    if (write.size() == 3) EXPECT_NE(err_.find(" over " + shown), std::string::npos) << "the --yes line\n" << err_;
+    EXPECT_EQ(err_.find_first_of("\x1b\a\r"), std::string::npos) << err_;
+  }
+  const std::vector<Json> records = ServiceRecords();
+  ASSERT_EQ(records.size(), 2u);
+  for (const Json& record : records) EXPECT_EQ(record["version_before"].text, version);
+  StartFlash({"--log", ServiceLog()}, "log");
+  ASSERT_EQ(WaitFlash(), 0) << err_;
+  EXPECT_NE(out_.find(shown + " -> E1.00.00"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find_first_of("\x1b\a\r"), std::string::npos) << out_;
 }

@@ -205,3 +205,54 @@ TEST(BatchRecordTest, FailureClassAndNoSuccessCodeForAPortNotWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// A retry that meets another radio than the one the port began with splits the record: the first radio keeps
+// how its attempt left it, the one in its place is not written, and neither is tried again.
+TEST(BatchRecordTest, RetryGoesOnOnlyWithTheRadioItBeganWith) {
+  const ReportLine first{"radio", {"PZR7190E", "520000000011", "BOOT", "E1.00.00", "9600"}};
+  PortRecord r;
+  EXPECT_TRUE(SameRadioArgs(r).empty()) << "a first attempt takes the radio that answers";
+  StartAttempt(r);
+  ASSERT_TRUE(ApplyReport(r, first));
+  ASSERT_TRUE(ApplyReport(r, {"stage", {"writing-low", ""}}));
+  ASSERT_TRUE(ApplyReport(r, {"outcome", {"-1", "0", "record 2 of 89: no answer within 1000 ms"}}));
+  ASSERT_TRUE(ApplyReport(r, {"exit", {std::to_string(cli::kExitFailedWithoutCode)}}));
+  EndAttempt(r, {cli::kExitFailedWithoutCode, 0}, false);
+  ASSERT_TRUE(ShouldRetry(r, 1));
+
+  // The same radio answering the retry is the same record.
+  PortRecord same = r;
+  StartAttempt(same);
+  EXPECT_EQ(SameRadioArgs(same), (std::vector<std::string>{"--expect-serial", "520000000011"}));
+  ASSERT_TRUE(ApplyReport(same, first));
+  EXPECT_TRUE(same.replaced.empty());
+  EXPECT_EQ(same.Attempts(), 1);
+
+  StartAttempt(r);
+  ASSERT_TRUE(ApplyReport(r, {"radio", {"PZR7190E", "520000000012", "BOOT", "E1.00.00", "9600"}}));
+  EndAttempt(r, {cli::kExitCanceled, 0}, false);
+  ASSERT_EQ(r.replaced.size(), 1u);
+  const PortRecord& gone = r.replaced[0];
+  EXPECT_EQ(gone.radio.serial, "520000000011");
+  EXPECT_EQ(FailureClass(gone), "transfer");
+  EXPECT_EQ(Why(gone), "record 2 of 89: no answer within 1000 ms; the radio was then replaced (520000000012 "
+                       "answered the retry), so it was not written again");
+  EXPECT_EQ(r.radio.serial, "520000000012");
+  EXPECT_EQ(r.verdict, Verdict::kFailed);
+  EXPECT_EQ(r.Attempts(), 1) << "the attempts of the first radio are its own";
+  EXPECT_EQ(FailureClass(r), "replaced");
+  EXPECT_FALSE(ShouldRetry(r, 5));
+
+  const std::vector<cli::log::ServiceRecord> records = ServiceRecordsOf(r, "E1.00.00", "");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].serial, "520000000011");
+  EXPECT_EQ(records[0].result, "failed");
+  EXPECT_EQ(records[0].attempts, 1);
+  EXPECT_EQ(records[1].serial, "520000000012");
+  EXPECT_EQ(records[1].failureClass, "replaced");
+  EXPECT_EQ(records[1].cause, "another radio: it answered a retry meant for 520000000011 and was not written");
+}
+
+}  // namespace

@@ -155,6 +155,12 @@ TEST(BatchLiveViewTest, TerminalLinesAreRedrawnInPlaceWithinTheWidth) {
   // Up over the two lines, clear them, the message, then the two lines again.
   EXPECT_EQ(after.rfind("\r\x1b[2A\x1b[J[B] Error: Check Model Name and Market Code.\n", 0), 0u) << after;
 
+  // What a radio or a child sent shows its control characters escaped, in the lines and the messages.
+  records[1].waiting = "Ver. \x1b[2J\r";
+  view.Message(records, 1, "Ver. \x1b]0;title\a", t0 + seconds(2));
+  EXPECT_NE(out.Text().find("[B] Ver. \\x1b]0;title\\x07\n"), std::string::npos) << out.Text();
+  EXPECT_NE(out.Text().find("Ver. \\x1b[2J\\x0d"), std::string::npos) << out.Text();
+
   for (const std::string& line : out.Lines()) {
     const std::size_t start = line.rfind("\x1b[2K");
     if (start == std::string::npos) continue;
@@ -170,19 +176,27 @@ TEST(BatchLiveViewTest, StationCountStaysBelowTheSlotsOrIsALineOfItsOwn) {
   Capture terminal;
   LiveView drawn(terminal.File(), true, 40);
   drawn.Begin(records, t0);
-  drawn.SetFooter(records, "written 1, failed 0", t0);
+  drawn.SetFooter(records, "1 written, 0 failed", t0);
   drawn.Message(records, 0, "PASS 520000123456 written in 0:12", t0);
   const std::string text = terminal.Text();
   // The count is drawn under the two lines, so going back over them takes three lines up.
-  EXPECT_NE(text.find("\x1b[2Kwritten 1, failed 0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\x1b[2K1 written, 0 failed\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\r\x1b[3A\x1b[J[A] PASS 520000123456 written in 0:12\n"), std::string::npos) << text;
 
   Capture piped;
   LiveView plain(piped.File(), false);
   plain.Begin(records, t0);
-  plain.SetFooter(records, "written 1, failed 0", t0);
-  plain.SetFooter(records, "written 1, failed 0", t0);
-  EXPECT_EQ(piped.Lines(), std::vector<std::string>{"written 1, failed 0"}) << "printed once, as it changes";
+  plain.SetFooter(records, "1 written, 0 failed", t0);
+  plain.SetFooter(records, "1 written, 0 failed", t0);
+  EXPECT_EQ(piped.Lines(), std::vector<std::string>{"1 written, 0 failed"}) << "printed once, as it changes";
+
+  // Taken away when the station stops, which prints the count once on standard output instead.
+  plain.SetFooter(records, "", t0);
+  EXPECT_EQ(piped.Lines().size(), 1u);
+  drawn.SetFooter(records, "", t0);
+  const std::string last = terminal.Text().substr(text.size());
+  EXPECT_EQ(last.rfind("\r\x1b[3A\x1b[J", 0), 0u) << last;
+  EXPECT_EQ(last.find("written"), std::string::npos) << last;
 }
 
 }  // namespace
