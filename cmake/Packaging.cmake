@@ -8,7 +8,8 @@
 # the package really uses.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hlx520-updater)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The updater's version and the embedded firmware's (cmake/Release.cmake): 1.0.0+E1.02.00.
+set(CPACK_PACKAGE_VERSION ${HLX520_PACKAGE_VERSION})
 # The same maintainers sign packaging/doc/changelog and packaging/doc/copyright.
 set(CPACK_PACKAGE_CONTACT "HLX-520 updater maintainers <hlx520-updater@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater for the HLX-520 handheld radio")
