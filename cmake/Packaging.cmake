@@ -45,6 +45,9 @@ install(CODE "
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The files' times are the commit's, not the build's (SOURCE_DATE_EPOCH).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageTimes.cmake)
+
 include(CPack)
 
 # Everything the install rules take from the build, so that a packaging build need not build tests and

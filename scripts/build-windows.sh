@@ -4,7 +4,8 @@
 # firmware check, pictures) are built for this machine first, in <folder>/host, and the cross build runs
 # them.
 # Extra arguments go to the cross build's configure step (-DCMAKE_BUILD_TYPE=RelWithDebInfo for a build that
-# winedbg can show source lines of; -DHLX520_FIRMWARE=FILE for a release's firmware).
+# winedbg can show source lines of; -DHLX520_FIRMWARE=FILE for a release's firmware: without it the sample
+# image is embedded, whatever an earlier run embedded).
 # The programs name no build folder and carry no link time, so that one commit and firmware give the same
 # programs wherever they are built.
 set -euo pipefail
@@ -19,5 +20,5 @@ cmake --build "$host" -j"$jobs" --target hlx520-resource-pack hlx520-sample-firm
 prefix_map="-ffile-prefix-map=$PWD=. -ffile-prefix-map=$dir=build"
 cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
-  -DHLX520_HOST_TOOLS="$host" "$@"
+  -DHLX520_HOST_TOOLS="$host" -DHLX520_FIRMWARE= "$@"
 cmake --build "$dir" -j"$jobs"

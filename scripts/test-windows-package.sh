@@ -7,23 +7,24 @@
 # programs and the uninstaller verify against it, and that a copy of the installer with one byte changed
 # does not.
 # Usage: scripts/test-windows-package.sh [--signed]   (after scripts/build-windows.sh, and without --signed
-# after scripts/package-windows.sh)
+# after scripts/package-windows.sh; HLX520_WIN_DIR names another build folder than build-win/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-version=$(sed -n 's/^HLX520_PACKAGE_VERSION:INTERNAL=//p' build-win/CMakeCache.txt)
+win=$(realpath -m "${HLX520_WIN_DIR:-build-win}")
+version=$(sed -n 's/^HLX520_PACKAGE_VERSION:INTERNAL=//p' "$win/CMakeCache.txt")
 signed=0
 [ "${1:-}" = --signed ] && signed=1
-cert=$ROOT/build-win/package-test-cert
+cert=$win/package-test-cert
 if [ $signed -eq 1 ]; then
   command -v osslsigncode >/dev/null || { echo "no osslsigncode: run scripts/deps.sh" >&2; exit 1; }
   rm -rf "$cert"
   scripts/make-test-cert.sh "$cert"
   scripts/package-windows.sh --sign "$cert/cert.pem" "$cert/key.pem" >/dev/null
 fi
-setup=$ROOT/build-win/hlx520-updater-$version-win64-setup.exe
+setup=$win/hlx520-updater-$version-win64-setup.exe
 [ -f "$setup" ] || { echo "no $setup: run scripts/package-windows.sh first" >&2; exit 1; }
-out=$ROOT/build-win/package-test
+out=$win/package-test
 rm -rf "$out"
 mkdir -p "$out"
 # shellcheck source=scripts/wine_lib.sh
