@@ -62,7 +62,7 @@ touch "$root/var/lib/dpkg/status"
 rootdpkg() { dpkg --root="$root" --force-depends --force-not-root --log=/dev/null "$@"; }
 rootdpkg -i "$old" >"$work/install-old.log" 2>&1 || fail "installing E1.00.00: $(tail -3 "$work/install-old.log")"
 rootdpkg -i "$new" >"$work/install-new.log" 2>&1 || fail "installing E1.02.00: $(tail -3 "$work/install-new.log")"
-grep -q "Preparing to unpack .* over (1.0.0+E1.00.00)" "$work/install-new.log" ||
+grep -qF "Unpacking hlx520-updater (1.0.0+E1.02.00) over (1.0.0+E1.00.00)" "$work/install-new.log" ||
   fail "E1.02.00 was not an upgrade of E1.00.00: $(cat "$work/install-new.log")"
 [[ $(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${Version}' hlx520-updater) == 1.0.0+E1.02.00 ]] ||
   fail "the root does not hold 1.0.0+E1.02.00"
