@@ -2,7 +2,6 @@
 #include "firmware/file_extractor.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -136,9 +135,9 @@ int CFileExtractor::BuildAreasFromText(RecordList& midList, RecordList& highList
   for (const auto& area : areas) {
     if (PackArea(area.parsed, area.packed) == 0) continue;
     // The records keep no line of their own; the address where packing stopped leads to it.
-    char where[16];
-    std::snprintf(where, sizeof where, "0x%06X", static_cast<unsigned>(m_open.count > 0 ? m_open.address : std::max(m_emittedEnd, 0)));
-    return Refuse(std::string("the ") + area.name + " area's records cannot be packed near " + where +
+    const std::int32_t where = m_open.count > 0 ? m_open.address : std::max(m_emittedEnd, 0);
+    return Refuse(std::string("the ") + area.name + " area's records cannot be packed near " +
+                      HexNumber(static_cast<std::uint32_t>(where), 6) +
                       " (they overlap, go back, or an odd start falls into the record before)",
                   -1);
   }

@@ -1,6 +1,5 @@
 // The image's identity, version text, boot identity and area sums, read from its transfer records.
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -23,12 +22,6 @@ void DecodeBlock(const FirmwareRecord& record, RecordBlock& block) {
   }
 }
 
-std::string HexAddress(std::int32_t address) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%06X", static_cast<unsigned>(address));
-  return text;
-}
-
 // The block's first bytes as text up to a zero byte, with a dot for every byte that is not printable ASCII.
 std::string PrintableText(const std::uint8_t* bytes, std::size_t length) {
   std::string text;
@@ -46,7 +39,7 @@ int CFileExtractor::CheckIdentity(const RecordList& highList, char (&version)[8]
   RecordBlock block;
   DecodeBlock(*it, block);
   if (std::memcmp(block, kIdentityText, kIdentityLength) != 0) {
-    return Refuse("another model's firmware: the identification text at " + HexAddress(it->address) + " reads \"" +
+    return Refuse("another model's firmware: the identification text at " + HexNumber(static_cast<std::uint32_t>(it->address), 6) + " reads \"" +
                       PrintableText(block, kIdentityLength) + "\", not this model's",
                   -1);
   }

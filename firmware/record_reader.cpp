@@ -1,6 +1,5 @@
 // Reading a firmware text: Motorola S-records with 24-bit addresses, or Intel HEX.
 // Every read is bounded by the text's length; a text that ends before its terminating record fails.
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -18,12 +17,6 @@ constexpr std::uint32_t kHexMaxAddress = 0x01FFFF;
 constexpr const char* kCutShort = "the text ends inside this record";
 constexpr const char* kNoSEnd = "the text ends before its end record (S5, S7 or S8)";
 constexpr const char* kNoHexEnd = "the text ends before its end-of-file record (type 01)";
-
-std::string Hex(std::uint32_t value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%0*X", digits, static_cast<unsigned>(value));
-  return text;
-}
 
 }  // namespace
 
@@ -105,10 +98,10 @@ int CFileExtractor::ParseSRecords(RecordList& list) {
     checksum = DecodeByte(record.checksum);
     const std::uint32_t wanted = (0xFFu - (sum & 0xFFu)) & 0xFFu;
     if (wanted != checksum) {
-      return RefuseRecord("checksum " + Hex(checksum, 2) + " does not match the record's bytes (" + Hex(wanted, 2) + ")");
+      return RefuseRecord("checksum " + HexNumber(checksum, 2) + " does not match the record's bytes (" + HexNumber(wanted, 2) + ")");
     }
     if (address == 0 || address > kSRecordMaxAddress) {
-      return RefuseRecord("address " + Hex(address, 6) + " is outside the flash (0x000001 to 0x0FFFFF)");
+      return RefuseRecord("address " + HexNumber(address, 6) + " is outside the flash (0x000001 to 0x0FFFFF)");
     }
     Take(list, record);
   }
@@ -150,7 +143,7 @@ int CFileExtractor::ParseIntelHex(RecordList& list) {
         }
         const std::uint64_t address = static_cast<std::uint64_t>(base) + offset;
         if (address > kHexMaxAddress) {
-          return RefuseRecord("address " + Hex(static_cast<std::uint32_t>(std::min<std::uint64_t>(address, 0xFFFFFFFFu)), 6) +
+          return RefuseRecord("address " + HexNumber(static_cast<std::uint32_t>(std::min<std::uint64_t>(address, 0xFFFFFFFFu)), 6) +
                               " is beyond the high area's end 0x01FFFF");
         }
         FirmwareRecord record;
@@ -162,8 +155,8 @@ int CFileExtractor::ParseIntelHex(RecordList& list) {
         for (std::int32_t i = 0; i < record.count; ++i) sum += DecodeByte(record.data + 2 * i);
         if ((sum & 0xFFu) != 0) {
           const std::uint32_t given = DecodeByte(record.checksum);
-          return RefuseRecord("checksum " + Hex(given, 2) + " does not match the record's bytes (" +
-                              Hex((given - sum) & 0xFFu, 2) + ")");
+          return RefuseRecord("checksum " + HexNumber(given, 2) + " does not match the record's bytes (" +
+                              HexNumber((given - sum) & 0xFFu, 2) + ")");
         }
         Take(list, record);
         break;
