@@ -40,9 +40,9 @@ TEST_F(WriteOwnFileTest, BadOwnFileIsAnInvalidImage) {
   const std::string boxes = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, cli::kExitInvalidImage) << boxes;
   EXPECT_FALSE(Logged("erase"));
-  // After the box, the cause: here the file is not there at all.
+  // After the box, the cause: here the file is not there at all, in the system's words.
   const std::size_t box = boxes.find("The firmware file selected is not valid for this model.");
-  const std::size_t cause = boxes.find("hlx520-flash: cannot read /nonexistent/firmware.mot: No such file or directory");
+  const std::size_t cause = boxes.find("hlx520-flash: cannot read /nonexistent/firmware.mot: ");
   EXPECT_NE(box, std::string::npos) << boxes;
   EXPECT_LT(box, cause) << boxes;
 }

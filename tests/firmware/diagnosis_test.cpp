@@ -2,6 +2,8 @@
 // beside an unchanged result. The S-record cases of a whole image are in tests/build/bad_firmware.py.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "firmware/diagnosis.h"
 #include "tests/firmware/texts.h"
 
@@ -58,10 +60,13 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName{});
 
 TEST(Diagnosis, ALoadProblemIsTheReasonAndTheTextIsNamedAsCompilersDo) {
+  // The rest of the reason is the system's own text for the error.
   const firmware::Diagnosis missing = firmware::DiagnoseFile("/nonexistent/fw.mot");
   EXPECT_FALSE(missing.valid);
-  EXPECT_EQ(missing.reason, "cannot read the file: No such file or directory");
-  EXPECT_EQ(firmware::DiagnosisText("fw.mot", missing), "fw.mot: cannot read the file: No such file or directory");
+  EXPECT_EQ(missing.reason.rfind("cannot read the file: ", 0), 0u) << missing.reason;
+  EXPECT_GT(missing.reason.size(), std::string("cannot read the file: ").size());
+  EXPECT_EQ(missing.line, 0);
+  EXPECT_EQ(firmware::DiagnosisText("fw.mot", missing), "fw.mot: " + missing.reason);
   firmware::Diagnosis onLine;
   onLine.line = 12;
   onLine.reason = "why";
