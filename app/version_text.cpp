@@ -2,9 +2,11 @@
 
 #include <cstdint>
 
+#include "build_id.h"
 #include "build_settings.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
+#include "firmware/image_digest.h"
 #include "firmware/image_layout.h"
 #include "firmware/image_title.h"
 #include "resources/resources.h"
@@ -18,5 +20,7 @@ std::string ProgramVersionText(const std::string& program) {
   const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId, "", false);
   std::string image = valid ? firmware::VersionText(version) : "invalid";
   if (!res::FindResource(firmware::kFirmwareResourceType, firmware::kFirmwareResourceId)) image = "none";
-  return program + " " + hlx520::build::kProgramVersion + "\nembedded image: " + image;
+  const std::string digest = firmware::EmbeddedImageSha256();
+  return program + " " + hlx520::build::kProgramVersion + "\nembedded image: " + image +
+         "\nimage sha256: " + (digest.empty() ? "none" : digest) + "\nbuild id: " + hlx520::build::kBuildId;
 }

@@ -12,6 +12,7 @@
 #include "cli/usage.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
+#include "firmware/image_digest.h"
 #include "firmware/image_title.h"
 #include "update/flash_commands.h"
 
@@ -57,6 +58,9 @@ int RunInfo(const InfoOptions& options) {
   std::printf("low: %zu records, sum 0x%04X\n", lowArea.size(), static_cast<unsigned>(lowSum));
   std::printf("mid: %zu records, sum 0x%04X\n", midArea.size(), static_cast<unsigned>(midSum));
   std::printf("high: %zu records, sum 0x%04X\n", highArea.size(), static_cast<unsigned>(highSum));
+  // The digest of the text as read, the name every service record gives the image (last, so the lines
+  // before keep their places for scripts).
+  std::printf("sha256: %s\n", firmware::TextSha256(extractor).c_str());
   if (options.records) {
     PrintRecords("low", lowArea);
     PrintRecords("mid", midArea);

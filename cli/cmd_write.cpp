@@ -24,6 +24,7 @@
 #include "cli/session.h"
 #include "cli/usage.h"
 #include "cli/sha256.h"
+#include "firmware/image_digest.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_title.h"
 #include "firmware/text_file.h"
@@ -156,7 +157,9 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     // Only a single write that keeps a record reads the file again for its digest; a batch child's record is
     // kept by its parent, which has the digest of its private copy.
     const bool keepsRecord = !report && !options.radio.logPath.empty();
-    const std::string imageSha256 = keepsRecord && options.radio.useOwnFile ? FileSha256(options.radio.file) : "";
+    const std::string imageSha256 = !keepsRecord              ? ""
+                                    : options.radio.useOwnFile ? FileSha256(options.radio.file)
+                                                               : firmware::EmbeddedImageSha256();
     const auto start = std::chrono::steady_clock::now();
     update::WriteOutcome outcome = dlg.Write();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -20,8 +20,9 @@ inline constexpr int kExitPortClose = 15;
 inline constexpr int kExitFailedWithoutCode = 16;
 inline constexpr int kExitCanceled = 17;
 
-// The cause line of a designer's file that could not be read ("cannot read PATH: not a regular file") on
-// standard error, after the invalid-image box; nothing when problem is empty.
+// The cause line of a refused designer's file on standard error, after the invalid-image box: "cannot read
+// PATH: not a regular file" when problem says why it could not be read, else the reader's reason and line
+// ("PATH:12: checksum 0x3E does not match the record's bytes (0x3F)").
 void ReportFileProblem(const std::string& path, const std::string& problem);
 
 // Every subcommand, in the order --help lists them; a new one is registered here. Each Register* declares

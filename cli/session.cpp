@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/outputs.h"
 #include "cli/port_option.h"
+#include "firmware/diagnosis.h"
 #include "firmware/image_title.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
@@ -74,9 +75,15 @@ std::string WithDoctorPointer(const RadioEnd& end, const std::string& port) {
 }
 
 void ReportFileProblem(const std::string& path, const std::string& problem) {
-  if (problem.empty()) return;
   std::fflush(stdout);
-  std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
+  if (!problem.empty()) {
+    std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
+    return;
+  }
+  // The box said only that the file is not valid; the file is read once more to say where and why.
+  const firmware::Diagnosis diagnosis = firmware::DiagnoseFile(path);
+  if (diagnosis.valid) return;
+  std::fprintf(stderr, "hlx520-flash: %s\n", firmware::DiagnosisText(path, diagnosis).c_str());
 }
 
 int ExitStatusOf(int result, bool succeeded, bool interrupted) {

@@ -1,11 +1,9 @@
-// SHA-256 of a byte string, as 64 lowercase hex digits: the production record names the exact image
-// every radio of a batch received.
+// SHA-256 for the command line's records (common/sha256.h).
 #pragma once
-#include <string>
-#include <string_view>
+#include "common/sha256.h"
 
 namespace cli {
 
-std::string Sha256Hex(std::string_view bytes);
+using common::Sha256Hex;
 
 }  // namespace cli

@@ -8,7 +8,8 @@
 # the package really uses.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hlx520-updater)
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# The updater's version and the embedded firmware's (cmake/Release.cmake): 1.0.0+E1.02.00.
+set(CPACK_PACKAGE_VERSION ${HLX520_PACKAGE_VERSION})
 # The same maintainers sign packaging/doc/changelog and packaging/doc/copyright.
 set(CPACK_PACKAGE_CONTACT "HLX-520 updater maintainers <hlx520-updater@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "firmware updater for the HLX-520 handheld radio")
@@ -43,6 +44,9 @@ install(CODE "
 # Folders the install rules create get the usual 0755, whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# The files' times are the commit's, not the build's (SOURCE_DATE_EPOCH).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/PackageTimes.cmake)
 
 include(CPack)
 

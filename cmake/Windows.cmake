@@ -10,6 +10,7 @@ set(HLX520_WITH_WX OFF CACHE BOOL "" FORCE)
 
 # The build-time tools by the paths a host build gives them.
 foreach(tool IN ITEMS tools/resource_pack/hlx520-resource-pack tools/sample_firmware/hlx520-sample-firmware
+                      tools/firmware_check/hlx520-firmware-check
                       resources/art/hlx520-art)
   get_filename_component(name ${tool} NAME)
   if(NOT EXISTS "${HLX520_HOST_TOOLS}/${tool}")

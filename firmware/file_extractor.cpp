@@ -1,6 +1,7 @@
 // Obtaining the text and building the three areas from it.
 #include "firmware/file_extractor.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -38,6 +39,7 @@ int CFileExtractor::LoadImage(RecordList& midList, RecordList& highList, RecordL
 
 int CFileExtractor::LoadText(bool useOwnFile) {
   m_loadProblem.clear();
+  m_refusal = Refusal{};
   if (useOwnFile) {
     FileBytes file = ReadRegularFile(m_ownFilePath, kMaxOwnFileBytes);
     if (!file.problem.empty()) {
@@ -69,7 +71,23 @@ void CFileExtractor::SetText(const char* text, std::int32_t length) {
   if (length > 0) std::memcpy(buffer.get(), text, static_cast<std::size_t>(length));
   m_buffer = std::move(buffer);
   m_bufferLength = length;
+  m_refusal = Refusal{};
   SkipLeadingSpace();
+}
+
+std::string_view CFileExtractor::Text() const {
+  if (!m_buffer) return {};
+  return {m_buffer.get(), static_cast<std::size_t>(m_bufferLength)};
+}
+
+int CFileExtractor::LineAt(std::int32_t offset) const {
+  const std::string_view text = Text().substr(0, static_cast<std::size_t>(std::max(offset, 0)));
+  return 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+int CFileExtractor::Refuse(std::string reason, std::int32_t offset) {
+  if (m_refusal.reason.empty()) m_refusal = Refusal{std::move(reason), offset};
+  return 1;
 }
 
 void CFileExtractor::SkipLeadingSpace() {
@@ -107,10 +125,22 @@ int CFileExtractor::BuildAreasFromText(RecordList& midList, RecordList& highList
   m_areaLists[0] = m_areaLists[1] = m_areaLists[2] = nullptr;
   // Too many records with data cannot be packed in ascending order; the text is read to its end all the
   // same, so that it fails exactly where and how it would have failed otherwise.
-  if (parsed != 0 || m_areasOverflow) return 1;
-  if (PackArea(low, lowList) != 0) return 1;
-  if (PackArea(mid, midList) != 0) return 1;
-  if (PackArea(high, highList) != 0) return 1;
+  if (parsed != 0) return 1;
+  if (m_areasOverflow) return Refuse("more data records than the flash areas have bytes", -1);
+  const struct {
+    const char* name;
+    const RecordList& parsed;
+    RecordList& packed;
+  } areas[] = {{"low", low, lowList}, {"middle", mid, midList}, {"high", high, highList}};
+  for (const auto& area : areas) {
+    if (PackArea(area.parsed, area.packed) == 0) continue;
+    // The records keep no line of their own; the address where packing stopped leads to it.
+    const std::int32_t where = m_open.count > 0 ? m_open.address : std::max(m_emittedEnd, 0);
+    return Refuse(std::string("the ") + area.name + " area's records cannot be packed near " +
+                      HexNumber(static_cast<std::uint32_t>(where), 6) +
+                      " (they overlap, go back, or an odd start falls into the record before)",
+                  -1);
+  }
   return 0;
 }
 

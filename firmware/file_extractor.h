@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "firmware/firmware_record.h"
 #include "firmware/image_notices.h"
@@ -66,6 +68,20 @@ class CFileExtractor {
   // Installs a text directly, as LoadText would leave it (for tools and tests that hold a text in memory).
   void SetText(const char* text, std::int32_t length);
 
+  // The text as the last LoadText or SetText left it, whole (unscrambled for the embedded image).
+  std::string_view Text() const;
+
+  // Why the last read, pack or identity check refused the image: the reason in a few words and where the
+  // record to blame starts in the text (-1 when no one record is to blame). Empty when nothing was
+  // refused. Only a program that asks sees it; the operations keep their results and boxes.
+  struct Refusal {
+    std::string reason;
+    std::int32_t offset = -1;
+  };
+  const Refusal& LastRefusal() const { return m_refusal; }
+  // The line of the text (from 1) holding the character at offset.
+  int LineAt(std::int32_t offset) const;
+
  protected:
   // Steps of PackArea; each returns 0 on success and non-zero on failure.
   // StartRecord takes what fits of `current` into the open record and leaves the rest in it.
@@ -87,6 +103,9 @@ class CFileExtractor {
   bool CopyHexText(char* target, int characters);
   void SkipLeadingSpace();
   void Emit();
+  // Notes why the image is refused (the first reason only) and returns 1, the operations' failure result.
+  int Refuse(std::string reason, std::int32_t offset);
+  int RefuseRecord(std::string reason) { return Refuse(std::move(reason), m_recordStart); }
   int StartFrom(FirmwareRecord& current, std::optional<std::int32_t> floor);
 
   // The parsed records of each area while BuildAreas reads the text (low, middle, high); null otherwise.
@@ -96,6 +115,8 @@ class CFileExtractor {
 
   std::unique_ptr<char[]> m_buffer;
   std::int32_t m_cursor = 0;  // offset into m_buffer
+  std::int32_t m_recordStart = -1;  // offset of the record being read
+  Refusal m_refusal;
   std::string m_ownFilePath;
   std::string m_loadProblem;
   ImageNotices* m_notices = nullptr;

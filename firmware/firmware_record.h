@@ -1,6 +1,7 @@
 // The in-memory firmware image: records of hexadecimal text, grouped into three flash areas.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace firmware {
@@ -32,5 +33,9 @@ std::uint8_t DecodeByte(const char* pair);
 
 // Writes `value` as two upper-case hexadecimal characters at `pair`.
 void EncodeByte(std::uint8_t value, char* pair);
+
+// "0x" and `digits` upper-case hexadecimal digits of value (more when it needs them), as the reasons for a
+// refused image write addresses and bytes.
+std::string HexNumber(std::uint32_t value, int digits);
 
 }  // namespace firmware

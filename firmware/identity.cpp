@@ -1,6 +1,7 @@
 // The image's identity, version text, boot identity and area sums, read from its transfer records.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "firmware/file_extractor.h"
 #include "firmware/image_layout.h"
@@ -21,16 +22,27 @@ void DecodeBlock(const FirmwareRecord& record, RecordBlock& block) {
   }
 }
 
+// The block's first bytes as text up to a zero byte, with a dot for every byte that is not printable ASCII.
+std::string PrintableText(const std::uint8_t* bytes, std::size_t length) {
+  std::string text;
+  for (std::size_t i = 0; i < length && bytes[i] != 0; ++i) text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '.';
+  return text;
+}
+
 }  // namespace
 
 int CFileExtractor::CheckIdentity(const RecordList& highList, char (&version)[8]) {
   const auto it = std::find_if(highList.begin(), highList.end(),
                                [](const FirmwareRecord& r) { return r.address >= kIdentityAddress; });
   // An image without the identification block is not known to be for this radio.
-  if (it == highList.end()) return 1;
+  if (it == highList.end()) return Refuse("no identification block at 0x01FE00: the model's identity is missing", -1);
   RecordBlock block;
   DecodeBlock(*it, block);
-  if (std::memcmp(block, kIdentityText, kIdentityLength) != 0) return 1;
+  if (std::memcmp(block, kIdentityText, kIdentityLength) != 0) {
+    return Refuse("another model's firmware: the identification text at " + HexNumber(static_cast<std::uint32_t>(it->address), 6) + " reads \"" +
+                      PrintableText(block, kIdentityLength) + "\", not this model's",
+                  -1);
+  }
   constexpr std::size_t versionOffset = kVersionAddress - kIdentityAddress;
   std::memcpy(version, block + versionOffset, kVersionLength);
   return 0;
@@ -44,7 +56,7 @@ int CFileExtractor::ReadBootId(const RecordList& lowList, std::uint8_t (&bootId)
       std::memcpy(bootId, block + (kBootIdAddress - kBootIdRecord), kBootIdLength);
       return 0;
     }
-    if (record.address >= kMidStart) return 1;
+    if (record.address >= kMidStart) return Refuse("no boot identity record at 0x003F00 in the low area", -1);
   }
   return 0;
 }

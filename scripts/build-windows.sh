@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Builds the Windows programs and tests from Linux into ./build-win with MinGW-w64
-# (cmake/toolchain-mingw64.cmake). The build-time tools (resource packer, sample firmware, pictures) are
-# built for this machine first, in build-win/host, and the cross build runs them.
+# Builds the Windows programs and tests from Linux into ./build-win (or the folder HLX520_WIN_DIR names)
+# with MinGW-w64 (cmake/toolchain-mingw64.cmake). The build-time tools (resource packer, sample firmware,
+# firmware check, pictures) are built for this machine first, in <folder>/host, and the cross build runs
+# them.
 # Extra arguments go to the cross build's configure step (-DCMAKE_BUILD_TYPE=RelWithDebInfo for a build that
-# winedbg can show source lines of).
+# winedbg can show source lines of; -DHLX520_FIRMWARE=FILE for a release's firmware: without it the sample
+# image is embedded, whatever an earlier run embedded).
+# The programs name no build folder and carry no link time, so that one commit and firmware give the same
+# programs wherever they are built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${HLX520_JOBS:-$(nproc)}
-host=build-win/host
+dir=$(realpath -m "${HLX520_WIN_DIR:-build-win}")
+host=$dir/host
 cmake -S . -B "$host" -DCMAKE_BUILD_TYPE=Release -DHLX520_WITH_WX=OFF -DHLX520_WITH_TESTS=OFF >/dev/null
-cmake --build "$host" -j"$jobs" --target hlx520-resource-pack hlx520-sample-firmware hlx520-art
+cmake --build "$host" -j"$jobs" --target hlx520-resource-pack hlx520-sample-firmware hlx520-firmware-check hlx520-art
 # -O2 as on Linux: at -O3 this compiler warns falsely about string copies it inlined.
-cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-  -DHLX520_HOST_TOOLS="$PWD/$host" "$@"
-cmake --build build-win -j"$jobs"
+# The later map wins where both match.
+prefix_map="-ffile-prefix-map=$PWD=. -ffile-prefix-map=$dir=build"
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS="$prefix_map" -DCMAKE_CXX_FLAGS="$prefix_map" \
+  -DHLX520_HOST_TOOLS="$host" -DHLX520_FIRMWARE= "$@"
+cmake --build "$dir" -j"$jobs"

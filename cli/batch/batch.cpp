@@ -17,6 +17,7 @@
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
+#include "firmware/image_digest.h"
 #include "firmware/image_title.h"
 #include "platform/port_map.h"
 #include "ui/console/console_backend.h"
@@ -121,12 +122,15 @@ int Prepare(const BatchOptions& given, Prepared& p) {
   if (p.options.useOwnFile && p.image.Make(p.options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
     p.options.file = p.image.Path();
   }
-  if (!ImageVersion(p.options, p.imageVersion)) return kExitInvalidImage;
+  if (!ImageVersion(p.options, p.imageVersion)) {
+    if (given.useOwnFile) ReportFileProblem(given.file, copyError);
+    return kExitInvalidImage;
+  }
   if (p.options.useOwnFile && p.image.Path().empty()) {
     ReportFileProblem(p.options.file, copyError);
     return kExitInvalidImage;
   }
-  p.imageSha256 = p.image.Path().empty() ? "" : Sha256Hex(p.image.Bytes());
+  p.imageSha256 = p.options.useOwnFile ? Sha256Hex(p.image.Bytes()) : firmware::EmbeddedImageSha256();
   return 0;
 }
 

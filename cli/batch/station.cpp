@@ -210,7 +210,7 @@ int RunStation(const StationOptions& options) {
   Prepared p;
   if (const int status = Prepare(options.batch, p); status != 0) return status;
   std::fprintf(stderr, "Station: image %s%s on %zu slot%s; Ctrl-C stops\n", p.imageVersion.c_str(),
-               p.imageSha256.empty() ? " (embedded)" : (" sha256 " + p.imageSha256.substr(0, 16)).c_str(),
+               !p.options.useOwnFile ? " (embedded)" : (" sha256 " + p.imageSha256.substr(0, 16)).c_str(),
                p.records.size(), p.records.size() == 1 ? "" : "s");
   std::fflush(stderr);
   LiveView view(stderr, IsTerminal(stderr), 0, p.options.quiet);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <array>
 
+#include "build_id.h"
+#include "build_settings.h"
 #include "cli/signal_hook.h"
 #include "common/printable.h"
 #include "update/write_texts.h"
@@ -152,6 +154,8 @@ std::string JsonReport(const std::vector<PortRecord>& records, const std::string
                        const std::string& imageSha256) {
   std::string json = "{\n  \"image_version\": " + JsonString(imageVersion) +
                      ",\n  \"image_sha256\": " + (imageSha256.empty() ? "null" : JsonString(imageSha256)) +
+                     ",\n  \"updater_version\": " + JsonString(hlx520::build::kProgramVersion) +
+                     ",\n  \"build_id\": " + JsonString(hlx520::build::kBuildId) +
                      ",\n  \"exit_status\": " + std::to_string(exitStatus) + ",\n  \"ports\": [";
   for (std::size_t i = 0; i < records.size(); ++i) {
     const PortRecord& r = records[i];

@@ -33,6 +33,8 @@ constexpr TextField kTextFields[] = {
     {"version_after", &ServiceRecord::versionAfter},
     {"image_version", &ServiceRecord::imageVersion},
     {"image_sha256", &ServiceRecord::imageSha256},
+    {"updater_version", &ServiceRecord::updaterVersion},
+    {"build_id", &ServiceRecord::buildId},
     {"update", &ServiceRecord::update},
     {"result", &ServiceRecord::result},
     {"failure_class", &ServiceRecord::failureClass},
@@ -76,6 +78,9 @@ std::size_t FieldOf(std::string_view key) {
   return kFieldCount;
 }
 
+// Fields that lines of older versions lack; every other one must be there.
+const std::uint32_t kOptionalFields = (1u << FieldOf("updater_version")) | (1u << FieldOf("build_id"));
+
 constexpr std::string_view kTimeHead = "{\"time\": \"";
 constexpr std::string_view kWritten = "\"result\": \"written\"";
 
@@ -86,6 +91,8 @@ bool ReadLine(std::string_view line, ServiceRecord& r) {
   std::string_view key;
   FlatValue value;
   std::uint32_t seen = 0;
+  r.updaterVersion.clear();
+  r.buildId.clear();
   while (reader.Next(key, value)) {
     const std::size_t field = FieldOf(key);
     if (field == kFieldCount) continue;
@@ -106,7 +113,7 @@ bool ReadLine(std::string_view line, ServiceRecord& r) {
     if (field == kSeconds) r.seconds = value.number;
     if (field == kAttempts) r.attempts = static_cast<int>(value.number);
   }
-  return reader.Ok() && seen == (1u << kFieldCount) - 1;
+  return reader.Ok() && (seen | kOptionalFields) == (1u << kFieldCount) - 1;
 }
 
 std::optional<ServiceRecord> FromLine(std::string_view line) {

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "build_id.h"
+#include "build_settings.h"
+
 namespace cli::log {
 
 struct ServiceRecord {
@@ -25,7 +28,10 @@ struct ServiceRecord {
   std::string versionBefore;
   std::string versionAfter;
   std::string imageVersion;
-  std::string imageSha256;
+  std::string imageSha256;  // of the firmware text written, the embedded image's too
+  // The updater that wrote it; lines of older versions have neither, and read back empty.
+  std::string updaterVersion = hlx520::build::kProgramVersion;
+  std::string buildId = hlx520::build::kBuildId;
   std::string update;  // "full", "main", or empty when the Write did not get that far
   std::string result;  // "written", "failed" or "interrupted"
   std::string failureClass;

@@ -1,7 +1,10 @@
 ; The Windows installer of the HLX-520 updater (makensis, from scripts/package-windows.sh): the programs in
 ; one folder, a Start menu entry with the updater's icon, the command line added to PATH on request, and an
 ; uninstaller listed in Apps & features.
-;   makensis -DVERSION=<x.y.z> -DSTAGE=<folder with the programs> -DOUTFILE=<setup.exe> installer.nsi
+;   makensis -DVERSION=<package version> -DFILE_VERSION=<a.b.c.d> -DSTAGE=<folder with the programs>
+;            -DOUTFILE=<setup.exe> [-DSIGN=<signing script>] installer.nsi
+; VERSION is the updater's and the firmware's (1.0.0+E1.02.00), shown in Apps & features; SIGN, a program
+; that signs the file it is given in place, signs the uninstaller as it is made and the installer last.
 ; Installing: setup.exe [/S] [/ADDTOPATH] [/D=<folder>]; /ADDTOPATH adds the folder to the machine's PATH
 ; (in the dialog, the "Command line on PATH" component does the same).
 ; A 64-bit installer for 64-bit programs (and Wine without its 32-bit half runs it).
@@ -27,10 +30,14 @@ InstallDir "$PROGRAMFILES64\${PRODUCT}"
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 Icon "${STAGE}\hlx520-updater.ico"
 UninstallIcon "${STAGE}\hlx520-updater.ico"
-VIProductVersion "${VERSION}.0"
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"'
+  !finalize '"${SIGN}" "%1"'
+!endif
+VIProductVersion "${FILE_VERSION}"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} setup"
-VIAddVersionKey "FileVersion" "${VERSION}"
+VIAddVersionKey "FileVersion" "${FILE_VERSION}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "LegalCopyright" "HLX-520 updater developers"
 
@@ -65,6 +72,7 @@ Section "${PRODUCT}" SecMain
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\hlx520-updater.exe" "" "$INSTDIR\hlx520-updater.exe" 0
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk" "$INSTDIR\manual\README.html"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\hlx520-updater.exe,0"
@@ -107,12 +115,14 @@ Section "Uninstall"
   ${EndIf}
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$INSTDIR\hlx520-updater.exe"
   Delete "$INSTDIR\hlx520-flash.exe"
   Delete "$INSTDIR\hlx520-updater.ico"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\copyright.txt"
+  RMDir /r "$INSTDIR\manual"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -2,6 +2,7 @@
 // Special Settings dialog allows; a bad file is still refused with the invalid-image status.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cli/commands.h"
@@ -39,6 +40,32 @@ TEST_F(WriteOwnFileTest, BadOwnFileIsAnInvalidImage) {
   const std::string boxes = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, cli::kExitInvalidImage) << boxes;
   EXPECT_FALSE(Logged("erase"));
+  // After the box, the cause: here the file is not there at all, in the system's words.
+  const std::size_t box = boxes.find("The firmware file selected is not valid for this model.");
+  const std::size_t cause = boxes.find("hlx520-flash: cannot read /nonexistent/firmware.mot: ");
+  EXPECT_NE(box, std::string::npos) << boxes;
+  EXPECT_LT(box, cause) << boxes;
+}
+
+TEST_F(WriteOwnFileTest, ARefusedFileNamesItsLineAndReasonAfterTheBox) {
+  Serve();
+  const std::string file = ::testing::TempDir() + "hlx520-bad-checksum.mot";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("S0030000FC\nS2080040000102030400\nS804000000FB\n", out);
+    std::fclose(out);
+  }
+  ::testing::internal::CaptureStderr();
+  const int status = RunWrite(file);
+  const std::string boxes = ::testing::internal::GetCapturedStderr();
+  std::remove(file.c_str());
+  EXPECT_EQ(status, cli::kExitInvalidImage) << boxes;
+  EXPECT_FALSE(Logged("erase"));
+  const std::size_t box = boxes.find("The firmware file selected is not valid for this model.");
+  const std::size_t cause = boxes.find("hlx520-flash: " + file + ":2: checksum 0x00 does not match the record's bytes (0xAD)");
+  EXPECT_NE(box, std::string::npos) << boxes;
+  EXPECT_LT(box, cause) << boxes;
 }
 
 }  // namespace

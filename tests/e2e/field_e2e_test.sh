@@ -403,7 +403,11 @@ trace_survives_a_kill() {
 small_versions() {
   flash --version
   expect_status 0
-  printf '%s\n' "hlx520-flash 1.0.0" "embedded image: E1.00.00" | cmp -s - "$WORK/flash.out" || fail "flash --version: $OUT"
+  printf '%s\n' "hlx520-flash 1.0.0" "embedded image: E1.00.00" | cmp -s - <(head -2 "$WORK/flash.out") ||
+    fail "flash --version: $OUT"
+  # The image is named by the digest of the text the build embedded, the sample's here.
+  grep -qx "image sha256: $(sha256sum <"$SREC" | cut -d' ' -f1)" "$WORK/flash.out" || fail "flash --version digest: $OUT"
+  grep -Eqx "build id: g([0-9a-f]{12}(-dirty)?|unknown)\.sample" "$WORK/flash.out" || fail "flash --version build id: $OUT"
   "$SIM" --version >"$WORK/sim.version" || fail "sim --version exited $?"
   [ "$(cat "$WORK/sim.version")" = "hlx520-radio-sim 1.0.0" ] || fail "sim --version: $(cat "$WORK/sim.version")"
   if [ -n "$UPDATER" ]; then
@@ -440,7 +444,7 @@ small_info_records_bytes() {
   grep -q '^S2..00[4-7]...G' "$WORK/g.mot" || { fail "the sample was not altered"; return; }
   "$FLASH" info --records --file "$SREC" >"$WORK/plain.records" 2>/dev/null || fail "info --records exited $?"
   "$FLASH" info --records --file "$WORK/g.mot" >"$WORK/g.records" 2>/dev/null || fail "info --records on G exited $?"
-  cmp -s "$WORK/plain.records" "$WORK/g.records" || fail "a non-hex character did not print as the byte sent"
+  cmp -s <(grep -v "^sha256: " "$WORK/plain.records") <(grep -v "^sha256: " "$WORK/g.records") || fail "a non-hex character did not print as the byte sent"
 }
 
 TABLES=("$@")

@@ -4,7 +4,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "common/sha256.h"
 #include "firmware/image_check.h"
+#include "firmware/image_digest.h"
 #include "firmware/image_layout.h"
 #include "tests/firmware/texts.h"
 
@@ -29,6 +31,15 @@ Loaded Load(const std::string& path, bool useOwnFile) {
 }
 
 bool SampleEmbedded() { return std::string(HLX520_FIRMWARE_TEXT) == HLX520_SAMPLE_SREC; }
+
+// The digest every record names the embedded image by is that of the file the build was given, so that
+// `sha256sum` of the release's firmware file finds it.
+TEST(EmbeddedImage, IsNamedByTheDigestOfTheFileTheBuildWasGiven) {
+  if (std::string(HLX520_FIRMWARE_TEXT).empty()) GTEST_SKIP() << "the build embeds no image";
+  std::ifstream in(HLX520_FIRMWARE_TEXT, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(firmware::EmbeddedImageSha256(), common::Sha256Hex(text));
+}
 
 TEST(EmbeddedSample, IsValidWithItsVersionAndBootIdentity) {
   if (!SampleEmbedded()) GTEST_SKIP() << "the build embeds another image";

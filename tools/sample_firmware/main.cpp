@@ -1,7 +1,8 @@
 // hlx520-sample-firmware: writes the sample firmware image that an updater carries when the build names no
-// firmware of its own. The image has data in all three flash areas, the model's identification block
-// with version "E1.00.00" and a text boot identity, and holes where nothing is written.
-//   hlx520-sample-firmware --srec FILE [--ihex FILE] [--binary FILE]
+// firmware of its own, or a test release with another version text. The image has data in all three flash
+// areas, the model's identification block with the version text (E1.00.00 unless --version says) and a
+// text boot identity, and holes where nothing is written.
+//   hlx520-sample-firmware --srec FILE [--ihex FILE] [--binary FILE] [--version TEXT]
 // The S-record text has an S0 header, S2 records of 32 data bytes and an S8 end, with CR LF line ends.
 // The binary form covers 0x000000 to 0x01FFFF, 0xFF where the image has no data.
 #include <algorithm>
@@ -20,9 +21,9 @@ namespace {
 
 constexpr std::uint32_t kImageSize = 0x020000;
 constexpr std::uint32_t kRecordBytes = 32;
-constexpr char kVersion[] = "E1.00.00";
+constexpr char kDefaultVersion[] = "E1.00.00";
 constexpr char kBootId[] = "HLX520-BOOT-0100";
-static_assert(sizeof(kVersion) - 1 == firmware::kVersionLength);
+static_assert(sizeof(kDefaultVersion) - 1 == firmware::kVersionLength);
 static_assert(sizeof(kBootId) - 1 == firmware::kBootIdLength);
 
 // Address ranges (start, end exclusive) that the image writes.
@@ -43,7 +44,7 @@ struct Image {
 };
 
 // Deterministic code-like filler; never 0xFF, so no fill marker and no 0xFF 0x07 end mark appear by chance.
-Image MakeImage() {
+Image MakeImage(const std::string& version) {
   Image image;
   std::uint32_t state = 0x2545F491u;
   for (const Range& range : kWritten) {
@@ -59,7 +60,7 @@ Image MakeImage() {
   std::memcpy(&image.bytes[firmware::kIdentityAddress], firmware::kIdentityText, firmware::kIdentityLength);
   std::memset(&image.bytes[firmware::kIdentityAddress + firmware::kIdentityLength], 0x20,
               firmware::kVersionAddress - firmware::kIdentityAddress - firmware::kIdentityLength);
-  std::memcpy(&image.bytes[firmware::kVersionAddress], kVersion, firmware::kVersionLength);
+  std::memcpy(&image.bytes[firmware::kVersionAddress], version.data(), firmware::kVersionLength);
   return image;
 }
 
@@ -94,9 +95,10 @@ std::string SRecordLine(char type, int addressBytes, std::uint32_t address, cons
   return line + "\r\n";
 }
 
-std::string SRecordText(const Image& image) {
-  static constexpr char kHeader[] = "HLX-520 SAMPLE E1.00.00";
-  std::string text = SRecordLine('0', 2, 0, reinterpret_cast<const std::uint8_t*>(kHeader), sizeof kHeader - 1);
+std::string SRecordText(const Image& image, const std::string& version) {
+  const std::string header = "HLX-520 SAMPLE " + version;
+  std::string text = SRecordLine('0', 2, 0, reinterpret_cast<const std::uint8_t*>(header.data()),
+                                 static_cast<std::uint32_t>(header.size()));
   ForEachRecord([&](std::uint32_t address, std::uint32_t length) {
     text += SRecordLine('2', 3, address, &image.bytes[address], length);
   });
@@ -137,25 +139,61 @@ bool WriteFile(const std::string& path, const void* data, std::size_t size) {
   return static_cast<bool>(out.flush());
 }
 
+constexpr char kUsage[] =
+    "usage: hlx520-sample-firmware --srec FILE [--ihex FILE] [--binary FILE] [--version TEXT]\n";
+constexpr char kHelp[] =
+    "Writes a firmware image for the HLX-520 that its updater accepts: data in the low, middle and high\n"
+    "areas, the model's identification text at 0x01FE00, the version text at 0x01FE30 and a boot identity\n"
+    "at 0x003F20. Builds embed it when they name no firmware; a release engineer makes a test release with it.\n"
+    "\n"
+    "  --srec FILE     the image as S-records (S0 header, S2 records of 32 bytes, S8 end, CR LF)\n"
+    "  --ihex FILE     the same image as Intel HEX\n"
+    "  --binary FILE   the same image as 128 KiB of flash, 0xFF where it has no data\n"
+    "  --version TEXT  the version text, 8 printable characters (default E1.00.00); its first letter is\n"
+    "                  the family, E or V\n"
+    "  --help          this text\n"
+    "\n"
+    "Example, a test release E1.02.00:\n"
+    "  hlx520-sample-firmware --version E1.02.00 --srec release-E1.02.00.mot\n";
+
+bool PrintableVersion(const std::string& text) {
+  return text.size() == firmware::kVersionLength &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string srec, ihex, binary;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  std::string srec, ihex, binary, version = kDefaultVersion;
+  bool usage = argc < 2;
+  for (int i = 1; i < argc && !usage; i += 2) {
     const std::string_view arg = argv[i];
-    std::string* target = arg == "--srec" ? &srec : arg == "--ihex" ? &ihex : arg == "--binary" ? &binary : nullptr;
-    if (target == nullptr) {
-      srec.clear();
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    std::string* target = arg == "--srec"      ? &srec
+                          : arg == "--ihex"    ? &ihex
+                          : arg == "--binary"  ? &binary
+                          : arg == "--version" ? &version
+                                               : nullptr;
+    if (target == nullptr || i + 1 >= argc) {
+      usage = true;
       break;
     }
     *target = argv[i + 1];
   }
-  if (srec.empty() || argc % 2 == 0) {
-    std::fprintf(stderr, "usage: hlx520-sample-firmware --srec FILE [--ihex FILE] [--binary FILE]\n");
+  if (usage || srec.empty()) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
-  const Image image = MakeImage();
-  const std::string srecText = SRecordText(image);
+  if (!PrintableVersion(version)) {
+    std::fprintf(stderr, "hlx520-sample-firmware: --version takes 8 printable characters, such as E1.02.00\n");
+    return 2;
+  }
+  const Image image = MakeImage(version);
+  const std::string srecText = SRecordText(image, version);
   bool ok = WriteFile(srec, srecText.data(), srecText.size());
   if (ok && !ihex.empty()) {
     const std::string hexText = IntelHexText(image);

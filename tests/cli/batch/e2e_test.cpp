@@ -150,6 +150,21 @@ class BatchWriteTest : public ::testing::Test {
 
   std::string ReportPath() const { return (dir_ / "report.json").string(); }
 
+  // The digest hlx520-flash --version names its embedded image by; every record of it must carry the same.
+  std::string VersionDigest() {
+    StartFlash({}, "--version");
+    EXPECT_EQ(WaitFlash(), 0) << err_;
+    const std::string key = "\nimage sha256: ";
+    const std::size_t at = out_.find(key);
+    return at == std::string::npos ? "(no digest in --version)" : out_.substr(at + key.size(), 64);
+  }
+  // A record names the embedded image by that digest and the updater that wrote it.
+  void ExpectNamesTheEmbeddedImage(const Json& record, const std::string& digest) {
+    EXPECT_EQ(record["image_sha256"].text, digest);
+    EXPECT_EQ(record["updater_version"].text, "1.0.0");
+    EXPECT_EQ(record["build_id"].text.rfind('g', 0), 0u) << record["build_id"].text;
+  }
+
   // The report's object for a port, read back from the JSON file.
   Json PortReport(const std::string& pty) {
     const std::optional<Json> report = JsonReader::Parse(Read(ReportPath()));
@@ -198,6 +213,7 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
   const std::string full = StartRadio({"--once"}, true);
   const std::string a = StartRadio({"--once"});
   const std::string b = StartRadio({"--once"});
+  const std::string digest = VersionDigest();
   ASSERT_EQ(Flash({"--port", full, "--port", a, "--port", b, "--yes", "--json", ReportPath()}), 0) << out_ << err_;
   EXPECT_NE(out_.find("3 of 3 radios written"), std::string::npos) << out_;
   EXPECT_TRUE(err_.starts_with("Writing E1.00.00 (embedded) to 3 ports; --yes answered the version question\n"))
@@ -213,12 +229,14 @@ TEST_F(BatchWriteTest, EveryRadioIsWritten) {
   }
   EXPECT_TRUE(LogHas(0, "erase 0x003E00")) << "the blank radio had the full update";
   EXPECT_TRUE(ReportMatchesSchema()) << Read(ReportPath());
+  ExpectNamesTheEmbeddedImage(*JsonReader::Parse(Read(ReportPath())), digest);
   // The batch keeps one service record per radio.
   const std::vector<Json> records = ServiceRecords();
   ASSERT_EQ(records.size(), 3u) << Read(ServiceLog());
   for (const Json& record : records) {
     EXPECT_EQ(record["result"].text, "written");
     EXPECT_EQ(record["serial"].text, "520000123456");
+    ExpectNamesTheEmbeddedImage(record, digest);
   }
 
   // A piped log tells each port's story in the order it happened, each stage in words said once.
@@ -495,9 +513,11 @@ TEST_F(BatchWriteTest, ATraceFolderOthersWriteInIsNeverWrittenThroughAPlantedLin
 
 TEST_F(BatchWriteTest, ASingleWriteKeepsItsServiceRecord) {
   const std::string radio = StartRadio({"--once", "--nak-record", "3"});
+  const std::string digest = VersionDigest();
   ASSERT_EQ(Flash({"--port", radio, "--yes"}), 16) << err_;
   const std::vector<Json> records = ServiceRecords();
   ASSERT_EQ(records.size(), 1u) << Read(ServiceLog());
+  ExpectNamesTheEmbeddedImage(records[0], digest);
   EXPECT_EQ(records[0]["slot"].text, radio);
   EXPECT_EQ(records[0]["result"].text, "failed");
   EXPECT_EQ(records[0]["failure_class"].text, "transfer");
@@ -573,9 +593,11 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   // One service record per radio: none written twice, the faulty one failed with its class, the last one
   // interrupted.
   std::vector<std::string> seen;
+  const std::string digest = VersionDigest();
   for (const Json& record : ServiceRecords()) {
     seen.push_back(record["serial"].text + " " + record["result"].text + " " + record["failure_class"].text);
     EXPECT_FALSE(record["station"].text.empty());
+    ExpectNamesTheEmbeddedImage(record, digest);
   }
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"520000000001 written ", "520000000002 failed transfer",

@@ -1,10 +1,10 @@
 // SHA-256 after FIPS 180-4, small and slow enough for one firmware image per batch.
-#include "cli/sha256.h"
+#include "common/sha256.h"
 
 #include <array>
 #include <cstdint>
 
-namespace cli {
+namespace common {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRound{
@@ -61,4 +61,4 @@ std::string Sha256Hex(std::string_view bytes) {
   return text;
 }
 
-}  // namespace cli
+}  // namespace common
