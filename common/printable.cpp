@@ -18,7 +18,7 @@ std::string Printable(std::string_view text, bool lineBreaks) {
   shown.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    const unsigned char next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
     if ((byte < 0x20 && !(lineBreaks && byte == '\n')) || byte == 0x7f) {
       AppendEscaped(shown, byte);
     } else if (byte == 0xc2 && next >= 0x80 && next <= 0x9f) {

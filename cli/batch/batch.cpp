@@ -148,7 +148,7 @@ int RunBatch(const BatchOptions& given) {
   // Said once for the batch, in place of a question printed for every radio and attempt.
   if (!options.quiet) {
     std::fprintf(stderr, "Writing %s%s to %zu port%s; --yes answered the version question\n",
-                 p.imageVersion.c_str(), p.imageSha256.empty() ? " (embedded)" : "", records.size(),
+                 p.imageVersion.c_str(), options.useOwnFile ? "" : " (embedded)", records.size(),
                  records.size() == 1 ? "" : "s");
     std::fflush(stderr);
   }

@@ -159,7 +159,7 @@ std::vector<BrlttyClaim> ReadBrlttyClaims(const fs::path& root) {
       if (fs::is_symlink(it->path(), linkEc) && fs::read_symlink(it->path(), linkEc) == "/dev/null") continue;
       for (const std::string& line : Lines(it->path())) {
         if (line.empty() || line[0] == '#') continue;
-        if (const auto ids = ClaimedIds(line)) claims.push_back({"/" + std::string(folder) + "/" + name, ids->first, ids->second});
+        if (const auto ids = ClaimedIds(line)) claims.push_back({(fs::path("/") / folder / name).string(), ids->first, ids->second});
       }
     }
   }
@@ -193,7 +193,8 @@ std::string ByIdName(const LinuxPort& port) {
   };
   std::string name = "usb-" + clean(port.description);
   if (!port.usbSerial.empty()) name += "_" + clean(port.usbSerial);
-  name += "-if" + (port.interfaceNumber.empty() ? std::string("00") : port.interfaceNumber);
+  name += "-if";
+  name += port.interfaceNumber.empty() ? std::string("00") : port.interfaceNumber;
   if (port.kernelName.rfind("ttyUSB", 0) == 0) name += "-port0";
   return "/dev/serial/by-id/" + name;
 }
