@@ -9,6 +9,7 @@ packages=(
   openbox adwaita-icon-theme
   zlib1g-dev dpkg-dev lintian man-db x11-utils libxml2-utils python3-jsonschema
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip googletest
+  qemu-system-x86 busybox-static cpio kmod
 )
 missing=()
 for p in "${packages[@]}"; do
