@@ -67,7 +67,7 @@ VM_DEVICES=()  # the QEMU options of the devices under test, added by with_ftdi 
 vm_start() {
   VM_DIR=$1
   mkdir -p "$VM_DIR"
-  rm -f "$VM_DIR"/con.in "$VM_DIR"/con.out "$VM_DIR"/console.log
+  rm -f "$VM_DIR"/con.in "$VM_DIR"/con.out "$VM_DIR"/console.log "$VM_DIR"/monitor.log
   mkfifo "$VM_DIR/con.in" "$VM_DIR/con.out"
   # Never KVM, even where /dev/kvm exists: this kernel hangs under it when the host is itself a VM.
   qemu-system-x86_64 -accel tcg -smp 1 -m 256 -nodefaults -display none -no-reboot \
@@ -144,9 +144,11 @@ vm_dump() {
   echo "---"
 }
 
-# with_ftdi ID PTY SERIAL, with_uart ID PTY: the next guest joins the host pseudo-terminal to an emulated
-# FTDI adapter (usb-serial on the xHCI bus, with that USB serial number; its chardev is cID) or to a second
-# 16550 (the guest's ttyS1; ttyS0 is its console).
-ftdi_device() { echo "usb-serial,bus=xhci.0,chardev=c$1,serial=$2,id=$1"; }
-with_ftdi() { VM_DEVICES+=(-chardev "serial,id=c$1,path=$2" -device "$(ftdi_device "$1" "$3")"); }
-with_uart() { VM_DEVICES+=(-chardev "serial,id=c$1,path=$2" -device "isa-serial,chardev=c$1,id=$1"); }
+# with_ftdi ID PTY SERIAL [USB_PORT], with_uart ID PTY: the next guest joins the host pseudo-terminal to an
+# emulated FTDI adapter (usb-serial on the xHCI bus, with that USB serial number, on that root port when
+# given; its chardev is cID) or to a second 16550 (the guest's ttyS1; ttyS0 is its console). with_chardev
+# ID PTY makes only the chardev, for an adapter plugged in later (monitor "device_add $(ftdi_device ...)").
+ftdi_device() { echo "usb-serial,bus=xhci.0,chardev=c$1,serial=$2,id=$1${3:+,port=$3}"; }
+with_chardev() { VM_DEVICES+=(-chardev "serial,id=c$1,path=$2"); }
+with_ftdi() { with_chardev "$1" "$2" && VM_DEVICES+=(-device "$(ftdi_device "$1" "$3" "${4:-}")"); }
+with_uart() { with_chardev "$1" "$2" && VM_DEVICES+=(-device "isa-serial,chardev=c$1,id=$1"); }

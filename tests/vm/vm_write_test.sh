@@ -41,9 +41,11 @@ guest_devices() {
 
 TIMER=/sys/bus/usb-serial/devices/ttyUSB0/latency_timer
 FTDI_SERIAL=HLX52A0001
+# boot_with_devices PATH...: boots the guest with the devices added and waits for these to appear.
+boot_with_devices() { vm_start "$WORK/vm" && guest_devices "$@"; }
 boot_ftdi() {
   with_ftdi ftdi1 "$PTY" "$FTDI_SERIAL"
-  vm_start "$WORK/vm" && guest_devices /dev/ttyUSB0
+  boot_with_devices /dev/ttyUSB0
 }
 WRITE_USB0="hlx520-flash write --port /dev/ttyUSB0 --yes"
 # expect_timer MS: the adapter's latency timer reads MS in the guest now.
@@ -144,14 +146,16 @@ case_batch_two_adapters() {
   start_sim2 --once || return
   with_ftdi ftdi1 "$PTY" "$FTDI_SERIAL"
   with_ftdi ftdi2 "$PTY2" HLX52A0002
-  vm_start "$WORK/vm" || return
-  guest_devices /dev/ttyUSB0 /dev/ttyUSB1 || return
+  boot_with_devices /dev/ttyUSB0 /dev/ttyUSB1 || return
   guest_expect 0 "hlx520-flash write --port /dev/ttyUSB0 --port /dev/ttyUSB1 --yes"
   wait "$SIM_PID"; SIM_PID=
   wait "$SIM2_PID"; SIM2_PID=
   expect_flash_is_image
   cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/b/flash.bin") || fail "the second adapter's flash differs from the image"
 }
+
+# shellcheck source=SCRIPTDIR/port_name_cases.sh
+source "$here/port_name_cases.sh"
 
 CASES=(full_ttyUSB0 main_ttyS1 latency_failed_write latency_interrupt unplug_mid_write port_held batch_two_adapters)
 [ $# -gt 0 ] && CASES=("$@")
