@@ -3,13 +3,6 @@
 # `doctor` see through the real drivers, usb:SERIAL and usb-path:LOCATION finding the cable, and a station
 # slot so named that finds its cable again after it is unplugged and comes back under another device name.
 
-# guest_file_has FILE TEXT: waits in the guest until FILE holds TEXT (fixed string).
-guest_file_has() {
-  guest_expect 0 "n=0; until grep -qF '$2' $1 || [ \$n -ge 1000 ]; do sleep 0.1; n=\$((n + 1)); done; grep -F '$2' $1" ||
-    { guest "cat $1"; fail "$1 never held '$2': $GUEST_OUT"; return 1; }
-}
-# guest_gone PATH: waits in the guest until the device has gone.
-guest_gone() { guest_expect 0 "n=0; while [ -e $1 ] && [ \$n -lt 600 ]; do sleep 0.05; n=\$((n + 1)); done; [ ! -e $1 ]"; }
 # The other adapter's simulator heard nothing.
 expect_other_untouched() { [ ! -s "$WORK/b/sim.log" ] || fail "the other adapter's radio was sent: $(head -n 3 "$WORK/b/sim.log")"; }
 

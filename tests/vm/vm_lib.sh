@@ -117,6 +117,14 @@ guest_expect() {
 # expect_out TEXT: the last guest command printed TEXT (fixed string).
 expect_out() { grep -qF -- "$1" <<<"$GUEST_OUT" || fail "the guest printed no '$1': $GUEST_OUT"; }
 
+# guest_file_has FILE TEXT: waits in the guest until FILE holds TEXT (fixed string).
+guest_file_has() {
+  guest_expect 0 "n=0; until grep -qF '$2' $1 || [ \$n -ge 600 ]; do sleep 0.1; n=\$((n + 1)); done; grep -F '$2' $1" ||
+    { guest "cat $1"; fail "$1 never held '$2': $GUEST_OUT"; return 1; }
+}
+# guest_gone PATH: waits in the guest until the device has gone.
+guest_gone() { guest_expect 0 "n=0; while [ -e $1 ] && [ \$n -lt 600 ]; do sleep 0.05; n=\$((n + 1)); done; [ ! -e $1 ]"; }
+
 # monitor COMMAND: one command to QEMU's human monitor; the command and QEMU's answer (without the banner,
 # the prompt and the line editor's echo) are appended to DIR/monitor.log.
 monitor() {

@@ -92,26 +92,37 @@ case_main_ttyS1() {
   expect_flash_is_image
 }
 
-# The latency timer, set to 16, reads 1 while a write waits for a radio fallen silent and 16 again once the
-# write has ended, however it ended: latency_after GUEST_COMMAND STATUS CAUSE, where the command (run while
-# the write waits; ":" for none) decides the end. A write that succeeds follows and leaves the timer at 16 too.
-latency_after() {
+# The latency timer, set to 16 first, reads 16 again after a write that failed (the radio falls silent
+# mid-write); a write that succeeds follows and leaves it at 16 too.
+case_latency_failed_write() {
   start_sim --silent-after 40 --flash-in "$BIN" || return
   boot_ftdi || return
   guest_expect 0 "echo 16 >$TIMER"
-  start_write || return
-  wait_count "silent (fault)" 1 || return
-  expect_timer 1
-  guest_expect 0 "$1"
-  end_write "$2" "$3"
+  guest_expect 16 "$WRITE_USB0" && expect_out "hlx520-flash: erase of block"
   expect_timer 16
   write_ok
   expect_timer 16
   judge_flash
 }
-case_latency_failed_write() { latency_after : 16 "hlx520-flash: erase of block"; }
-# SIGINT, as Ctrl-C sends it.
-case_latency_interrupt() { latency_after "kill -INT \$(cat /tmp/w.pid)" 17 "hlx520-flash: interrupted during the erase"; }
+
+# The timer reads 1 while a write looks for a radio that does not answer (its simulator stopped) and 16 again
+# after SIGINT, as Ctrl-C sends it, has interrupted the write (17), which leaves no lock file. The radio
+# back, the same write succeeds.
+case_latency_interrupt() {
+  start_sim --flash-in "$BIN" || return
+  boot_ftdi || return
+  guest_expect 0 "echo 16 >$TIMER"
+  kill -STOP "$SIM_PID"
+  start_write || return
+  guest_file_has /tmp/w.out "Connecting on /dev/ttyUSB0" || return
+  expect_timer 1
+  guest_expect 0 "kill -INT \$(cat /tmp/w.pid)"
+  end_write 17 "hlx520-flash: interrupted while connecting"
+  expect_timer 16
+  kill -CONT "$SIM_PID"
+  write_ok
+  judge_flash
+}
 
 # The adapter is unplugged during the transfer: the write ends with the cause and its status and leaves no
 # lock file; plugged in again, the same write completes.
