@@ -9,12 +9,19 @@ VM_MODULES=(xhci_pci ftdi_sio 8250)  # 8250 is built into Debian's kernel; --sho
 
 # vm_kernel: sets KERNEL (the vmlinuz) and KMODS (the unpacked root holding lib/modules/KVER) and KVER, from
 # the image package that linux-image-amd64 depends on, downloading and unpacking it only when the cache lacks
-# it. Without a package list (offline), the newest kernel in the cache serves.
+# it. Without package lists (offline), the newest kernel in the cache serves.
+vm_kernel_package() {
+  apt-cache depends linux-image-amd64 2>/dev/null | awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }'
+}
 vm_kernel() {
-  local pkg dir
+  local pkg dir sudo_cmd=()
   mkdir -p "$VM_CACHE" && VM_CACHE=$(realpath "$VM_CACHE")
-  pkg=$(apt-cache depends linux-image-amd64 2>/dev/null |
-    awk '$1 == "Depends:" && $2 ~ /^linux-image-[0-9]/ { print $2; exit }')
+  pkg=$(vm_kernel_package)
+  # A machine whose package lists were never fetched (a fresh container) knows no kernel package yet.
+  if [ -z "$pkg" ] && [ -z "$(ls -A "$VM_CACHE")" ]; then
+    [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+    "${sudo_cmd[@]}" apt-get update -qq && pkg=$(vm_kernel_package)
+  fi
   if [ -z "$pkg" ]; then
     pkg=$(find "$VM_CACHE" -mindepth 1 -maxdepth 1 -name 'linux-image-*' -printf '%f\n' 2>/dev/null | sort -V | tail -n 1)
     [ -n "$pkg" ] || { echo "vm: apt-cache names no kernel package and the cache holds none" >&2; return 1; }
