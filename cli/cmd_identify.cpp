@@ -30,6 +30,15 @@ void PrintRadio(const update::IdentifyOutcome& outcome) {
 
 }  // namespace
 
+int IdentifyRadio(const RadioOptions& options, bool quickWake) {
+  return RunOnRadio(options, "identify", [quickWake](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
+    if (quickWake) radio_link::TheLink().SetSynAttempts(1);
+    const update::IdentifyOutcome outcome = dlg.Identify();
+    if (outcome.succeeded) PrintRadio(outcome);
+    return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
+  });
+}
+
 void RegisterIdentify(CLI::App& app, int& status) {
   auto options = std::make_shared<RadioOptions>();
   auto quick = std::make_shared<bool>(false);
@@ -39,14 +48,7 @@ void RegisterIdentify(CLI::App& app, int& status) {
   AddRadioOptions(*cmd, *options, "Judge the radio against this firmware file instead of the embedded image");
   // A station's look for a radio on its slot: one wake-up read per speed, so an empty slot is passed quickly.
   cmd->add_flag("--quick-wake", *quick)->group("");
-  cmd->callback([options, quick, &status] {
-    status = RunOnRadio(*options, "identify", [quick](CZR7081_UpdaterDlg& dlg, ui::ConsoleBackend&) {
-      if (*quick) radio_link::TheLink().SetSynAttempts(1);
-      const update::IdentifyOutcome outcome = dlg.Identify();
-      if (outcome.succeeded) PrintRadio(outcome);
-      return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause};
-    });
-  });
+  cmd->callback([options, quick, &status] { status = IdentifyRadio(*options, *quick); });
 }
 
 }  // namespace cli

@@ -1,40 +1,102 @@
 // hlx520-flash ports: the ports the updater's port search finds, one line each:
 // "<n>\t<device path>" and, for a USB adapter, "\t<vendor id>:<product id> <manufacturer and product>", the
-// ids being what a udev rule matches the adapter by; then, for an adapter that has one (FTDI), "\tlatency timer
-// <n> ms", the setting every program finds the adapter in (the updater lowers it only while it writes).
+// ids being what a udev rule matches the adapter by, and "\tusb:<serial> usb-path:<location>", the names
+// --port knows it by whatever device name it has; then, for an adapter that has one (FTDI), "\tlatency timer
+// <n> ms", the setting every program finds the adapter in (the updater lowers it only while it writes); and a
+// port numbered above 20, which the window's list does not offer, ends with a tab and a note that says so.
+// With --json the same as one object (docs/schema/ports.schema.json).
 #include <iostream>
+#include <memory>
 
 #include "cli/commands.h"
+#include "cli/json_text.h"
 #include "link/port_search.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
 
 namespace cli {
+namespace {
+
+// The window's port list ends here; the system may number its ports higher.
+constexpr int kWindowLastPort = 20;
+
+struct ListedPort {
+  int number = 0;
+  const platform::PortInfo* info = nullptr;  // null for a number the search opened but the map does not list
+};
+
+// The names --port knows a USB adapter by, "usb:A10K7XQ2 usb-path:1-2"; empty for other ports.
+std::string UsbNames(const platform::PortInfo& p) {
+  std::string names = p.usbSerial.empty() ? "" : "usb:" + p.usbSerial;
+  if (!p.usbPath.empty()) names += std::string(names.empty() ? "" : " ") + "usb-path:" + p.usbPath;
+  return names;
+}
+
+void PrintLine(const ListedPort& port) {
+  std::cout << port.number;
+  if (const platform::PortInfo* p = port.info) {
+    std::cout << '\t' << p->path;
+    std::string about = p->usbId;
+    if (!p->description.empty()) about += (about.empty() ? "" : " ") + p->description;
+    if (!about.empty()) std::cout << '\t' << about;
+    if (const std::string names = UsbNames(*p); !names.empty()) std::cout << '\t' << names;
+    if (p->latencyMs > 0) std::cout << "\tlatency timer " << p->latencyMs << " ms";
+  }
+  if (port.number > kWindowLastPort) std::cout << "\tnot in the window's list, which ends at " << kWindowLastPort;
+  std::cout << '\n';
+}
+
+std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
+
+void PrintJson(const std::vector<ListedPort>& ports) {
+  std::cout << "{\"ports\": [";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    const platform::PortInfo none;
+    const platform::PortInfo& p = ports[i].info != nullptr ? *ports[i].info : none;
+    std::cout << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << ports[i].number
+              << ", \"path\": " << JsonOrNull(p.path) << ", \"usb_id\": " << JsonOrNull(p.usbId)
+              << ", \"description\": " << JsonOrNull(p.description) << ", \"usb_serial\": " << JsonOrNull(p.usbSerial)
+              << ", \"usb_path\": " << JsonOrNull(p.usbPath)
+              << ", \"latency_timer_ms\": " << (p.latencyMs > 0 ? std::to_string(p.latencyMs) : "null")
+              << ", \"in_window\": " << (ports[i].number <= kWindowLastPort ? "true" : "false") << "}";
+  }
+  std::cout << (ports.empty() ? "]}\n" : "\n]}\n");
+}
+
+}  // namespace
 
 void RegisterPorts(CLI::App& app, int& status) {
-  CLI::App* cmd = app.add_subcommand("ports", "List the COM ports the updater can use (numbers 1 to 20)");
-  cmd->callback([&status] {
+  CLI::App* cmd = app.add_subcommand("ports", "List the COM ports the updater can use (the window's list ends at 20)");
+  auto json = std::make_shared<bool>(false);
+  cmd->add_flag("--json", *json, "Print the list as one JSON object");
+  cmd->callback([&status, json] {
     radio_link::CRadioCom& link = radio_link::TheLink();
-    const std::vector<int> numbers = radio_link::SearchPorts(link, 1, 20);
+    std::vector<int> numbers = radio_link::SearchPorts(link, 1, kWindowLastPort);
+    const std::vector<platform::PortInfo> map = platform::MachinePorts().List();
+    // The system's ports above the window's list are opened and asked the same way, without the window's pause.
+    for (const platform::PortInfo& p : map) {
+      if (p.number <= kWindowLastPort) continue;
+      link.SelectPort(p.number);
+      if (link.SetOpen(1) && link.IsRs232()) numbers.push_back(p.number);
+    }
     link.SetOpen(0);
-    if (numbers.empty()) {
+    std::vector<ListedPort> listed;
+    for (const int n : numbers) {
+      ListedPort port{n};
+      for (const platform::PortInfo& p : map) {
+        if (p.number == n) port.info = &p;
+      }
+      listed.push_back(port);
+    }
+    if (*json) PrintJson(listed);
+    if (listed.empty()) {
       std::cerr << "hlx520-flash: no usable serial port (COM 1 to 20); connect the cable, check the device's "
                    "permissions, or pin a path with HLX520_COM<n>=<path>\n";
       status = kExitNoPort;
       return;
     }
-    const std::vector<platform::PortInfo> map = platform::MachinePorts().List(20);
-    for (const int n : numbers) {
-      std::cout << n;
-      for (const platform::PortInfo& p : map) {
-        if (p.number != n) continue;
-        std::cout << '\t' << p.path;
-        std::string about = p.usbId;
-        if (!p.description.empty()) about += (about.empty() ? "" : " ") + p.description;
-        if (!about.empty()) std::cout << '\t' << about;
-        if (p.latencyMs > 0) std::cout << "\tlatency timer " << p.latencyMs << " ms";
-      }
-      std::cout << '\n';
+    if (!*json) {
+      for (const ListedPort& port : listed) PrintLine(port);
     }
     status = kExitOk;
   });

@@ -111,7 +111,7 @@ class TraceInFolder {
   // The last part of a device path, or a COM number as COMn; nothing that would leave the folder.
   static std::string FilePart(const std::string& text) {
     std::string part = std::filesystem::path(text).filename().string();
-    if (!part.empty() && part.find_first_not_of("0123456789") == std::string::npos) part = "COM" + part;
+    if (PortNumberOf(part) != 0) part = "COM" + part;
     for (char& c : part) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     }
@@ -136,7 +136,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     // An adapter that holds every answer back makes the Write slow; where only the operator can lower its
     // timer, a single write says how before it starts.
     if (!report && !options.radio.session.quiet) {
-      const std::string advice = platform::AdapterLatencyAdvice(platform::PortPath(ResolvePort(options.radio.port)));
+      const std::string advice = platform::AdapterLatencyAdvice(platform::PortPath(radio_link::TheLink().m_nPort));
       if (!advice.empty()) std::cerr << "hlx520-flash: " << advice << "\n";
     }
     StageTap tap(dlg.Observer());

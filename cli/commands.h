@@ -24,11 +24,16 @@ inline constexpr int kExitCanceled = 17;
 // standard error, after the invalid-image box; nothing when problem is empty.
 void ReportFileProblem(const std::string& path, const std::string& problem);
 
+void RegisterDoctor(CLI::App& app, int& status);
 void RegisterIdentify(CLI::App& app, int& status);
 void RegisterInfo(CLI::App& app, int& status);
 void RegisterLog(CLI::App& app, int& status);
 void RegisterPorts(CLI::App& app, int& status);
 void RegisterStation(CLI::App& app, int& status);
 void RegisterWrite(CLI::App& app, int& status);
+
+struct RadioOptions;
+// identify's whole run on the port of `options` (the doctor's --radio ends with it); returns the exit status.
+int IdentifyRadio(const RadioOptions& options, bool quickWake);
 
 }  // namespace cli

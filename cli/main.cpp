@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", [] { return ProgramVersionText("hlx520-flash"); });
   int status = cli::kExitOk;
+  cli::RegisterDoctor(app, status);
   cli::RegisterIdentify(app, status);
   cli::RegisterInfo(app, status);
   cli::RegisterLog(app, status);

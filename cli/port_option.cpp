@@ -3,22 +3,116 @@
 
 #include <charconv>
 #include <cstdio>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/port_os.h"
 #include "link/radio_com.h"
+#include "platform/port_list.h"
+#include "platform/port_map.h"
 
 namespace cli {
+namespace {
 
-int ResolvePort(const std::string& port) {
-  if (!port.empty() && port.find_first_not_of("0123456789") == std::string::npos) {
-    int n = 0;
-    const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), n);
-    return ec == std::errc() && end == port.data() + port.size() && n >= 1 && n <= kMaxPortNumber ? n : 0;
-  }
-  return port_os::NumberOfName(port);
+constexpr std::string_view kUsbSerial = "usb:";
+constexpr std::string_view kUsbPath = "usb-path:";
+
+// The value of the last ChoosePort, for the cause line of a port that is not there.
+std::string& LastChosen() {
+  static std::string value;
+  return value;
 }
+
+std::string PortsText(const std::vector<platform::PortInfo>& ports) {
+  if (ports.empty()) return "there is no serial port on this machine";
+  std::string text = "the ports there are: ";
+  for (std::size_t i = 0; i < ports.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(ports[i].number) + " " + ports[i].path;
+  }
+  return text;
+}
+
+// usb:SERIAL and usb-path:LOCATION among the ports there are: exactly one must answer.
+ChosenPort ChooseUsb(const std::string& value) {
+  const bool bySerial = value.starts_with(kUsbSerial);
+  const std::string wanted = value.substr(bySerial ? kUsbSerial.size() : kUsbPath.size());
+  ChosenPort chosen;
+  chosen.value = value;
+  if (wanted.empty()) {
+    chosen.refusal = "--port " + value + (bySerial ? " takes the adapter's USB serial number after it, as `ports` shows it"
+                                                   : " takes where the adapter is plugged in after it, as `ports` shows it");
+    return chosen;
+  }
+  const std::vector<platform::PortInfo> ports = platform::MachinePorts().List();
+  std::vector<const platform::PortInfo*> found;
+  for (const platform::PortInfo& p : ports) {
+    if ((bySerial ? p.usbSerial : p.usbPath) == wanted) found.push_back(&p);
+  }
+  if (found.size() > 1) {
+    std::string paths;
+    for (const platform::PortInfo* p : found) paths += (paths.empty() ? "" : ", ") + p->path;
+    chosen.refusal = "--port " + value + " names " + std::to_string(found.size()) + " ports (" + paths + "): " +
+                     (bySerial ? "the adapters share one USB serial number; name each by usb-path: instead"
+                               : "the adapter there has several ports; name one by its device path");
+    return chosen;
+  }
+  if (found.empty()) {
+    // Not plugged in now: the open fails as a missing port's does, and a station looks again later.
+    chosen.number = platform::MachinePorts().UnusedNumber();
+    if (chosen.number == 0) chosen.refusal = "--port " + value + ": every COM number is taken";
+    return chosen;
+  }
+  chosen.number = found.front()->number;
+  chosen.path = found.front()->path;
+  return chosen;
+}
+
+ChosenPort Choose(const std::string& value) {
+  ChosenPort chosen;
+  chosen.value = value;
+  if (const int n = PortNumberOf(value); n != 0) {
+    chosen.number = n;
+    chosen.path = platform::PortPath(n);
+    return chosen;
+  }
+  if (value.starts_with(kUsbSerial) || value.starts_with(kUsbPath)) return ChooseUsb(value);
+  const platform::PortInfo named = port_os::PortOfName(value);
+  if (named.number == 0) {
+    chosen.refusal = "--port " + (value.empty() ? std::string("\"\"") : value) + " names no port: give a COM number from 1 to " +
+                     std::to_string(kMaxPortNumber) + ", a device path, usb:SERIAL or usb-path:LOCATION; " +
+                     PortsThereAre();
+    return chosen;
+  }
+  chosen.number = named.number;
+  chosen.path = named.path;
+  return chosen;
+}
+
+}  // namespace
+
+int PortNumberOf(std::string_view text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= kMaxPortNumber ? n : 0;
+}
+
+std::string ChosenPort::Key() const {
+  if (!path.empty()) return platform::SameDeviceKey(path);
+  if (value.starts_with(kUsbSerial) || value.starts_with(kUsbPath)) return value;
+  return "COM" + std::to_string(number);
+}
+
+ChosenPort ChoosePort(const std::string& value) {
+  ChosenPort chosen = Choose(value);
+  LastChosen() = value;
+  if (chosen.number != 0) platform::SettlePort(chosen.number, chosen.path);
+  return chosen;
+}
+
+int ResolvePort(const std::string& port) { return ChoosePort(port).number; }
+
+std::string PortsThereAre() { return PortsText(platform::MachinePorts().List()); }
 
 std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause) {
   switch (error) {
@@ -41,7 +135,12 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
 
 std::string LinkOpenCause() {
   const radio_link::CRadioCom& link = radio_link::TheLink();
-  return OpenCauseText(link.LastPath(), link.LastOpenError(), link.LastOpenCause());
+  const platform::SerialError error = link.LastOpenError();
+  if (error == platform::SerialError::kNotFound && (!link.LastPath().empty() || !LastChosen().empty())) {
+    const std::string what = link.LastPath().empty() ? "nothing answers to --port " + LastChosen() : link.LastPath();
+    return "no such device: " + what + "; " + PortsThereAre();
+  }
+  return OpenCauseText(link.LastPath(), error, link.LastOpenCause());
 }
 
 bool ReportOpenCause() {

@@ -4,17 +4,14 @@
 #pragma once
 #include <string>
 
+#include "platform/port_map.h"
 #include "platform/serial_device.h"
 
 namespace cli::port_os {
 
-// The COM number a --port value other than a plain number stands for (a device path, a COM name); 0 when
-// it names none.
-int NumberOfName(const std::string& port);
-
-// The path a --port value other than a plain number opens: the value itself on Linux, \\.\COMn for a COM
-// name on Windows.
-std::string PathOfName(const std::string& port);
+// The COM number and the path a --port value other than a plain number stands for (a device path, a COM
+// name); number 0 when it names none. A path that no listed device has is pinned to a new number.
+platform::PortInfo PortOfName(const std::string& port);
 
 // Why the port at path is busy, and what frees it.
 std::string BusyText(const std::string& path, const platform::FailureCause& cause);

@@ -28,14 +28,16 @@ void AddRadioOptions(CLI::App& command, RadioOptions& options, const std::string
 
 int RunOnRadio(const RadioOptions& options, const std::string& command,
                const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work) {
-  const int port = ResolvePort(options.port);
-  if (port == 0) {
-    std::fprintf(stderr, "hlx520-flash: --port takes a COM number from 1 to %d or a device path\n", kMaxPortNumber);
+  // The one look at the machine's ports: from here on the number leads to the device chosen now.
+  const ChosenPort chosen = ChoosePort(options.port);
+  if (!chosen.refusal.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", chosen.refusal.c_str());
     return kExitUsage;
   }
+  const int port = chosen.number;
   const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
-                                              {"--port", platform::PortPath(port)}});
+                                              {"--port", chosen.path}});
   if (!problem.empty()) {
     std::fprintf(stderr, "hlx520-flash: %s\n", problem.c_str());
     return kExitUsage;
@@ -62,7 +64,14 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     return kExitInvalidImage;
   }
   if (!end) return kExitFailedWithoutCode;
-  return session.Conclude(end->result, end->succeeded, end->interrupted, end->cause);
+  return session.Conclude(end->result, end->succeeded, end->interrupted, WithDoctorPointer(*end, options.port));
+}
+
+std::string WithDoctorPointer(const RadioEnd& end, const std::string& port) {
+  // A radio that answers at no speed is most often a cable, driver or system problem, which the doctor names.
+  const bool noAnswer = !end.succeeded && !end.interrupted && end.result == radio_link::ERR_SYNC &&
+                        end.cause.rfind("no SYN at any speed", 0) == 0;
+  return noAnswer ? end.cause + "; look for the cause with hlx520-flash doctor --port " + port : end.cause;
 }
 
 void ReportFileProblem(const std::string& path, const std::string& problem) {

@@ -49,6 +49,9 @@ struct RadioEnd {
 int RunOnRadio(const RadioOptions& options, const std::string& command,
                const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work);
 
+// The cause line's text: a radio that never answered also points to hlx520-flash doctor --port <port>.
+std::string WithDoctorPointer(const RadioEnd& end, const std::string& port);
+
 // The exit status of a write or identify that ended so.
 int ExitStatusOf(int result, bool succeeded, bool interrupted);
 

@@ -23,6 +23,8 @@ struct SystemPort {
   std::string usbId;        // "vendor:product" in hexadecimal for USB adapters, empty otherwise
   int number = 0;           // the COM number the system itself gives the device (Windows); 0 = the rule gives one
   int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
+  std::string usbSerial;    // the USB adapter's serial number, empty when it has none
+  std::string usbPath;      // where the USB adapter is plugged in ("1-2.3"), empty for other devices
 };
 
 // The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
@@ -33,8 +35,8 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
 // device lowers it itself while the port is open (Linux), or where it is already low.
 std::string AdapterLatencyAdvice(const std::string& path);
 
-// Where a path leads, so that a device reached through a symlink (/dev/serial/by-id/...) and by its own
-// name counts as one device.
+// The one notion of "the same device": two paths with the same key open one device, whatever names they use
+// (a symlink such as /dev/serial/by-id/..., the device's own name, \\.\COM7 and COM7).
 std::string SameDeviceKey(const std::string& path);
 
 // The path the system itself gives COM number n whether or not a device is listed there (Windows's

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/port_list.h"
 
@@ -50,6 +51,7 @@ void PortMap::Rebase(std::string deviceRoot, std::string nameRoot) {
   nameRoot_ = std::move(nameRoot);
   numberOf_.clear();
   given_.clear();
+  settled_.clear();
 }
 
 int PortMap::NextFreeNumber(const std::map<int, std::string>& pins) {
@@ -59,23 +61,28 @@ int PortMap::NextFreeNumber(const std::map<int, std::string>& pins) {
   return 0;
 }
 
-std::vector<PortMap::Present> PortMap::Refresh() {
+std::vector<PortInfo> PortMap::Refresh() {
   const std::map<int, std::string> pins = Pins();
   std::map<std::string, int> pinnedKeys;
   for (const auto& [n, path] : pins) pinnedKeys.emplace(SameDeviceKey(path), n);
 
-  std::vector<Present> present;
-  for (const auto& [n, path] : pins) present.push_back({n, path, "", "", 0});
+  // What the system says of a device, under the number and path it has here.
+  const auto described = [](int number, const std::string& path, const SystemPort& found) {
+    return PortInfo{number, path, found.description, found.usbId, found.latencyMs, found.usbSerial, found.usbPath};
+  };
+  std::vector<PortInfo> present;
+  for (const auto& [n, path] : pins) present.push_back(PortInfo{n, path, "", "", 0, "", ""});
   for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
     if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
-      for (Present& p : present) {
-        if (p.number == pinned->second) p = {p.number, p.path, found.description, found.usbId, found.latencyMs};
+      for (PortInfo& p : present) {
+        if (p.number == pinned->second) p = described(p.number, p.path, found);
       }
       continue;
     }
     // A device the system numbers itself keeps that number; the rule is for the others.
     if (found.number != 0) {
-      if (pins.count(found.number) == 0) present.push_back({found.number, found.path, found.description, found.usbId, found.latencyMs});
+      given_.emplace(found.number, found.identity);  // so that no path is pinned to it
+      if (pins.count(found.number) == 0) present.push_back(described(found.number, found.path, found));
       continue;
     }
     const std::string& identity = found.identity;
@@ -88,45 +95,65 @@ std::vector<PortMap::Present> PortMap::Refresh() {
     }
     // A number pinned after it was given belongs to the pin now.
     if (pins.count(known->second) != 0) continue;
-    present.push_back({known->second, found.path, found.description, found.usbId, found.latencyMs});
+    present.push_back(described(known->second, found.path, found));
   }
-  std::sort(present.begin(), present.end(), [](const Present& a, const Present& b) { return a.number < b.number; });
+  std::sort(present.begin(), present.end(), [](const PortInfo& a, const PortInfo& b) { return a.number < b.number; });
   return present;
 }
 
 std::vector<PortInfo> PortMap::List(int maxNumber) {
   std::lock_guard lock(mutex_);
   std::vector<PortInfo> ports;
-  for (const Present& p : Refresh()) {
-    if (p.number <= maxNumber) ports.push_back({p.number, p.path, p.description, p.usbId, p.latencyMs});
+  for (PortInfo& p : Refresh()) {
+    if (p.number <= maxNumber) ports.push_back(std::move(p));
   }
   return ports;
 }
 
+void PortMap::Settle(int number, const std::string& path) {
+  std::lock_guard lock(mutex_);
+  settled_[number] = path;
+}
+
 std::string PortMap::PathOf(int number) {
   if (number < 1) return {};
+  {
+    std::lock_guard lock(mutex_);
+    if (const auto settled = settled_.find(number); settled != settled_.end()) return settled->second;
+  }
   for (const PortInfo& p : List(number)) {
     if (p.number == number) return p.path;
   }
   return FixedPortPath(number);
 }
 
-int PortMap::NumberOf(const std::string& path) {
+std::optional<PortInfo> PortMap::Find(const std::string& path) {
   const std::string key = SameDeviceKey(path);
-  for (const PortInfo& p : List()) {
-    if (SameDeviceKey(p.path) == key) return p.number;
+  for (PortInfo& p : List()) {
+    if (SameDeviceKey(p.path) == key) return std::move(p);
   }
-  return 0;
+  return std::nullopt;
 }
 
-int PortMap::NumberFor(const std::string& path) {
-  if (const int n = NumberOf(path); n != 0) return n;
+int PortMap::NumberOf(const std::string& path) {
+  const std::optional<PortInfo> found = Find(path);
+  return found ? found->number : 0;
+}
+
+int PortMap::NumberFor(const std::string& path) { return PortFor(path).number; }
+
+PortInfo PortMap::PortFor(const std::string& path) {
+  if (std::optional<PortInfo> found = Find(path)) return std::move(*found);
+  const int n = UnusedNumber();
+  if (n != 0) PinPort(n, path);
+  return PortInfo{n, n != 0 ? path : std::string(), "", "", 0, "", ""};
+}
+
+int PortMap::UnusedNumber() {
   std::lock_guard lock(mutex_);
   const int n = NextFreeNumber(Pins());
-  if (n == 0) return 0;
-  // Marked as given, so that no device seen later takes the number when the pin is removed.
-  given_.emplace(n, "pin:" + path);
-  PinPort(n, path);
+  // Marked as given, so that no device seen later takes the number.
+  if (n != 0) given_.emplace(n, "unused:" + std::to_string(n));
   return n;
 }
 
@@ -140,6 +167,8 @@ void PinPort(int number, const std::string& path) {
   if (path.empty()) InProcessPins().erase(number);
   else InProcessPins()[number] = path;
 }
+
+void SettlePort(int number, const std::string& path) { MachinePorts().Settle(number, path); }
 
 std::string PortPath(int number) { return MachinePorts().PathOf(number); }
 

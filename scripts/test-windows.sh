@@ -16,13 +16,14 @@ mkdir -p "$logs" "$ports"
 parts=("$@")
 ((${#parts[@]})) || parts=(units com e2e)
 
-# Wine's COM5 to COM7 are fixed links in $ports, each run points them at its own pseudo-terminal.
+# Wine's COM5 to COM7 and COM34 (above the window's list) are fixed links in $ports, each run points them at
+# its own pseudo-terminal.
 ROOT=$root
 # shellcheck source=scripts/wine_lib.sh
 . scripts/wine_lib.sh
 start_wine() {
   wine_start "$logs"
-  for n in 5 6 7; do wine_map_com "$n" /dev/null "$ports"; done
+  for n in 5 6 7 34; do wine_map_com "$n" /dev/null "$ports"; done
   # Wine fills the system's table of serial ports as it starts, so a new prefix needs a fresh server to list
   # the ports just mapped.
   wineserver -k || true
@@ -44,7 +45,7 @@ unjoin_ports() {
   local pid
   for pid in "${joined[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true; done
   joined=()
-  for n in 5 6 7; do ln -sfn /dev/null "$ports/com$n"; done
+  for n in 5 6 7 34; do ln -sfn /dev/null "$ports/com$n"; done
 }
 trap 'unjoin_ports; stop_wine' EXIT
 start_wine
@@ -70,7 +71,7 @@ units() {
   local exe
   for exe in platform/platform_tests ui/hlx_ui_tests firmware/firmware_tests firmware/firmware_sample_tests \
              link/link_tests update/update_tests app/app_settings_tests cli/cli_batch_tests \
-             cli/cli_unit_tests; do
+             cli/cli_unit_tests cli/cli_doctor_tests; do
     run_gtest "$win/tests/$exe.exe"
   done
   # The main dialog's port cases pin COM numbers to COM5, COM6 and COM7, pseudo-terminals for this run.

@@ -13,7 +13,6 @@
 #include "cli/files.h"
 #include "cli/outputs.h"
 #include "cli/port_option.h"
-#include "cli/port_os.h"
 #include "cli/sha256.h"
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
@@ -25,23 +24,12 @@
 namespace cli::batch {
 namespace {
 
-bool AllDigits(const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
-
-// The device a --port value leads to: a COM number's path, or the path with its links resolved.
-std::string DeviceOf(const std::string& port) {
-  const std::string path = AllDigits(port) ? platform::PortPath(ResolvePort(port)) : port_os::PathOfName(port);
+// The device a path leads to, with its links resolved, as the summary names it.
+std::string DeviceOf(const std::string& path) {
   if (path.empty()) return path;
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
   return ec ? path : resolved.string();
-}
-
-// Two values name the same port when they lead to the same device node, whatever names they use.
-std::string DeviceKey(const std::string& port, const std::string& device) {
-  const std::optional<DeviceNode> node = device.empty() ? std::nullopt : DeviceNodeOf(device);
-  if (node && node->character) return "device " + std::to_string(node->major) + ":" + std::to_string(node->minor);
-  if (!device.empty()) return device;
-  return "COM" + std::to_string(ResolvePort(port));
 }
 
 int UsageError(const std::string& message) {
@@ -53,13 +41,14 @@ int UsageError(const std::string& message) {
 int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
   std::vector<std::string> keys;
   for (const std::string& port : o.ports) {
-    if (ResolvePort(port) == 0) {
-      return UsageError("--port takes a COM number from 1 to " + std::to_string(kMaxPortNumber) + " or a device path");
-    }
+    // Each child resolves its --port value again when it starts, so a slot named by usb: or usb-path: finds
+    // its cable under whatever name the system gave it since.
+    const ChosenPort chosen = ChoosePort(port);
+    if (!chosen.refusal.empty()) return UsageError(chosen.refusal);
     PortRecord record;
     record.port = port;
-    record.device = DeviceOf(port);
-    const std::string key = DeviceKey(port, record.device);
+    record.device = DeviceOf(chosen.path);
+    const std::string key = chosen.Key();
     for (std::size_t i = 0; i < keys.size(); ++i) {
       if (keys[i] == key) return UsageError("--port " + records[i].port + " and --port " + port + " name the same port");
     }

@@ -72,12 +72,10 @@ std::string UdevRule(const std::string& path) {
 
 }  // namespace
 
-int NumberOfName(const std::string& port) {
-  if (port.find('/') == std::string::npos) return 0;
-  return platform::MachinePorts().NumberFor(port);
+platform::PortInfo PortOfName(const std::string& port) {
+  if (port.find('/') == std::string::npos) return {};
+  return platform::MachinePorts().PortFor(port);
 }
-
-std::string PathOfName(const std::string& port) { return port; }
 
 std::string BusyText(const std::string& path, const platform::FailureCause& cause) {
   if (!cause.holders.empty()) return path + " is busy: held by " + Holders(cause.holders);

@@ -7,15 +7,12 @@
 
 namespace cli::port_os {
 
-int NumberOfName(const std::string& port) {
-  if (const int number = platform::windows::ComNumberOf(port); number != 0) return number;
-  if (port.find_first_of("/\\") == std::string::npos) return 0;
-  return platform::MachinePorts().NumberFor(port);
-}
-
-std::string PathOfName(const std::string& port) {
-  const int number = platform::windows::ComNumberOf(port);
-  return number != 0 ? platform::windows::ComPath(number) : port;
+platform::PortInfo PortOfName(const std::string& port) {
+  if (const int number = platform::windows::ComNumberOf(port); number != 0) {
+    return platform::PortInfo{number, platform::PortPath(number), "", "", 0, "", ""};  // a pin of the number still wins
+  }
+  if (port.find_first_of("/\\") == std::string::npos) return {};
+  return platform::MachinePorts().PortFor(port);
 }
 
 std::string BusyText(const std::string& path, const platform::FailureCause& /*cause*/) {

@@ -5,6 +5,9 @@
 // under a USB bus) come first, then the rest; within each group devices are ordered by name, with numbers
 // compared as numbers (ttyUSB2 before ttyUSB10). A device's stable identity is its /dev/serial/by-path
 // link, else its sysfs device.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -89,12 +92,19 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
                                                               : c.facts.devicePath;
     const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
     found.push_back({.path = path, .identity = identity, .description = c.facts.description, .usbId = usbId,
-                     .latencyMs = LatencyMs(c.facts.latencyTimer)});
+                     .latencyMs = LatencyMs(c.facts.latencyTimer), .usbSerial = c.facts.usbSerial,
+                     .usbPath = c.facts.onUsb ? c.facts.usbLocation : std::string()});
   }
   return found;
 }
 
+// A character device is known by its number, so a link and a node made elsewhere for the same device agree;
+// anything else by where its path leads.
 std::string SameDeviceKey(const std::string& path) {
+  struct stat st {};
+  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
+    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+  }
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(path, ec);
   return ec ? path : resolved.string();

@@ -51,6 +51,8 @@ TtyFacts ReadTtyEntry(const std::string& entry) {
     facts.description = ReadFirstLine(p / "manufacturer");
     const std::string product = ReadFirstLine(p / "product");
     if (!product.empty()) facts.description += (facts.description.empty() ? "" : " ") + product;
+    facts.usbSerial = ReadFirstLine(p / "serial");
+    facts.usbLocation = p.filename().string();
     break;
   }
   if (facts.subsystem == "usb" || facts.subsystem == "usb-serial") facts.onUsb = true;

@@ -18,6 +18,8 @@ struct TtyFacts {
   std::string description;  // "manufacturer product" of the USB device, when it says
   std::string devicePath;   // canonical sysfs path of the device, empty without one
   std::string latencyTimer;  // the adapter's latency_timer in ms (FTDI adapters), empty when it has none
+  std::string usbSerial;     // the USB device's serial number, empty when it has none
+  std::string usbLocation;   // the USB device's sysfs name, where it is plugged in: bus-port.port... ("1-2.3")
 
   // An on-board UART that the kernel found absent: a serial-core port of type 0 that is not on USB.
   bool AbsentUart() const { return hasDevice && !onUsb && uartType == "0"; }

@@ -2,7 +2,8 @@
 //
 // The system names its ports itself (COM1, COM7, ...), so a port's COM number is the number in its name and
 // no numbering rule applies. The ports are the values of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, which every
-// serial driver fills in; SetupAPI adds the friendly name and, for USB adapters, vendor and product.
+// serial driver fills in; SetupAPI adds the friendly name and, for USB adapters, vendor and product; the
+// registry's device tree their usb: and usb-path: names (platform/windows_usb_names.h).
 #include <windows.h>
 
 #include <devguid.h>
@@ -15,6 +16,7 @@
 #include "platform/port_list.h"
 #include "platform/win32/wide_text.h"
 #include "platform/windows_answers.h"
+#include "platform/windows_usb_names.h"
 
 namespace platform {
 namespace {
@@ -62,31 +64,72 @@ std::vector<std::wstring> SubkeyNames(HKEY key) {
   return names;
 }
 
+// A key's text value below HKLM; empty when the key or the value is missing.
+std::string MachineText(const std::wstring& keyPath, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return {};
+  const std::string text = Utf8Of(RegistryText(key, name));
+  ::RegCloseKey(key);
+  return text;
+}
+
+// The instances of every device of one bus in the registry's device tree: Enum\<bus>\<device>\<instance>.
+template <typename Each>
+void ForEachInstance(const std::wstring& bus, Each each) {
+  const std::wstring root = L"SYSTEM\\CurrentControlSet\\Enum\\" + bus;
+  HKEY busKey = nullptr;
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, root.c_str(), 0, KEY_READ, &busKey) != ERROR_SUCCESS) return;
+  for (const std::wstring& device : SubkeyNames(busKey)) {
+    HKEY deviceKey = nullptr;
+    if (::RegOpenKeyExW(busKey, device.c_str(), 0, KEY_READ, &deviceKey) != ERROR_SUCCESS) continue;
+    for (const std::wstring& instance : SubkeyNames(deviceKey)) each(root + L"\\" + device + L"\\" + instance, device, instance);
+    ::RegCloseKey(deviceKey);
+  }
+  ::RegCloseKey(busKey);
+}
+
 // The Device Parameters of every FTDI adapter the machine has known, from the driver's own branch of the
 // device tree (Enum\FTDIBUS\<device>\<instance>), where its PortName and LatencyTimer are kept.
 std::vector<FtdiParameters> FtdiAdapters() {
   std::vector<FtdiParameters> adapters;
-  HKEY bus = nullptr;
-  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS", 0, KEY_READ, &bus) !=
-      ERROR_SUCCESS) {
-    return adapters;
-  }
-  for (const std::wstring& device : SubkeyNames(bus)) {
-    HKEY deviceKey = nullptr;
-    if (::RegOpenKeyExW(bus, device.c_str(), 0, KEY_READ, &deviceKey) != ERROR_SUCCESS) continue;
-    for (const std::wstring& instance : SubkeyNames(deviceKey)) {
-      const std::optional<std::string> name = FtdiParametersKey("FTDIBUS\\" + Utf8Of(device) + "\\" + Utf8Of(instance));
-      HKEY parameters = nullptr;
-      if (!name || ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, WideOf(*name).c_str(), 0, KEY_READ, &parameters) != ERROR_SUCCESS) {
-        continue;
-      }
-      adapters.push_back({*name, RawRegistryValue(parameters, L"PortName"), RawRegistryValue(parameters, L"LatencyTimer")});
-      ::RegCloseKey(parameters);
+  ForEachInstance(L"FTDIBUS", [&](const std::wstring&, const std::wstring& device, const std::wstring& instance) {
+    const std::optional<std::string> name = FtdiParametersKey("FTDIBUS\\" + Utf8Of(device) + "\\" + Utf8Of(instance));
+    HKEY parameters = nullptr;
+    if (!name || ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, WideOf(*name).c_str(), 0, KEY_READ, &parameters) != ERROR_SUCCESS) {
+      return;
     }
-    ::RegCloseKey(deviceKey);
-  }
-  ::RegCloseKey(bus);
+    adapters.push_back({*name, RawRegistryValue(parameters, L"PortName"), RawRegistryValue(parameters, L"LatencyTimer")});
+    ::RegCloseKey(parameters);
+  });
   return adapters;
+}
+
+struct UsbNames {
+  std::string serial;
+  std::string path;
+};
+
+// The usb: and usb-path: names of the USB adapters' ports, by COM number: a port of a USB device's own
+// driver (CDC-ACM, CH340, CP210x, PL2303) has its PortName below the USB device; an FTDI port below the
+// FTDI driver's device, whose USB device is found by its serial number.
+std::map<int, UsbNames> UsbNamesByNumber() {
+  std::map<int, UsbNames> names;
+  std::vector<windows::UsbDeviceEntry> usb;
+  ForEachInstance(L"USB", [&](const std::wstring& key, const std::wstring& device, const std::wstring& instance) {
+    const windows::UsbDeviceEntry entry{Utf8Of(device), Utf8Of(instance), MachineText(key, L"LocationInformation")};
+    if (const int n = ComNumberOf(MachineText(key + L"\\Device Parameters", L"PortName")); n != 0) {
+      names[n] = {windows::UsbSerialOfInstance(entry.instance), windows::UsbPathOfLocation(entry.location)};
+    }
+    usb.push_back(entry);
+  });
+  ForEachInstance(L"FTDIBUS", [&](const std::wstring& key, const std::wstring& device, const std::wstring&) {
+    const int n = ComNumberOf(MachineText(key + L"\\Device Parameters", L"PortName"));
+    if (n == 0) return;
+    if (const windows::UsbDeviceEntry* parent = windows::FtdiParent(Utf8Of(device), usb)) {
+      names[n] = {windows::UsbSerialOfInstance(parent->instance), windows::UsbPathOfLocation(parent->location)};
+    }
+  });
+  return names;
 }
 
 // The COM names in the system's table of serial devices.
@@ -148,17 +191,22 @@ PortRoots SystemPortRoots() { return {}; }
 std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const std::string& /*nameRoot*/) {
   const std::map<int, PortDetails> details = PortClassDetails();
   const std::vector<FtdiParameters> adapters = FtdiAdapters();
+  const std::map<int, UsbNames> usbNames = UsbNamesByNumber();
   std::vector<SystemPort> found;
   for (const std::string& name : SerialCommNames()) {
     const int number = ComNumberOf(name);
     if (number == 0) continue;
     SystemPort port{.path = windows::ComPath(number), .identity = windows::ComPath(number), .description = {}, .usbId = {},
-                    .number = number};
+                    .number = number, .latencyMs = 0, .usbSerial = {}, .usbPath = {}};
     if (const auto d = details.find(number); d != details.end()) {
       port.description = d->second.description;
       port.usbId = d->second.usbId;
     }
     if (const auto latency = FindFtdiLatency(adapters, name)) port.latencyMs = static_cast<int>(latency->ms);
+    if (const auto usb = usbNames.find(number); usb != usbNames.end()) {
+      port.usbSerial = usb->second.serial;
+      port.usbPath = usb->second.path;
+    }
     found.push_back(std::move(port));
   }
   std::sort(found.begin(), found.end(), [](const SystemPort& a, const SystemPort& b) { return a.number < b.number; });

@@ -1,13 +1,15 @@
 // A USB-serial adapter, as the kernel shows one: a ttyUSB entry on the usb-serial bus and a zeroed answer
-// to the serial-information request. hlx520-flash ports lists it with its vendor and product (and an FTDI
-// adapter's latency timer), and a Write through its COM number succeeds; a Write given its port opens no
+// to the serial-information request. hlx520-flash ports lists it with its vendor and product, its usb: and
+// usb-path: names (and an FTDI adapter's latency timer), and a Write through its COM number succeeds; a Write given its port opens no
 // other. The adapter's line is the simulator's pseudo-terminal, named ttyUSB0 in a fixture /dev.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -28,7 +30,7 @@ class UsbAdapterTest : public radio_sim::ServedSimTest {
     // Pins left by other tests of this process would claim the simulator's terminal for themselves.
     for (int n = 1; n <= 255; ++n) platform::PinPort(n, "");
     Serve();
-    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial"});
+    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial"}, "A10K7XQ2");
     adapter_ = tree_.DevRoot() + "/ttyUSB0";
     std::filesystem::create_symlink(line.SlavePath(), adapter_);
     struct stat st {};
@@ -65,10 +67,44 @@ class UsbAdapterTest : public radio_sim::ServedSimTest {
   std::string adapter_;
 };
 
-TEST_F(UsbAdapterTest, PortsListsTheAdapterWithItsIds) {
+TEST_F(UsbAdapterTest, PortsListsTheAdapterWithItsIdsAndNames) {
   std::string out, err;
   ASSERT_EQ(Run({"ports"}, out, err), cli::kExitOk) << err;
-  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\n");
+  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\tusb:A10K7XQ2 usb-path:1-2\n");
+}
+
+// A port the system numbers above 20 is listed and marked: the window's list cannot offer it.
+TEST_F(UsbAdapterTest, PortsListsAPortAbove20AndMarksIt) {
+  test_pty::Pty high;
+  ASSERT_TRUE(high.Ok());
+  platform::PinPort(34, high.Path());
+  std::string out, err;
+  const int status = Run({"ports"}, out, err);
+  platform::PinPort(34, "");
+  ASSERT_EQ(status, cli::kExitOk) << err;
+  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\tusb:A10K7XQ2 usb-path:1-2\n34\t" + high.Path() +
+                     "\tnot in the window's list, which ends at 20\n");
+}
+
+// ports --json over the adapter, a port above 20 and a pinned pseudo-terminal, checked against its schema.
+TEST_F(UsbAdapterTest, PortsJsonValidatesAgainstItsSchema) {
+  test_sysfs::SysfsTree::Write(tree_.SysRoot() + "/devices/pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0/latency_timer", "16");
+  test_pty::Pty high;
+  ASSERT_TRUE(high.Ok());
+  platform::PinPort(34, high.Path());
+  std::string out, err;
+  const int status = Run({"ports", "--json"}, out, err);
+  platform::PinPort(34, "");
+  ASSERT_EQ(status, cli::kExitOk) << err;
+  EXPECT_NE(out.find("{\"number\": 1, \"path\": \"" + adapter_ + "\", \"usb_id\": \"0403:6001\", \"description\": "
+                     "\"Acme USB Serial\", \"usb_serial\": \"A10K7XQ2\", \"usb_path\": \"1-2\", \"latency_timer_ms\": 16, "
+                     "\"in_window\": true}"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"number\": 34, \"path\": \"" + high.Path() + "\", \"usb_id\": null"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"in_window\": false}"), std::string::npos) << out;
+  const std::string file = tree_.SysRoot() + "/ports.json";
+  std::ofstream(file) << out;
+  const std::string command = std::string("python3 ") + HLX520_JSON_VALIDATOR + " " + HLX520_PORTS_SCHEMA + " " + file;
+  EXPECT_EQ(std::system(command.c_str()), 0) << out;
 }
 
 // An FTDI adapter shows its latency timer as other programs find it: the port search lowered it while it
@@ -77,7 +113,7 @@ TEST_F(UsbAdapterTest, PortsShowsAnFtdiAdaptersLatencyTimer) {
   test_sysfs::SysfsTree::Write(tree_.SysRoot() + "/devices/pci0000:00/usb1/1-2/1-2:1.0/ttyUSB0/latency_timer", "16");
   std::string out, err;
   ASSERT_EQ(Run({"ports"}, out, err), cli::kExitOk) << err;
-  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\tlatency timer 16 ms\n");
+  EXPECT_EQ(out, "1\t" + adapter_ + "\t0403:6001 Acme USB Serial\tusb:A10K7XQ2 usb-path:1-2\tlatency timer 16 ms\n");
 }
 
 TEST_F(UsbAdapterTest, WriteThroughItsNumberSucceedsAndOpensNoOtherPort) {

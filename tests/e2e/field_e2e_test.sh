@@ -167,7 +167,9 @@ cause_case() {
   stop_sim
 }
 
-causes_no_syn() { cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)' --access-code 0x0001; }
+causes_no_syn() {
+  cause_case 12 'no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port /dev/pts/[0-9]*' --access-code 0x0001
+}
 causes_no_ack_after_switch() {
   cause_case 12 'SYN at 9600 but no ACK after the switch to 19200; no SYN at 19200, 4800, 2400, 1200, 38400, 57600' --silent-after 1
 }
@@ -293,8 +295,21 @@ identify_silent() {
   expect_status 12
   [ -z "$OUT" ] || fail "a silent radio printed facts: $OUT"
   expect_err "$GENERIC"
-  expect_last_err_line "hlx520-flash: no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud)"
+  expect_last_err_line "hlx520-flash: no SYN at any speed (tried 9600, 19200, 4800, 2400, 1200, 38400, 57600 baud); look for the cause with hlx520-flash doctor --port $PTY"
   stop_sim
+}
+
+# The doctor's --radio ends with identify's own look: the checks, then the radio's facts; nothing written.
+identify_through_doctor() {
+  start_sim --flash-in "$BIN" || return
+  flash doctor --port "$PTY" --radio
+  expect_status 0
+  grep -qx "ok   $PTY device: a pseudo-terminal (a simulator or another program's line), no adapter behind it" "$WORK/flash.out" ||
+    fail "no device line: $OUT"
+  grep -qx "model: PZR7190E" "$WORK/flash.out" || fail "no model line after the checks: $OUT"
+  stop_sim
+  expect_flash_is_image
+  expect_count " erase \| record \| check " 0
 }
 
 # --- trace: every exchange, plain; the records sent are the records info prints ---
@@ -345,12 +360,13 @@ small_versions() {
 small_unknown_subcommand() {
   flash frobnicate --port 1
   expect_status 2
-  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are identify, info, log, ports, station, write (--help tells more)"
+  expect_last_err_line "hlx520-flash: unknown subcommand 'frobnicate'; the subcommands are doctor, identify, info, log, ports, station, write (--help tells more)"
 }
 
 small_no_usable_port() {
   local pins=()
-  for n in $(seq 20); do pins+=("HLX520_COM$n=/nonexistent/tty$n"); done
+  # Every number pinned to nothing, so that no device of this machine gets one (above 20 it would be listed).
+  for n in $(seq 255); do pins+=("HLX520_COM$n=/nonexistent/tty$n"); done
   env "${pins[@]}" "$FLASH" ports </dev/null >"$WORK/flash.out" 2>"$WORK/flash.err"
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")

@@ -3,7 +3,7 @@
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
 # a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
-# adapter's latency timer, a batch of two ports and a station.
+# adapter's latency timer, the doctor on that port, a batch of two ports and a station.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -127,6 +127,88 @@ case_ports_lists_com5() {
   expect_err "hlx520-flash: COM5: the USB adapter holds each answer up to 16 ms (its latency timer)"
   expect_flash_is_image
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
+}
+
+# doctor --port COM5: the port and its FTDI latency timer of 16 ms with the way to lower it (a warning, exit
+# 0); while a write waits at its question with the port open, the line that another updater holds it, and
+# exit 20.
+doctor() {
+  wine "$FLASH_EXE" doctor "$@" </dev/null >"$WORK/doctor.raw" 2>&1
+  STATUS=$?
+  tr -d '\r\0' <"$WORK/doctor.raw" >"$WORK/doctor.out"
+}
+case_doctor() {
+  wine reg add "$FTDI_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
+  wine reg add "$FTDI_KEY\Device Parameters" /v LatencyTimer /t REG_DWORD /d 16 /f >/dev/null 2>&1
+  start_sim --flash-in "$BIN" || return
+  doctor --port COM5
+  [ "$STATUS" -eq 0 ] || fail "doctor ended with $STATUS: $(cat "$WORK/doctor.out")"
+  grep -q '^ok   COM5 device: ' "$WORK/doctor.out" || fail "no device line: $(cat "$WORK/doctor.out")"
+  grep -q '^ok   COM5 holders: no other program has it open$' "$WORK/doctor.out" || fail "no holders line: $(cat "$WORK/doctor.out")"
+  grep -q '^warn COM5 latency: latency timer 16 ms: .*; fix: COM5: .*LatencyTimer under HKEY_LOCAL_MACHINE' "$WORK/doctor.out" ||
+    fail "no latency line: $(cat "$WORK/doctor.out")"
+  mkfifo "$WORK/answer"
+  exec 3<>"$WORK/answer"
+  wine "$FLASH_EXE" write --port "$PORT" <"$WORK/answer" >/dev/null 2>"$WORK/first.err" &
+  FLASH_PID=$!
+  await "$WORK/first.err" "continue" || return
+  doctor -p COM5 --json
+  [ "$STATUS" -eq 20 ] || fail "doctor on a held port ended with $STATUS: $(cat "$WORK/doctor.out")"
+  grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another updater' "$WORK/doctor.out" ||
+    fail "no held line: $(cat "$WORK/doctor.out")"
+  echo n >&3
+  wait "$FLASH_PID"
+  local first=$?
+  FLASH_PID=
+  exec 3>&-
+  [ "$first" -eq 17 ] || fail "the write cancelled at its question ended with $first: $(cat "$WORK/first.err")"
+  stop_sim
+  wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
+}
+
+# COM5 as an FTDI adapter with a USB serial number, plugged in at port 3 of hub 2, as the driver and the USB
+# device keep it in the registry's device tree: `ports` shows its usb: and usb-path: names, a write finds it by
+# either, and a name no adapter answers to fails as a missing port, naming the ports there are.
+USB_KEY='HKLM\SYSTEM\CurrentControlSet\Enum\USB\VID_0403&PID_6001\HLX52002'
+FTDI_PORT_KEY='HKLM\SYSTEM\CurrentControlSet\Enum\FTDIBUS\VID_0403+PID_6001+HLX52002A\0000'
+case_usb_names() {
+  wine reg add "$USB_KEY" /v LocationInformation /d 'Port_#0003.Hub_#0002' /f >/dev/null 2>&1
+  wine reg add "$FTDI_PORT_KEY\Device Parameters" /v PortName /d COM5 /f >/dev/null 2>&1
+  start_sim --flash-in "$BIN" || return
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  grep -q '^5	\\\\\.\\COM5	.*usb:HLX52002 usb-path:2-3' "$WORK/ports.out" || fail "ports does not name COM5 by USB: $(cat "$WORK/ports.out")"
+  local name
+  for name in usb:HLX52002 usb-path:2-3; do
+    flash --port "$name" --yes --quiet
+    [ "$STATUS" -eq 0 ] || fail "--port $name ended with $STATUS: $ERR"
+  done
+  flash --port usb:NOSUCHADAPTER --yes
+  expect_status 11
+  expect_err "Error: The COM port cannot be opened."
+  expect_err 'no such device: nothing answers to --port usb:NOSUCHADAPTER; the ports there are: '
+  expect_err '5 \\.\COM5'
+  stop_sim
+  expect_flash_is_image
+  wine reg delete "$USB_KEY" /f >/dev/null 2>&1
+  wine reg delete "$FTDI_PORT_KEY" /f >/dev/null 2>&1
+}
+
+# COM34, above the window's list: `ports` lists it and marks it, and a write takes it by its name.
+case_ports_above_20() {
+  local com34
+  com34=$(dirname "$LINK")/com34
+  start_sim --once --flash-in "$BIN" || return
+  ln -sfn "$PTY" "$com34"
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  grep '^34	' "$WORK/ports.out" | grep -F '\\.\COM34' | grep -qF "not in the window's list, which ends at 20" ||
+    fail "ports does not list COM34 as above the window's list: $(cat "$WORK/ports.out")"
+  grep -q '^5	.*not in the window' "$WORK/ports.out" && fail "COM5 is marked: $(cat "$WORK/ports.out")"
+  PORT=COM34
+  write_to_end 224
+  expect_flash_is_image
+  ln -sfn /dev/null "$com34"
 }
 
 # Two radios at once through COM5 and COM6, each written by a child process of its own; the report names

@@ -197,7 +197,7 @@ case_usage() {
   for port in 1000 -3 COM3x ""; do
     flash --port "$port" --yes
     expect_status 2
-    expect_err "--port takes a COM number from 1 to 255 or a device path"
+    expect_err "names no port: give a COM number from 1 to 255, a device path, usb:SERIAL or usb-path:LOCATION; "
   done
 }
 

@@ -25,10 +25,18 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/ttyUSB7" "$work/ttyACM0" "$work/fw.mot" "$work/fw.hex" "$work/notes.txt"
 mkdir "$work/fw-old"
+# Two USB adapters in a fixture sysfs: one with a serial number on port 2 of bus 1, a CDC-ACM one without.
+usb=$work/root/sys/devices/pci0000:00/usb1
+mkdir -p "$usb/1-2/1-2:1.0/ttyUSB0" "$usb/1-3.1/1-3.1:1.0" "$work/root/sys/class/tty/ttyUSB0" "$work/root/sys/class/tty/ttyACM0"
+echo 0403 >"$usb/1-2/idVendor"
+echo A10K7XQ2 >"$usb/1-2/serial"
+echo 2341 >"$usb/1-3.1/idVendor"
+ln -s "$usb/1-2/1-2:1.0/ttyUSB0" "$work/root/sys/class/tty/ttyUSB0/device"
+ln -s "$usb/1-3.1/1-3.1:1.0" "$work/root/sys/class/tty/ttyACM0/device"
 
 # words (separated by |; the last one is being completed)      expected candidates (space separated)
 cases=(
-  "hlx520-flash|"                                              "identify info log ports station write"
+  "hlx520-flash|"                                              "doctor identify info log ports station write"
   "hlx520-flash|wr"                                            "write"
   "hlx520-flash|--"                                            "--help --version"
   "hlx520-flash|write|--st"                                    "--stop-bits"
@@ -42,14 +50,20 @@ cases=(
   "hlx520-flash|write|--port|1|--trace|$work/no"               "$work/notes.txt"
   "hlx520-flash|write|--retry|"                                ""
   "hlx520-flash|station|--in"                                  "--interval"
-  "hlx520-flash|ports|--"                                      "--help"
+  "hlx520-flash|ports|--"                                      "--help --json"
+  "hlx520-flash|doctor|-p|2"                                   "2 20"
+  "hlx520-flash|doctor|--json|--r"                             "--radio"
+  "hlx520-flash|write|--port|u"                                "usb-path:1-2 usb-path:1-3.1 usb:A10K7XQ2"
+  "hlx520-flash|station|--port|usb-"                           "usb-path:1-2 usb-path:1-3.1"
 )
+export HLX520_SYSROOT=$work/root
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   IFS='|' read -r -a words <<<"${cases[i]}"
   [[ ${cases[i]} == *"|" ]] && words+=("")
   got=$(complete_words "${words[@]}" | tr '\n' ' ' | sed 's/ $//')
   [ "$got" = "${cases[i + 1]}" ] || fail "'${cases[i]}' completes to '$got', expected '${cases[i + 1]}'"
 done
+unset HLX520_SYSROOT
 
 # An empty --port word offers the numbers and no more than device paths besides.
 others=$(complete_words hlx520-flash write --port "" | grep -vxE '[0-9]+' | grep -v '^/dev/tty' || true)

@@ -3,10 +3,12 @@
 // with their devices while adapters come and go.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/port_list.h"
 #include "platform/port_map.h"
 #include "tests/platform/sysfs_tree.h"
 
@@ -131,6 +133,21 @@ TEST_F(PortMapTest, PathWithoutANumberGetsOneNothingHadAndKeepsIt) {
   platform::PinPort(n, "");
   tree_.AddUsbSerial("ttyUSB0", "1-4");
   EXPECT_EQ(map_.NumberOf("/dev/ttyUSB0"), 6) << "a number once handed out is not given to a newcomer";
+}
+
+// One device, whatever names lead to it: a character device by its number, so a link made anywhere and
+// the node agree; any other path by where it leads.
+TEST(SameDevice, ANodeAndALinkToItAreOneDeviceAndTwoNodesAreTwo) {
+  const fs::path dir = fs::temp_directory_path() / ("hlx_same_device_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  fs::create_symlink("/dev/null", dir / "cable");
+  std::ofstream(dir / "file") << "";
+  fs::create_symlink(dir / "file", dir / "file-link");
+  EXPECT_EQ(platform::SameDeviceKey((dir / "cable").string()), platform::SameDeviceKey("/dev/null"));
+  EXPECT_NE(platform::SameDeviceKey("/dev/null"), platform::SameDeviceKey("/dev/zero"));
+  EXPECT_EQ(platform::SameDeviceKey((dir / "file-link").string()), platform::SameDeviceKey((dir / "file").string()));
+  EXPECT_EQ(platform::SameDeviceKey("/dev/hlx520-not-there"), "/dev/hlx520-not-there");
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ using platform::SerialInfoAnswer;
 class SysfsPortTest : public ::testing::Test {
  protected:
   SysfsPortTest() {
-    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial"});
-    tree_.AddAcm("ttyACM0", "1-3", {"2341", "0043", "", "Radio Cable"});
+    tree_.AddUsbSerial("ttyUSB0", "1-2", {"0403", "6001", "Acme", "USB Serial"}, "A10K7XQ2");
+    tree_.AddAcm("ttyACM0", "1-3.4", {"2341", "0043", "", "Radio Cable"});
     tree_.AddUart("ttyS0", "0");
     tree_.AddUart("ttyS1", "4");
     tree_.AddVirtual("tty1");
@@ -39,11 +39,15 @@ TEST_F(SysfsPortTest, EntriesTellBusTypeAndUsbIdentity) {
   EXPECT_EQ(usb.uartType, "");
   EXPECT_EQ(usb.vendorId + ":" + usb.productId, "0403:6001");
   EXPECT_EQ(usb.description, "Acme USB Serial");
+  EXPECT_EQ(usb.usbSerial, "A10K7XQ2");
+  EXPECT_EQ(usb.usbLocation, "1-2") << "the USB device's own name, not its interface's";
 
   const platform::TtyFacts acm = Facts("ttyACM0");
   EXPECT_TRUE(acm.onUsb);
   EXPECT_EQ(acm.subsystem, "usb");
   EXPECT_EQ(acm.description, "Radio Cable") << "no manufacturer: the product alone";
+  EXPECT_EQ(acm.usbSerial, "") << "no serial file";
+  EXPECT_EQ(acm.usbLocation, "1-3.4");
 
   EXPECT_TRUE(Facts("ttyS0").AbsentUart());
   EXPECT_FALSE(Facts("ttyS1").AbsentUart());

@@ -39,14 +39,15 @@ class SysfsTree {
   std::string DevRoot() const { return (root_ / "devnodes").string(); }
 
   // A USB-serial adapter (ttyUSB): the tty's device is the adapter's port on the usb-serial bus, below
-  // the interface of the USB device usbDevice ("1-2").
-  void AddUsbSerial(const std::string& tty, const std::string& usbDevice, const Usb& usb = {}) {
-    const fs::path device = UsbDevice(usbDevice, usb) / (usbDevice + ":1.0") / tty;
+  // the interface of the USB device usbDevice ("1-2"), which has a serial number unless it is empty.
+  void AddUsbSerial(const std::string& tty, const std::string& usbDevice, const Usb& usb = {},
+                    const std::string& serial = "") {
+    const fs::path device = UsbDevice(usbDevice, usb, serial) / (usbDevice + ":1.0") / tty;
     AddEntry(tty, device, "usb-serial");
   }
   // A CDC-ACM device (ttyACM): the tty's device is the USB interface itself.
-  void AddAcm(const std::string& tty, const std::string& usbDevice, const Usb& usb = {}) {
-    AddEntry(tty, UsbDevice(usbDevice, usb) / (usbDevice + ":1.0"), "usb");
+  void AddAcm(const std::string& tty, const std::string& usbDevice, const Usb& usb = {}, const std::string& serial = "") {
+    AddEntry(tty, UsbDevice(usbDevice, usb, serial) / (usbDevice + ":1.0"), "usb");
   }
   // An on-board UART with the serial core's type attribute ("0" = probed and absent).
   void AddUart(const std::string& tty, const std::string& type) {
@@ -77,12 +78,13 @@ class SysfsTree {
   }
 
  private:
-  fs::path UsbDevice(const std::string& usbDevice, const Usb& usb) {
+  fs::path UsbDevice(const std::string& usbDevice, const Usb& usb, const std::string& serial) {
     const fs::path device = root_ / "devices/pci0000:00/usb1" / usbDevice;
     Write(device / "idVendor", usb.vendor);
     Write(device / "idProduct", usb.product);
     if (!usb.manufacturer.empty()) Write(device / "manufacturer", usb.manufacturer);
     if (!usb.name.empty()) Write(device / "product", usb.name);
+    if (!serial.empty()) Write(device / "serial", serial);
     return device;
   }
   fs::path MakeEntry(const std::string& tty) {

@@ -367,7 +367,7 @@ TEST_F(BatchWriteTest, UsageErrorsComeBeforeAnyPortIsTouched) {
       {{"--port", "/dev/null", "--port", "/dev/zero"}, 2, "writing several ports needs --yes"},
       {{"--port", "/dev/null", "--json", ReportPath()}, 2, "need --yes"},
       {{"--port", "/dev/null", "--port", alias.string(), "--yes"}, 2, "name the same port"},
-      {{"--port", "0", "--port", "/dev/null", "--yes"}, 2, "--port takes a COM number"},
+      {{"--port", "0", "--port", "/dev/null", "--yes"}, 2, "--port 0 names no port: give a COM number"},
       {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--retry", "-1"}, 2, ""},
       {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--json", "/nonexistent/dir/r.json"}, 2, "--json"},
       {{"--port", "/dev/null", "--port", "/dev/zero", "--yes", "--file", bad.string()}, 10,
