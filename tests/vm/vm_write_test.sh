@@ -168,7 +168,8 @@ case_batch_two_adapters() {
 # shellcheck source=SCRIPTDIR/port_name_cases.sh
 source "$here/port_name_cases.sh"
 
-CASES=(full_ttyUSB0 main_ttyS1 latency_failed_write latency_interrupt unplug_mid_write port_held batch_two_adapters)
+CASES=(full_ttyUSB0 main_ttyS1 latency_failed_write latency_interrupt unplug_mid_write port_held batch_two_adapters
+  ports_and_doctor names_find_adapter station_usb_serial station_usb_path)
 [ $# -gt 0 ] && CASES=("$@")
 
 vm_prepare "$WORK" || { echo "vm: the guest cannot be made"; exit 1; }
