@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev dpkg-dev lintian man-db x11-utils libxml2-utils python3-jsonschema
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip googletest
   osslsigncode mandoc python3-markdown
+  qemu-system-x86 busybox-static cpio kmod
 )
 missing=()
 for p in "${packages[@]}"; do

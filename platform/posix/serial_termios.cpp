@@ -190,6 +190,9 @@ class TermiosDevice final : public SerialDevice {
         continue;
       }
       if (w < 0 && errno == EINTR) continue;
+      // A hung-up tty (an adapter unplugged, the far end of a pseudo-terminal gone) refuses writes with EIO
+      // and polls as hung up: the cause is the hang-up, not a fault of the device.
+      if (w < 0 && errno == EIO && PollsHungUp()) return Fail(SerialError::kHungUp, EIO);
       if (w < 0 && errno != EAGAIN) return Fail(errno);
       pollfd p{fd_.Get(), POLLOUT, 0};
       const int pr = ::poll(&p, 1, kWriteStallMs);
@@ -217,6 +220,11 @@ class TermiosDevice final : public SerialDevice {
   FailureCause LastCause() const override { return cause_; }
 
  private:
+  bool PollsHungUp() const {
+    pollfd p{fd_.Get(), POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
+  }
+
   // Pseudo-terminals and some adapters have no modem lines; that is no reason to refuse the port.
   static bool NoModemLines(int err) { return err == ENOTTY || err == EINVAL || err == ENOTSUP; }
 

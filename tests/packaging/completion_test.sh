@@ -50,7 +50,7 @@ cases=(
   "hlx520-flash|write|--port|1|--trace|$work/no"               "$work/notes.txt"
   "hlx520-flash|write|--retry|"                                ""
   "hlx520-flash|station|--in"                                  "--interval"
-    "hlx520-flash|write|-p|2"                                    "2 20"
+  "hlx520-flash|write|-p|2"                                    "2 20"
   "hlx520-flash|identify|-f|$work/fw."                         "$work/fw.hex $work/fw.mot"
   "hlx520-flash|write|-p|1|-t|$work/no"                        "$work/notes.txt"
   "hlx520-flash|write|-r|"                                     ""

@@ -82,7 +82,7 @@ TEST(TermiosDevice, ReadAndWriteOnALineWhoseFarEndIsGoneReportAHangUp) {
   const platform::ReadResult read = device->Read(buf, 4, 5000);
   EXPECT_LE(read.count, 1u);
   EXPECT_EQ(read.error, SerialError::kHungUp) << "a dead line does not wait out the deadline";
-  EXPECT_NE(device->Write(buf, 1), SerialError::kNone);
+  EXPECT_EQ(device->Write(buf, 1), SerialError::kHungUp) << "the kernel refuses the write with EIO";
 }
 
 TEST(TermiosDevice, OperationsOnAClosedDeviceFail) {
