@@ -49,6 +49,7 @@ struct LinuxPort {
   std::optional<bool> kernelAllows;  // whether the kernel lets this process read and write it (own machine only)
   bool ttyWithoutDevice = false;  // a terminal with no device behind it: the console, a virtual terminal
   bool pseudoTerminal = false;
+  bool kernelConsole = false;  // the kernel writes its messages here (console=ttyS0 on its command line)
   std::string driver;     // the driver bound to the tty's device ("ftdi_sio"), empty when none
   std::string vendorId;   // the USB device's ids, empty off USB
   std::string productId;

@@ -78,6 +78,11 @@ Line Device(const LinuxPort& p) {
     l.status = Status::kFail;
     l.text = p.ttyWithoutDevice ? "the console or a virtual terminal, not a serial line" : "not a serial line";
     l.fix = "name the serial device (hlx520-flash ports lists them)";
+  } else if (p.kernelConsole) {
+    // The kernel's messages would reach the radio's boot loader in the middle of a Write.
+    l.status = Status::kFail;
+    l.text = p.kernelName + " is the kernel's console (console=" + p.kernelName + "), not free for a radio";
+    l.fix = "use another serial port, or start the system without console=" + p.kernelName;
   } else if (p.driver.empty()) {
     l.status = Status::kFail;
     l.text = "no driver is bound to " + p.kernelName;

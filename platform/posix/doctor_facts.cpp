@@ -237,6 +237,9 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
   if (!tty) return port;
   port.kernelName = tty->name;
   port.ttyWithoutDevice = !tty->hasDevice;
+  // The terminals the kernel's console writes to, "tty0 ttyS0", as the console's own entry lists them.
+  std::istringstream consoles(FirstLine(sys / "class/tty/console/active"));
+  for (std::string name; consoles >> name;) port.kernelConsole = port.kernelConsole || name == tty->name;
   port.vendorId = tty->vendorId;
   port.productId = tty->productId;
   port.description = tty->description;

@@ -167,6 +167,7 @@ class TermiosDevice final : public SerialDevice {
         continue;
       }
       if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == ENODEV) return {got, Fail(SerialError::kHungUp, ENODEV)};  // the adapter was unplugged
       if (r < 0 && errno != EAGAIN) return {got, Fail(errno)};
       // Nothing to read after a hang-up: the far end is gone and waiting longer brings nothing.
       if (hungUp) return {got, Fail(SerialError::kHungUp, EIO)};
@@ -191,8 +192,10 @@ class TermiosDevice final : public SerialDevice {
       }
       if (w < 0 && errno == EINTR) continue;
       // A hung-up tty (an adapter unplugged, the far end of a pseudo-terminal gone) refuses writes with EIO
-      // and polls as hung up: the cause is the hang-up, not a fault of the device.
+      // and polls as hung up: the cause is the hang-up, not a fault of the device. A USB serial driver whose
+      // adapter has just been unplugged refuses them with ENODEV before the hang-up reaches the tty.
       if (w < 0 && errno == EIO && PollsHungUp()) return Fail(SerialError::kHungUp, EIO);
+      if (w < 0 && errno == ENODEV) return Fail(SerialError::kHungUp, ENODEV);
       if (w < 0 && errno != EAGAIN) return Fail(errno);
       pollfd p{fd_.Get(), POLLOUT, 0};
       const int pr = ::poll(&p, 1, kWriteStallMs);

@@ -7,7 +7,8 @@
 expect_other_untouched() { [ ! -s "$WORK/b/sim.log" ] || fail "the other adapter's radio was sent: $(head -n 3 "$WORK/b/sim.log")"; }
 
 # `ports` and `doctor` name the adapter by its ids, its driver, its USB names and its latency timer, and the
-# 16550 by its driver; neither sends anything on a line.
+# 16550 by its driver; the doctor fails ttyS0, which carries the guest's console; neither sends anything on
+# a line.
 case_ports_and_doctor() {
   start_sim || return
   start_sim2 || return
@@ -20,7 +21,8 @@ case_ports_and_doctor() {
   expect_out "usb:$FTDI_SERIAL usb-path:1-1"
   expect_out "latency timer 16 ms"
   expect_out "/dev/ttyS1"
-  guest_expect 0 "hlx520-flash doctor"
+  guest_expect 20 "hlx520-flash doctor"
+  expect_out "fail /dev/ttyS0 device: ttyS0 is the kernel's console"
   expect_out "ok   /dev/ttyUSB0 device: FTDI 0403:6001"
   expect_out ", driver ftdi_sio"
   expect_out "ok   /dev/ttyUSB0 latency: latency timer 16 ms"

@@ -118,6 +118,10 @@ def regular_file(m):
     m.write("dev/ttyFAKE", "")
 
 
+def kernel_console_on_ttys0(m):
+    m.write("sys/class/tty/console/active", "tty0 ttyS0\n")
+
+
 # name, change, --port, expected status, [(status word, port, check, text pattern, fix pattern or None)]
 CASES = [
     ("healthy", None, None, 0, []),
@@ -162,6 +166,8 @@ CASES = [
      [("warn", USB0, "permission", r"cannot be told", r"/proc/self/status")]),
     ("the console", None, "/dev/console", 20,
      [("fail", "/dev/console", "device", r"the console or a virtual terminal", r"hlx520-flash ports")]),
+    ("the kernel's console on a UART", kernel_console_on_ttys0, "/dev/ttyS0", 20,
+     [("fail", "/dev/ttyS0", "device", r"ttyS0 is the kernel's console", r"without console=ttyS0")]),
     ("a file", regular_file, "/dev/ttyFAKE", 20, [("fail", "/dev/ttyFAKE", "device", r"a file, not a serial line", r".")]),
     ("port 2 is the first on-board UART", None, "2", 0, []),
     ("no port has the number", None, "9", 20, [("fail", "9", "device", r"no port has the number 9 now", r"hlx520-flash ports")]),
