@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "cli/commands.h"
@@ -13,6 +15,7 @@
 #include "cli/log/log_file.h"
 #include "cli/log/service_log.h"
 #include "cli/usage.h"
+#include "platform/whole_number.h"
 
 namespace cli {
 namespace {
@@ -30,12 +33,9 @@ struct LogCommandOptions {
 
 bool Digits(const std::string& text, std::size_t at, std::size_t count, int& value) {
   if (text.size() < at + count) return false;
-  value = 0;
-  for (std::size_t i = at; i < at + count; ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-    value = value * 10 + (text[i] - '0');
-  }
-  return true;
+  const std::optional<unsigned> n = platform::WholeNumber(std::string_view(text).substr(at, count));
+  if (n) value = static_cast<int>(*n);
+  return n.has_value();
 }
 
 // A day that exists, as YYYY-MM-DD, followed by nothing or by a UTC time of the day (THH, THH:MM, THH:MM:SS,

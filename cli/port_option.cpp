@@ -1,12 +1,13 @@
 // The --port value of hlx520-flash and the cause line of a port that cannot be opened.
 #include "cli/port_option.h"
 
-#include <charconv>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/port_os.h"
+#include "platform/whole_number.h"
 #include "link/radio_com.h"
 #include "platform/port_list.h"
 #include "platform/port_map.h"
@@ -91,10 +92,8 @@ ChosenPort Choose(const std::string& value) {
 }  // namespace
 
 int PortNumberOf(std::string_view text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-  int n = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
-  return ec == std::errc() && end == text.data() + text.size() && n >= 1 && n <= kMaxPortNumber ? n : 0;
+  const std::optional<unsigned> n = platform::WholeNumber(text);
+  return n && *n >= 1 && *n <= static_cast<unsigned>(kMaxPortNumber) ? static_cast<int>(*n) : 0;
 }
 
 std::string ChosenPort::Key() const {

@@ -1,6 +1,9 @@
 #include "platform/windows_answers.h"
 
 #include <cctype>
+#include <optional>
+
+#include "platform/whole_number.h"
 
 namespace platform::windows {
 namespace {
@@ -35,13 +38,9 @@ int ComNumberOf(std::string_view name) {
   if (StartsWithNoCase(name, "\\\\.\\")) name.remove_prefix(4);
   if (!StartsWithNoCase(name, "COM")) return 0;
   name.remove_prefix(3);
-  if (name.empty() || name.size() > 3 || name.front() == '0') return 0;
-  int n = 0;
-  for (char c : name) {
-    if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
-    n = n * 10 + (c - '0');
-  }
-  return n <= 255 ? n : 0;
+  if (name.size() > 3 || name.starts_with('0')) return 0;
+  const std::optional<unsigned> n = WholeNumber(name);
+  return n && *n <= 255 ? static_cast<int>(*n) : 0;
 }
 
 std::string ComPath(int number) { return "\\\\.\\COM" + std::to_string(number); }

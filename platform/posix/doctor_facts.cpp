@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/whole_number.h"
 #include "platform/doctor_facts.h"
 #include "platform/port_list.h"
 #include "platform/posix/device_holders.h"
@@ -46,10 +47,7 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-std::optional<unsigned> Number(const std::string& text) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return std::nullopt;
-  return static_cast<unsigned>(std::stoul(text));
-}
+std::optional<unsigned> Number(const std::string& text) { return platform::WholeNumber(text); }
 
 FileFacts Stat(const fs::path& path) {
   FileFacts f;
