@@ -189,8 +189,12 @@ std::string ByIdName(const LinuxPort& port) {
     }
     return text;
   };
-  std::string name = "usb-" + clean(port.description);
-  if (!port.usbSerial.empty()) name += "_" + clean(port.usbSerial);
+  std::string name = "usb-";
+  name += clean(port.description);
+  if (!port.usbSerial.empty()) {
+    name += '_';
+    name += clean(port.usbSerial);
+  }
   name += "-if";
   name += port.interfaceNumber.empty() ? std::string("00") : port.interfaceNumber;
   if (port.kernelName.rfind("ttyUSB", 0) == 0) name += "-port0";
