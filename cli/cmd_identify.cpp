@@ -37,8 +37,6 @@ void PrintRadio(const update::IdentifyOutcome& outcome) {
   std::fflush(stdout);
 }
 
-std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
-
 // One object of docs/schema/identify.schema.json: what was read (null where it was not), whether the image
 // accepts the radio, and how the command ends.
 void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& outcome, const RadioEnd& end,
@@ -46,19 +44,19 @@ void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& ou
   const update::RadioInfo& radio = outcome.radio;
   const bool known = !radio.model.empty();
   std::string json = "{\"port\": " + JsonString(options.radio.port);
-  json += ", \"model\": " + JsonOrNull(radio.model);
-  json += ", \"serial\": " + JsonOrNull(radio.serial);
-  json += ", \"boot_id\": " + JsonOrNull(radio.bootId);
+  json += ", \"model\": " + JsonStringOrNull(radio.model);
+  json += ", \"serial\": " + JsonStringOrNull(radio.serial);
+  json += ", \"boot_id\": " + JsonStringOrNull(radio.bootId);
   json += ", \"version\": " + (outcome.versionHeld ? JsonString(radio.version) : std::string("null"));
   json += ", \"speed\": " + (radio.baud != 0 ? std::to_string(radio.baud) : std::string("null"));
   json += ", \"image_version\": " + JsonString(imageVersion);
   json += ", \"image_accepts\": " + std::string(!known ? "null" : outcome.imageAccepts ? "true" : "false");
-  json += ", \"image_refusal\": " + JsonOrNull(known && !outcome.imageAccepts ? outcome.imageRefusal : "");
+  json += ", \"image_refusal\": " + JsonStringOrNull(known && !outcome.imageAccepts ? outcome.imageRefusal : "");
   json += ", \"exit_status\": " + std::to_string(ExitStatusOf(end.result, end.succeeded, end.interrupted));
   // A port that does not open has its richer cause (who holds it, which group may open it), as its line has.
   const bool openFailed = !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN;
   const std::string openCause = openFailed ? LinkOpenCause() : "";
-  json += ", \"cause\": " + JsonOrNull(openCause.empty() ? end.cause : openCause) + "}\n";
+  json += ", \"cause\": " + JsonStringOrNull(openCause.empty() ? end.cause : openCause) + "}\n";
   std::fputs(json.c_str(), stdout);
   std::fflush(stdout);
 }

@@ -47,17 +47,15 @@ void PrintLine(const ListedPort& port) {
   std::cout << '\n';
 }
 
-std::string JsonOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
-
 void PrintJson(const std::vector<ListedPort>& ports) {
   std::cout << "{\"ports\": [";
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const platform::PortInfo none;
     const platform::PortInfo& p = ports[i].info != nullptr ? *ports[i].info : none;
     std::cout << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << ports[i].number
-              << ", \"path\": " << JsonOrNull(p.path) << ", \"usb_id\": " << JsonOrNull(p.usbId)
-              << ", \"description\": " << JsonOrNull(p.description) << ", \"usb_serial\": " << JsonOrNull(p.usbSerial)
-              << ", \"usb_path\": " << JsonOrNull(p.usbPath)
+              << ", \"path\": " << JsonStringOrNull(p.path) << ", \"usb_id\": " << JsonStringOrNull(p.usbId)
+              << ", \"description\": " << JsonStringOrNull(p.description) << ", \"usb_serial\": " << JsonStringOrNull(p.usbSerial)
+              << ", \"usb_path\": " << JsonStringOrNull(p.usbPath)
               << ", \"latency_timer_ms\": " << (p.latencyMs > 0 ? std::to_string(p.latencyMs) : "null")
               << ", \"in_window\": " << (ports[i].number <= kWindowLastPort ? "true" : "false") << "}";
   }

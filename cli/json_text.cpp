@@ -46,4 +46,6 @@ std::string JsonString(std::string_view text) {
   return out + "\"";
 }
 
+std::string JsonStringOrNull(std::string_view text) { return text.empty() ? "null" : JsonString(text); }
+
 }  // namespace cli

@@ -8,4 +8,7 @@ namespace cli {
 // text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
 
+// text as a JSON string, or null when it is empty (a fact that was not read).
+std::string JsonStringOrNull(std::string_view text);
+
 }  // namespace cli

@@ -153,7 +153,7 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
 std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
                        const std::string& imageSha256) {
   std::string json = "{\n  \"image_version\": " + JsonString(imageVersion) +
-                     ",\n  \"image_sha256\": " + (imageSha256.empty() ? "null" : JsonString(imageSha256)) +
+                     ",\n  \"image_sha256\": " + JsonStringOrNull(imageSha256) +
                      ",\n  \"updater_version\": " + JsonString(hlx520::build::kProgramVersion) +
                      ",\n  \"build_id\": " + JsonString(hlx520::build::kBuildId) +
                      ",\n  \"exit_status\": " + std::to_string(exitStatus) + ",\n  \"ports\": [";
@@ -169,7 +169,7 @@ std::string JsonReport(const std::vector<PortRecord>& records, const std::string
             ", \"written\": " + (r.verdict == Verdict::kWritten ? "true" : "false") +
             ", \"interrupted\": " + (r.verdict == Verdict::kInterrupted ? "true" : "false") +
             ", \"result\": " + JsonString(ResultText(r, std::string::npos)) +
-            ", \"failure_class\": " + (FailureClass(r).empty() ? "null" : JsonString(FailureClass(r))) +
+            ", \"failure_class\": " + JsonStringOrNull(FailureClass(r)) +
             ", \"write_result_code\": " + JsonCode(WriteResultCode(r)) +
             ", \"write_result_name\": " + JsonCodeName(WriteResultCode(r)) + ", \"cause\": " + JsonString(Why(r)) +
             ", \"exit_status\": " + (r.end.signal != 0 ? "null" : std::to_string(r.end.exitStatus)) +

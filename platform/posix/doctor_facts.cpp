@@ -25,14 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
-}
-
 std::vector<std::string> Lines(const fs::path& file) {
   std::ifstream in(file);
   std::vector<std::string> lines;
@@ -46,8 +38,6 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
   return parts;
 }
-
-std::optional<unsigned> Number(const std::string& text) { return platform::WholeNumber(text); }
 
 FileFacts Stat(const fs::path& path) {
   FileFacts f;
@@ -65,12 +55,6 @@ FileFacts Stat(const fs::path& path) {
 }
 
 // Where a sysfs link leads, by its last name ("ftdi_sio" for a driver link); empty without one.
-std::string LinkName(const fs::path& link) {
-  std::error_code ec;
-  const fs::path target = fs::canonical(link, ec);
-  return ec ? std::string() : target.filename().string();
-}
-
 Credentials ReadCredentials(const fs::path& root) {
   Credentials c;
   for (const std::string& line : Lines(root / "proc/self/status")) {
@@ -90,7 +74,7 @@ Credentials ReadCredentials(const fs::path& root) {
   }
   for (const std::string& line : Lines(root / "etc/passwd")) {
     const std::vector<std::string> f = Split(line, ':');
-    if (f.size() > 2 && Number(f[2]) == c.uid) {
+    if (f.size() > 2 && WholeNumber(f[2]) == c.uid) {
       c.user = f[0];
       break;
     }
@@ -102,7 +86,7 @@ std::vector<GroupEntry> ReadGroups(const fs::path& root) {
   std::vector<GroupEntry> groups;
   for (const std::string& line : Lines(root / "etc/group")) {
     const std::vector<std::string> f = Split(line, ':');
-    const std::optional<unsigned> gid = f.size() > 2 ? Number(f[2]) : std::nullopt;
+    const std::optional<unsigned> gid = f.size() > 2 ? WholeNumber(f[2]) : std::nullopt;
     if (!gid) continue;
     groups.push_back({f[0], *gid, f.size() > 3 ? Split(f[3], ',') : std::vector<std::string>{}});
   }
@@ -114,7 +98,7 @@ std::set<std::string> RunningPrograms(const fs::path& root) {
   std::set<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(root / "proc", ec), end; !ec && it != end; it.increment(ec)) {
-    if (Number(it->path().filename().string())) names.insert(FirstLine(it->path() / "comm"));
+    if (WholeNumber(it->path().filename().string())) names.insert(ReadFirstLine(it->path() / "comm"));
   }
   return names;
 }
@@ -201,18 +185,6 @@ std::string ByIdName(const LinuxPort& port) {
   return "/dev/serial/by-id/" + name;
 }
 
-// What the device tree tells about the USB device an adapter's tty hangs off.
-void ReadUsbSide(LinuxPort& port, const fs::path& device) {
-  for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-    std::error_code ec;
-    if (fs::exists(p / "bInterfaceNumber", ec) && port.interfaceNumber.empty()) port.interfaceNumber = FirstLine(p / "bInterfaceNumber");
-    if (!fs::exists(p / "idVendor", ec)) continue;
-    port.usbSerial = FirstLine(p / "serial");
-    port.usbLocation = p.filename().string();
-    return;
-  }
-}
-
 std::string MachinePath(const fs::path& root, const std::string& path) {
   const std::string r = root.string();
   if (r == "/" || path.compare(0, r.size(), r) != 0) return path;
@@ -240,7 +212,7 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
   port.kernelName = tty->name;
   port.ttyWithoutDevice = !tty->hasDevice;
   // The terminals the kernel's console writes to, "tty0 ttyS0", as the console's own entry lists them.
-  std::istringstream consoles(FirstLine(sys / "class/tty/console/active"));
+  std::istringstream consoles(ReadFirstLine(sys / "class/tty/console/active"));
   for (std::string name; consoles >> name;) port.kernelConsole = port.kernelConsole || name == tty->name;
   port.vendorId = tty->vendorId;
   port.productId = tty->productId;
@@ -256,11 +228,15 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
       std::error_code ec;
       if (fs::exists(up / "driver", ec)) port.driver = LinkName(up / "driver");
     }
-    if (!tty->vendorId.empty()) ReadUsbSide(port, device);
+    if (!tty->vendorId.empty()) {
+      port.usbSerial = tty->usbSerial;
+      port.usbLocation = tty->usbLocation;
+      port.interfaceNumber = tty->usbInterface;
+    }
     std::error_code ec;
     if (fs::exists(device / "latency_timer", ec)) {
       port.latencyTimer = Stat(device / "latency_timer");
-      port.latencyMs = static_cast<int>(Number(FirstLine(device / "latency_timer")).value_or(0));
+      port.latencyMs = static_cast<int>(WholeNumber(ReadFirstLine(device / "latency_timer")).value_or(0));
     }
   }
   if (port.node.isCharDevice) port.holders = FindHolders(node.string(), (root / "proc").string());
@@ -275,7 +251,7 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
   // The kernel's own answer speaks for this process only on this machine's own files: it also knows access
   // lists that the mode bits do not show.
   if (root == "/" && port.node.exists) port.kernelAllows = ::access(node.c_str(), R_OK | W_OK) == 0;
-  ReadUdevEntry(root, port, FirstLine(entry / "dev"));
+  ReadUdevEntry(root, port, ReadFirstLine(entry / "dev"));
   if (port.byIdLinks.empty() && !port.vendorId.empty()) port.byIdLinks.push_back(ByIdName(port));
   return port;
 }
@@ -290,15 +266,15 @@ std::vector<UsbAdapter> ReadUsbAdapters(const fs::path& root) {
     const std::string name = dev.filename().string();
     std::error_code e;
     if (name.find(':') != std::string::npos || !fs::exists(dev / "idVendor", e)) continue;
-    UsbAdapter a{name, FirstLine(dev / "idVendor"), FirstLine(dev / "idProduct"), {}, {}, false};
-    const std::string maker = FirstLine(dev / "manufacturer");
-    const std::string product = FirstLine(dev / "product");
+    UsbAdapter a{name, ReadFirstLine(dev / "idVendor"), ReadFirstLine(dev / "idProduct"), {}, {}, false};
+    const std::string maker = ReadFirstLine(dev / "manufacturer");
+    const std::string product = ReadFirstLine(dev / "product");
     a.description = maker + (maker.empty() || product.empty() ? "" : " ") + product;
     bool acm = false;
     for (fs::directory_iterator in(dev, e), stop; !e && in != stop; in.increment(e)) {
       const std::string iname = in->path().filename().string();
       if (iname.rfind(name + ":", 0) != 0) continue;
-      acm = acm || (FirstLine(in->path() / "bInterfaceClass") == "02" && FirstLine(in->path() / "bInterfaceSubClass") == "02");
+      acm = acm || (ReadFirstLine(in->path() / "bInterfaceClass") == "02" && ReadFirstLine(in->path() / "bInterfaceSubClass") == "02");
       a.interfaceDrivers.push_back(LinkName(in->path() / "driver"));
       std::error_code te;
       for (fs::directory_iterator t(in->path(), te), tend; !te && t != tend; t.increment(te)) {

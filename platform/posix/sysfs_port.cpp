@@ -7,8 +7,6 @@
 namespace platform {
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string ReadFirstLine(const fs::path& file) {
   std::ifstream in(file);
   std::string line;
@@ -17,12 +15,13 @@ std::string ReadFirstLine(const fs::path& file) {
   return line;
 }
 
-// The last name of where a sysfs link leads ("usb-serial" for a device's subsystem link).
 std::string LinkName(const fs::path& link) {
   std::error_code ec;
   const fs::path target = fs::canonical(link, ec);
   return ec ? std::string() : target.filename().string();
 }
+
+namespace {
 
 fs::path DeviceNumberEntry(unsigned major, unsigned minor, const std::string& sysRoot) {
   return fs::path(sysRoot) / "dev/char" / (std::to_string(major) + ":" + std::to_string(minor));
@@ -44,6 +43,9 @@ TtyFacts ReadTtyEntry(const std::string& entry) {
   if (fs::exists(device / "latency_timer", ec)) facts.latencyTimer = ReadFirstLine(device / "latency_timer");
   // The USB device that carries an adapter is the nearest ancestor with a vendor id.
   for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    if (facts.usbInterface.empty() && fs::exists(p / "bInterfaceNumber", ec)) {
+      facts.usbInterface = ReadFirstLine(p / "bInterfaceNumber");
+    }
     if (!fs::exists(p / "idVendor", ec)) continue;
     facts.onUsb = true;
     facts.vendorId = ReadFirstLine(p / "idVendor");

@@ -2,6 +2,7 @@
 // all, whether it is an on-board UART or sits on USB, the UART type the serial core reports, and a name
 // for the device that survives renumbering.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,7 @@ struct TtyFacts {
   std::string latencyTimer;  // the adapter's latency_timer in ms (FTDI adapters), empty when it has none
   std::string usbSerial;     // the USB device's serial number, empty when it has none
   std::string usbLocation;   // the USB device's sysfs name, where it is plugged in: bus-port.port... ("1-2.3")
+  std::string usbInterface;  // bInterfaceNumber of the USB interface the tty belongs to ("00")
 
   // An on-board UART that the kernel found absent: a serial-core port of type 0 that is not on USB.
   bool AbsentUart() const { return hasDevice && !onUsb && uartType == "0"; }
@@ -27,6 +29,13 @@ struct TtyFacts {
 
 // Reads a class/tty entry (a folder such as /sys/class/tty/ttyS0).
 TtyFacts ReadTtyEntry(const std::string& entry);
+
+// A sysfs attribute's value: the file's first line without its trailing white space; empty when unreadable.
+std::string ReadFirstLine(const std::filesystem::path& file);
+
+// The last name of where a sysfs link leads ("usb-serial" for a device's subsystem link, "ftdi_sio" for its
+// driver); empty when it leads nowhere.
+std::string LinkName(const std::filesystem::path& link);
 
 // The tty entry of a character device number, looked up through <sysRoot>/dev/char/<major>:<minor>.
 // Nothing when sysfs has no entry for the number or the entry is not a terminal's (a memory device,
