@@ -56,18 +56,30 @@ std::string Subcommands(const CLI::App& app) {
   return names;
 }
 
-// An argument the command has no place for: an option it does not have, or a word on its own.
-std::string Unexpected(const CLI::App& command, const std::string& message) {
-  const std::size_t colon = message.find(": ");
-  std::vector<std::string> extras = Tokens(colon == std::string::npos ? "" : message.substr(colon + 2));
-  std::reverse(extras.begin(), extras.end());  // CLI11 lists them last first
+// The name of an option word as given, without a value joined to it by '='.
+std::string OptionName(const std::string& word) { return word.substr(0, word.find('=')); }
+
+// Words the command has no place for, in the order given: an option it does not have, or a word on its own.
+std::string Unexpected(const CLI::App& command, const std::vector<std::string>& extras) {
   const std::string where = Where(command);
-  const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string& s) { return s[0] == '-'; });
+  const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
   if (option != extras.end()) {
-    return where + " has no option " + *option + " (" + HelpOf(command) + " lists its options)";
+    return where + " has no option " + OptionName(*option) + " (" + HelpOf(command) + " lists its options)";
   }
   const std::string word = extras.empty() ? std::string("that") : "'" + extras.front() + "'";
   return where + " takes no argument " + word + " on its own (a value goes after its option, as in --port 1)";
+}
+
+// Words given before the subcommand's name, where the program itself takes only --help and --version: an
+// option of that subcommand is said to go after it.
+std::string BeforeSubcommand(const CLI::App& app, const CLI::App& command, const std::vector<std::string>& words) {
+  const auto option = std::find_if(words.begin(), words.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
+  const std::string name = option == words.end() ? words.front() : OptionName(*option);
+  if (&command == &app) return name + " is no option of hlx520-flash itself: name what to do first, one of " + Subcommands(app) + " (hlx520-flash --help tells more)";
+  if (command.get_option_no_throw(name) == nullptr) return Unexpected(command, words);
+  std::string example = "hlx520-flash " + command.get_name();
+  for (const std::string& word : words) example += " " + word;
+  return name + " goes after the subcommand's name, as in " + example;
 }
 
 std::string AboutOption(const CLI::App& command, const CLI::Option& option, const CLI::ParseError& error) {
@@ -109,8 +121,12 @@ std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error) {
   const CLI::App& command = Active(app);
   const std::string message = error.what();
   std::string sentence;
-  if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-    sentence = Unexpected(command, message);
+  // The parser checks what is required before the words it could not place, but a misspelt or misplaced word
+  // is what to hear about: "write needs --port" is no help to someone who typed --port before write.
+  if (const std::vector<std::string> before = app.remaining(); !before.empty()) {
+    sentence = BeforeSubcommand(app, command, before);
+  } else if (const std::vector<std::string> extras = command.remaining(); !extras.empty()) {
+    sentence = Unexpected(command, extras);
   } else if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && message.rfind("A subcommand", 0) == 0) {
     sentence = "name what to do: " + Subcommands(app) + " (hlx520-flash --help tells more)";
   } else if (const CLI::Option* option = NamedOption(command, message)) {

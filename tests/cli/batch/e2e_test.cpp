@@ -715,7 +715,9 @@ TEST_F(BatchWriteTest, TheRadiosControlCharactersNeverReachTheTerminal) {
     EXPECT_EQ(Flash(write), 0) << err_;
     EXPECT_NE(err_.find("version " + shown), std::string::npos) << "the radio's line\n" << err_;
     // A single write says what --yes answered in one line; a batch says it once for every port.
-    if (write.size() == 3) EXPECT_NE(err_.find(" over " + shown), std::string::npos) << "the --yes line\n" << err_;
+    if (write.size() == 3) {
+      EXPECT_NE(err_.find(" over " + shown), std::string::npos) << "the --yes line\n" << err_;
+    }
     EXPECT_EQ(err_.find_first_of("\x1b\a\r"), std::string::npos) << err_;
   }
   const std::vector<Json> records = ServiceRecords();

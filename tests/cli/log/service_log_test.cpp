@@ -348,7 +348,9 @@ TEST_F(ServiceLogFileTest, EachAnswerHasItsStatus) {
     int status = -1;
     RunFlash(c.args, err, status, c.env);
     EXPECT_EQ(status, c.status) << c.env << " " << c.args << "\n" << Read(err);
-    if (!c.message.empty()) EXPECT_EQ(Read(err), c.message) << c.env << " " << c.args;
+    if (!c.message.empty()) {
+      EXPECT_EQ(Read(err), c.message) << c.env << " " << c.args;
+    }
   }
 }
 
