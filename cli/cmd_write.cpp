@@ -141,6 +141,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     if (options.yes) console.AnswerConfirmations(ui::IDOK);
     // A batch child's events go to its parent, which draws the view of every port.
     if (report) {
+      report->OnDevice(platform::PortPath(radio_link::TheLink().m_nPort));
       dlg.SetObserver(report);
       report->Follow(&console);
       report->Expect(options.expectSerial, &console);

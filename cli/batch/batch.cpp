@@ -25,14 +25,6 @@
 namespace cli::batch {
 namespace {
 
-// The device a path leads to, with its links resolved, as the summary names it.
-std::string DeviceOf(const std::string& path) {
-  if (path.empty()) return path;
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
-  return ec ? path : resolved.string();
-}
-
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "hlx520-flash: %s\n", message.c_str());
   return kExitUsage;

@@ -5,6 +5,8 @@ namespace cli::batch {
 
 ChildReport::ChildReport(int fd) : pipe_(fd) {}
 
+void ChildReport::OnDevice(const std::string& path) { Send({"device", {path}}); }
+
 void ChildReport::OnStage(update::Stage stage, const std::string& detail) {
   if (console_) SendNewBoxes(console_->Boxes());
   Send({"stage", {StageKey(stage), detail}});

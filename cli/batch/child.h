@@ -32,6 +32,8 @@ class ChildReport : public update::WriteObserver {
     answering_ = console;
   }
 
+  // The device this child opens, as it resolved its --port value when it started.
+  void OnDevice(const std::string& path);
   void OnStage(update::Stage stage, const std::string& detail) override;
   void OnRadio(const update::RadioInfo& radio) override;
   // May come from the transfer worker; lines are sent whole, one write each.

@@ -2,6 +2,7 @@
 #include "cli/batch/record.h"
 
 #include <charconv>
+#include <filesystem>
 
 #include "cli/commands.h"
 #include "cli/signal_hook.h"
@@ -72,6 +73,13 @@ std::string WhyItEnded(const PortRecord& record) {
 
 }  // namespace
 
+std::string DeviceOf(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::canonical(path, ec);
+  return ec ? path : resolved.string();
+}
+
 bool ApplyReport(PortRecord& record, const ReportLine& line) {
   const std::vector<std::string>& f = line.fields;
   if (line.tag == "stage" && f.size() == 2) {
@@ -85,6 +93,11 @@ bool ApplyReport(PortRecord& record, const ReportLine& line) {
     return true;
   }
   if (line.tag == "radio") return ApplyRadio(record, f);
+  // The device the child opened: a slot named usb: or usb-path: may have come back under another name.
+  if (line.tag == "device" && f.size() == 1 && !f[0].empty()) {
+    record.device = DeviceOf(f[0]);
+    return true;
+  }
   if (line.tag == "progress" && f.size() == 2) {
     return ParseNumber(f[0], record.done) && ParseNumber(f[1], record.total);
   }

@@ -72,6 +72,8 @@ struct PortRecord {
   int Attempts() const { return static_cast<int>(attemptStatuses.size()); }
 };
 
+// The device a path leads to, with its links resolved, as the summary names it.
+std::string DeviceOf(const std::string& path);
 // Takes a report line into the record; false for a line it does not know, which is ignored. A retry's radio
 // with another serial than the one the port began with splits the record: see replaced.
 bool ApplyReport(PortRecord& record, const ReportLine& line);

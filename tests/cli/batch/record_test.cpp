@@ -25,6 +25,8 @@ TEST(BatchRecordTest, TakesTheChildsLines) {
   EXPECT_TRUE(ApplyReport(r, {"box", {"Error", "Check Model Name and Market Code."}}));
   EXPECT_TRUE(ApplyReport(r, {"outcome", {"-65530", "0", "model PZR7190D is not accepted"}}));
   EXPECT_TRUE(ApplyReport(r, {"exit", {"13"}}));
+  EXPECT_TRUE(ApplyReport(r, {"device", {"/dev/ttyUSB7"}}));  // the slot's cable came back under a new name
+  EXPECT_EQ(r.device, "/dev/ttyUSB7");
   EXPECT_EQ(r.stage, update::Stage::kWritingHigh);
   EXPECT_EQ(r.radio.model, "PZR7190E");
   EXPECT_EQ(r.radio.baud, 19200u);
@@ -38,10 +40,12 @@ TEST(BatchRecordTest, TakesTheChildsLines) {
   // Lines it does not understand change nothing.
   const std::vector<ReportLine> bad{{"progress", {"x", "10"}},  {"progress", {"1"}},       {"stage", {"sideways", ""}},
                                     {"radio", {"A", "B"}},       {"exit", {"-"}},            {"hello", {}},
-                                    {"radio", {"A", "B", "C", "D", "fast"}}};
+                                    {"radio", {"A", "B", "C", "D", "fast"}}, {"device", {}},
+                                    {"device", {""}}};
   for (const ReportLine& line : bad) EXPECT_FALSE(ApplyReport(r, line)) << line.tag;
   EXPECT_EQ(r.done, 4096u);
   EXPECT_EQ(r.radio.model, "PZR7190E");
+  EXPECT_EQ(r.device, "/dev/ttyUSB7");
 
   ApplyOutput(r, "Error: Check Model Name and Market Code.");
   EXPECT_EQ(r.programLine, "");
