@@ -1,6 +1,7 @@
 // hlx520-flash: the updater driven from the command line.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/version_text.h"
 #include "cli/batch/children.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::Success& e) {
     return app.exit(e) == 0 ? cli::kExitOk : cli::kExitUsage;  // --help, --version
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "%s\n", cli::UsageSentence(app, e).c_str());
+    std::fprintf(stderr, "%s\n", cli::UsageSentence(app, e, std::vector<std::string>(argv + 1, argv + argc)).c_str());
     return cli::kExitUsage;
   }
   return status;

@@ -117,13 +117,17 @@ void SetExamples(CLI::App& command, std::initializer_list<Example> examples) {
   command.footer(footer);
 }
 
-std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error) {
+std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& args) {
   const CLI::App& command = Active(app);
   const std::string message = error.what();
   std::string sentence;
   // The parser checks what is required before the words it could not place, but a misspelt or misplaced word
-  // is what to hear about: "write needs --port" is no help to someone who typed --port before write.
-  if (const std::vector<std::string> before = app.remaining(); !before.empty()) {
+  // is what to hear about: "write needs --port" is no help to someone who typed --port before write. Words
+  // after "--" are left to the program too, though they came after the subcommand: each is a word on its own.
+  const bool endOfOptions = std::find(args.begin(), args.end(), "--") != args.end();
+  if (const std::vector<std::string> before = app.remaining(); !before.empty() && endOfOptions && &command != &app) {
+    sentence = Where(command) + " takes no argument '" + before.front() + "' on its own (after --, every word is one)";
+  } else if (!before.empty()) {
     sentence = BeforeSubcommand(app, command, before);
   } else if (const std::vector<std::string> extras = command.remaining(); !extras.empty()) {
     sentence = Unexpected(command, extras);

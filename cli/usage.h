@@ -104,7 +104,8 @@ struct Example {
 void SetExamples(CLI::App& command, std::initializer_list<Example> examples);
 
 // The usage error the parser's exception stands for, as one line "hlx520-flash: <sentence>" that names the
-// option and what it takes. `app` is the whole program's, after the failed parse.
-std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error);
+// option and what it takes. `app` is the whole program's, after the failed parse of `args` (the words after
+// the program's name).
+std::string UsageSentence(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& args);
 
 }  // namespace cli

@@ -158,6 +158,7 @@ TEST(UsageErrors, EachIsOneSentenceNamingTheOptionWithStatus2) {
       {"--bogus write -p 1", "write has no option --bogus", 1},
       {"--port 1 write", "--port goes after the subcommand's name, as in hlx520-flash write --port 1", 1},
       {"-z", "-z is no option of hlx520-flash itself: name what to do first", 0},
+      {"write -p 1 -- -y", "write takes no argument '-y' on its own (after --, every word is one)", 1},
       {"", "write", 0},
       {"frobnicate -p 1", "frobnicate", 0},
   };
