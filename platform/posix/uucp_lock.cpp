@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -48,6 +49,15 @@ void ForgetHeldLock(const std::string& file) {
 
 // The pid in a lock file's first bytes: text, or the old binary form of one native int.
 int PidOfText(const char* text, std::size_t size) {
+  // An old program's binary lock is exactly an int, whose first byte may well be a digit or a space (pid
+  // 26681 is "9h\0\0"): it is binary unless every byte is text, as in "1234" or "123\n", which as an int
+  // would be a pid far above any the kernel gives.
+  const auto isText = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '\n'; };
+  if (size == sizeof(int) && !std::all_of(text, text + size, isText)) {
+    int pid = 0;
+    std::memcpy(&pid, text, sizeof pid);
+    return pid > 0 ? pid : 0;
+  }
   std::size_t start = 0;
   while (start < size && (text[start] == ' ' || text[start] == '\t')) ++start;
   if (start < size && std::isdigit(static_cast<unsigned char>(text[start]))) {
@@ -55,11 +65,6 @@ int PidOfText(const char* text, std::size_t size) {
     for (std::size_t i = start; i < size && std::isdigit(static_cast<unsigned char>(text[i])) && pid < 1 << 30; ++i)
       pid = pid * 10 + (text[i] - '0');
     return static_cast<int>(pid);
-  }
-  if (size == sizeof(int)) {
-    int pid = 0;
-    std::memcpy(&pid, text, sizeof pid);
-    return pid > 0 ? pid : 0;
   }
   return 0;
 }

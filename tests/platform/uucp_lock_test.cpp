@@ -109,10 +109,23 @@ TEST_F(UucpLockTest, StaleLocksAreTakenOver) {
 }
 
 TEST_F(UucpLockTest, OldBinaryLocksAreRead) {
+  const auto binaryOf = [](int pid) {
+    std::string binary(sizeof(int), '\0');
+    std::memcpy(binary.data(), &pid, sizeof pid);
+    return binary;
+  };
+  // Pids whose first byte reads as a digit or a space are binary all the same; four bytes of text are text.
+  const struct {
+    std::string content;
+    int pid;
+  } cases[] = {{binaryOf(26681), 26681}, {binaryOf(25632), 25632}, {binaryOf(12345), 12345},
+               {binaryOf(4194303), 4194303}, {"1234", 1234}, {"123\n", 123}, {" 42\n", 42}};
+  for (const auto& c : cases) {
+    WriteLock(c.content);
+    EXPECT_EQ(platform::ReadLockPid(LockFile()), c.pid);
+  }
   const int parent = static_cast<int>(::getppid());
-  std::string binary(sizeof(int), '\0');
-  std::memcpy(binary.data(), &parent, sizeof parent);
-  WriteLock(binary);
+  WriteLock(binaryOf(parent));
   EXPECT_EQ(platform::ReadLockPid(LockFile()), parent);
   platform::UucpLock lock;
   EXPECT_EQ(lock.Acquire(device_, dir_.string()), platform::UucpLock::Outcome::kHeld);
