@@ -59,10 +59,15 @@ std::string Subcommands(const CLI::App& app) {
 // The name of an option word as given, without a value joined to it by '='.
 std::string OptionName(const std::string& word) { return word.substr(0, word.find('=')); }
 
+// The first word that is an option ("-z", "--bogus=1"), or end.
+std::vector<std::string>::const_iterator FirstOption(const std::vector<std::string>& words) {
+  return std::find_if(words.begin(), words.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
+}
+
 // Words the command has no place for, in the order given: an option it does not have, or a word on its own.
 std::string Unexpected(const CLI::App& command, const std::vector<std::string>& extras) {
   const std::string where = Where(command);
-  const auto option = std::find_if(extras.begin(), extras.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
+  const auto option = FirstOption(extras);
   if (option != extras.end()) {
     return where + " has no option " + OptionName(*option) + " (" + HelpOf(command) + " lists its options)";
   }
@@ -73,9 +78,12 @@ std::string Unexpected(const CLI::App& command, const std::vector<std::string>& 
 // Words given before the subcommand's name, where the program itself takes only --help and --version: an
 // option of that subcommand is said to go after it.
 std::string BeforeSubcommand(const CLI::App& app, const CLI::App& command, const std::vector<std::string>& words) {
-  const auto option = std::find_if(words.begin(), words.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
+  const auto option = FirstOption(words);
   const std::string name = option == words.end() ? words.front() : OptionName(*option);
-  if (&command == &app) return name + " is no option of hlx520-flash itself: name what to do first, one of " + Subcommands(app) + " (hlx520-flash --help tells more)";
+  if (&command == &app) {
+    return name + " is no option of hlx520-flash itself: name what to do first, one of " + Subcommands(app) +
+           " (hlx520-flash --help tells more)";
+  }
   if (command.get_option_no_throw(name) == nullptr) return Unexpected(command, words);
   std::string example = "hlx520-flash " + command.get_name();
   for (const std::string& word : words) example += " " + word;
