@@ -52,7 +52,9 @@ int PidOfText(const char* text, std::size_t size) {
   // An old program's binary lock is exactly an int, whose first byte may well be a digit or a space (pid
   // 26681 is "9h\0\0"): it is binary unless every byte is text, as in "1234" or "123\n", which as an int
   // would be a pid far above any the kernel gives.
-  const auto isText = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == ' ' || c == '\t' || c == '\n'; };
+  const auto isText = [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0 || c == ' ' || c == '\t' || c == '\n';
+  };
   if (size == sizeof(int) && !std::all_of(text, text + size, isText)) {
     int pid = 0;
     std::memcpy(&pid, text, sizeof pid);
