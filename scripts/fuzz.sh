@@ -20,5 +20,7 @@ printf 'S0030000FC\nS20800400101020304AC\nS804000000FB\n' >"$corpus/small.mot"
 printf ':0400100001020304E2\n:020000040001F9\n:0400000005060708E2\n:00000001FF\n' >"$corpus/small.hex"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-build-fuzz/fuzz/firmware/fuzz_firmware -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-  -artifact_prefix=build-fuzz/fuzz/firmware/ "$corpus" 2> >(grep -v '^File unknown\|: File unknown$' >&2)
+# The fuzzer's messages pass a filter in the pipeline, so that they have all come out when the script ends.
+{ build-fuzz/fuzz/firmware/fuzz_firmware -max_total_time="$seconds" -max_len=4096 -timeout=10 \
+  -artifact_prefix=build-fuzz/fuzz/firmware/ "$corpus" 2>&1 1>&3 3>&- |
+  { grep -v '^File unknown\|: File unknown$' || true; } >&2; } 3>&1
