@@ -54,7 +54,6 @@ FileFacts Stat(const fs::path& path) {
   return f;
 }
 
-// Where a sysfs link leads, by its last name ("ftdi_sio" for a driver link); empty without one.
 Credentials ReadCredentials(const fs::path& root) {
   Credentials c;
   for (const std::string& line : Lines(root / "proc/self/status")) {
@@ -192,7 +191,16 @@ std::string MachinePath(const fs::path& root, const std::string& path) {
   return rest.empty() || rest[0] != '/' ? "/" + rest : rest;
 }
 
-LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::string& byPathLink) {
+// The terminals the kernel's console writes to, "tty0 ttyS0", as the console's own entry lists them.
+std::set<std::string> ConsoleTerminals(const fs::path& root) {
+  std::set<std::string> names;
+  std::istringstream consoles(ReadFirstLine(root / "sys/class/tty/console/active"));
+  for (std::string name; consoles >> name;) names.insert(name);
+  return names;
+}
+
+LinuxPort ReadPort(const fs::path& root, const std::set<std::string>& consoles, const std::string& path,
+                   const std::string& byPathLink) {
   LinuxPort port;
   port.path = path;
   port.byPathLink = byPathLink;
@@ -211,9 +219,7 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
   if (!tty) return port;
   port.kernelName = tty->name;
   port.ttyWithoutDevice = !tty->hasDevice;
-  // The terminals the kernel's console writes to, "tty0 ttyS0", as the console's own entry lists them.
-  std::istringstream consoles(ReadFirstLine(sys / "class/tty/console/active"));
-  for (std::string name; consoles >> name;) port.kernelConsole = port.kernelConsole || name == tty->name;
+  port.kernelConsole = consoles.count(tty->name) != 0;
   port.vendorId = tty->vendorId;
   port.productId = tty->productId;
   port.description = tty->description;
@@ -236,7 +242,7 @@ LinuxPort ReadPort(const fs::path& root, const std::string& path, const std::str
     std::error_code ec;
     if (fs::exists(device / "latency_timer", ec)) {
       port.latencyTimer = Stat(device / "latency_timer");
-      port.latencyMs = static_cast<int>(WholeNumber(ReadFirstLine(device / "latency_timer")).value_or(0));
+      port.latencyMs = static_cast<int>(WholeNumber(tty->latencyTimer).value_or(0));
     }
   }
   if (port.node.isCharDevice) port.holders = FindHolders(node.string(), (root / "proc").string());
@@ -319,13 +325,14 @@ LinuxFacts ReadLinuxFacts(const std::string& rootText, const std::string& port) 
   facts.brlttyClaims = ReadBrlttyClaims(root);
   const std::vector<std::pair<std::string, std::string>> listed =
       PortsWithLinks(root, ListSystemPorts((root / "sys/class/tty").string(), (root / "dev").string()));
+  const std::set<std::string> consoles = ConsoleTerminals(root);
   facts.portNamed = !port.empty();
   if (facts.portNamed) {
     const auto known = std::find_if(listed.begin(), listed.end(), [&port](const auto& p) { return p.first == port; });
-    facts.ports.push_back(ReadPort(root, port, known != listed.end() ? known->second : std::string()));
+    facts.ports.push_back(ReadPort(root, consoles, port, known != listed.end() ? known->second : std::string()));
     return facts;
   }
-  for (const auto& [path, link] : listed) facts.ports.push_back(ReadPort(root, path, link));
+  for (const auto& [path, link] : listed) facts.ports.push_back(ReadPort(root, consoles, path, link));
   facts.usbAdapters = ReadUsbAdapters(root);
   return facts;
 }
