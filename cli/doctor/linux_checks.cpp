@@ -33,11 +33,6 @@ const GroupEntry* GroupOf(const LinuxFacts& facts, unsigned gid) {
   return nullptr;
 }
 
-std::string GroupName(const LinuxFacts& facts, unsigned gid) {
-  const GroupEntry* g = GroupOf(facts, gid);
-  return g != nullptr ? g->name : std::to_string(gid);
-}
-
 bool InSession(const Credentials& c, unsigned gid) {
   return c.gid == gid || std::find(c.groups.begin(), c.groups.end(), gid) != c.groups.end();
 }
@@ -49,8 +44,10 @@ unsigned BitsFor(const Credentials& c, const FileFacts& f) {
   return f.mode & 7;
 }
 
-bool MayReadWrite(const Credentials& c, const FileFacts& f) { return (c.known && c.uid == 0) || (BitsFor(c, f) & 6) == 6; }
-bool MayWrite(const Credentials& c, const FileFacts& f) { return (c.known && c.uid == 0) || (BitsFor(c, f) & 2) == 2; }
+// Whether the mode bits grant this process every one of `wanted` (4 read, 2 write); root is granted all.
+bool May(const Credentials& c, const FileFacts& f, unsigned wanted) {
+  return (c.known && c.uid == 0) || (BitsFor(c, f) & wanted) == wanted;
+}
 
 std::string UserName(const Credentials& c) { return c.user.empty() ? "uid " + std::to_string(c.uid) : c.user; }
 
@@ -99,21 +96,21 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
   const Credentials& c = facts.credentials;
   const FileFacts& f = p.node;
   Line l{p.path, "permission", Status::kOk, {}, {}};
-  const std::string owned = ModeText(f) + " " + (f.uid == 0 ? std::string("root") : std::to_string(f.uid)) + ":" +
-                            GroupName(facts, f.gid);
+  const GroupEntry* group = GroupOf(facts, f.gid);
+  const std::string name = group != nullptr ? group->name : std::to_string(f.gid);
+  const std::string owned = ModeText(f) + " " + (f.uid == 0 ? std::string("root") : std::to_string(f.uid)) + ":" + name;
   if (!c.known) {
     l.status = Status::kWarn;
     l.text = owned + ", but whose process this is cannot be told: there is no proc/self/status under " + facts.root;
     l.fix = "copy /proc/self/status of a shell of the user along with the other files";
     return l;
   }
-  const bool allowed = MayReadWrite(c, f) || p.kernelAllows.value_or(false);
+  const bool allowed = May(c, f, 6) || p.kernelAllows.value_or(false);
   if (allowed) {
     l.text = owned + ", " + UserName(c) + " may open it";
     return l;
   }
   l.status = Status::kFail;
-  const GroupEntry* group = GroupOf(facts, f.gid);
   const bool groupHelps = f.gid != 0 && ((f.mode >> 3) & 6) == 6;
   if (!groupHelps) {
     l.text = owned + ": no group of users may open it";
@@ -121,7 +118,6 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
             ", " + kReload;
     return l;
   }
-  const std::string name = GroupName(facts, f.gid);
   const bool listed = group != nullptr && !c.user.empty() &&
                       std::find(group->members.begin(), group->members.end(), c.user) != group->members.end();
   if (listed) {
@@ -223,7 +219,7 @@ Line ById(const LinuxPort& p, const std::map<std::string, int>& uses) {
 Line Latency(const LinuxFacts& facts, const LinuxPort& p) {
   Line l{p.path, "latency", Status::kOk, "latency timer " + std::to_string(p.latencyMs) + " ms", {}};
   if (p.latencyMs <= 1) return l;
-  if (MayWrite(facts.credentials, *p.latencyTimer)) {
+  if (May(facts.credentials, *p.latencyTimer, 2)) {
     l.text += "; a write lowers it to 1 ms while it runs and puts it back after";
     return l;
   }
