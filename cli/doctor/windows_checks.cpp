@@ -13,8 +13,6 @@ using platform::doctor::WindowsPort;
 
 constexpr int kWindowPorts = 20;  // the window offers COM1 to COM20
 constexpr std::uint32_t kCannotStart = 10;
-constexpr std::uint32_t kAccessDenied = 5;
-constexpr std::uint32_t kSharingViolation = 32;
 constexpr const char* kPortsBranch = "Device Manager (devmgmt.msc), Ports (COM & LPT)";
 
 // What Device Manager says for the problem codes a serial adapter meets, and what to do.
@@ -87,7 +85,7 @@ Line Holder(const WindowsPort& p) {
     if (!p.openError) l.text = "not looked at (opening it would start a connection)";
     return l;
   }
-  if (*p.openError == kAccessDenied || *p.openError == kSharingViolation) {
+  if (*p.openError == platform::windows::kErrorAccessDenied || *p.openError == platform::windows::kErrorSharingViolation) {
     l.status = Status::kFail;
     l.text = p.updaterHolds ? "in use by another updater (hlx520-flash or hlx520-updater)"
                             : "in use by another program (Windows does not say which)";

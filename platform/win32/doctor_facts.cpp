@@ -13,20 +13,12 @@
 
 #include "platform/doctor_facts.h"
 #include "platform/port_list.h"
+#include "platform/win32/device_property.h"
 #include "platform/win32/wide_text.h"
 #include "platform/windows_answers.h"
 
 namespace platform::doctor {
 namespace {
-
-std::string Property(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
-  wchar_t buffer[512] = {};
-  if (::SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                          sizeof buffer - sizeof(wchar_t), nullptr) == 0) {
-    return {};
-  }
-  return Utf8Of(buffer);
-}
 
 std::string PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
   const HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
@@ -49,9 +41,9 @@ void ForEachDevice(const GUID* cls, const wchar_t* enumerator, DWORD flags, Each
   device.cbSize = sizeof device;
   for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device) != 0; ++i) {
     WindowsPort port;
-    port.friendlyName = Property(set, device, SPDRP_FRIENDLYNAME);
-    if (port.friendlyName.empty()) port.friendlyName = Property(set, device, SPDRP_DEVICEDESC);
-    port.usbId = windows::UsbIdOfHardwareId(Property(set, device, SPDRP_HARDWAREID));
+    port.friendlyName = DeviceProperty(set, device, SPDRP_FRIENDLYNAME);
+    if (port.friendlyName.empty()) port.friendlyName = DeviceProperty(set, device, SPDRP_DEVICEDESC);
+    port.usbId = windows::UsbIdOfHardwareId(DeviceProperty(set, device, SPDRP_HARDWAREID));
     ULONG status = 0;
     ULONG problem = 0;
     if (::CM_Get_DevNode_Status(&status, &problem, device.DevInst, 0) == CR_SUCCESS && (status & DN_HAS_PROBLEM) != 0) {

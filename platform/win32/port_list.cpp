@@ -14,6 +14,7 @@
 
 #include "platform/ftdi_latency.h"
 #include "platform/port_list.h"
+#include "platform/win32/device_property.h"
 #include "platform/win32/wide_text.h"
 #include "platform/windows_answers.h"
 #include "platform/windows_usb_names.h"
@@ -154,15 +155,6 @@ std::vector<std::string> SerialCommNames() {
   return names;
 }
 
-std::string DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
-  wchar_t buffer[512] = {};
-  if (::SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer),
-                                          sizeof buffer - sizeof(wchar_t), nullptr) == 0) {
-    return {};
-  }
-  return Utf8Of(buffer);  // a multi-string's first entry is the one that names the device
-}
-
 // Friendly names and USB ids of the devices of the Ports class, by COM number.
 std::map<int, PortDetails> PortClassDetails() {
   std::map<int, PortDetails> details;
@@ -184,6 +176,15 @@ std::map<int, PortDetails> PortClassDetails() {
 }
 
 }  // namespace
+
+std::string DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
+  wchar_t buffer[512] = {};
+  if (::SetupDiGetDeviceRegistryPropertyW(set, &device, property, nullptr, reinterpret_cast<BYTE*>(buffer),
+                                          sizeof buffer - sizeof(wchar_t), nullptr) == 0) {
+    return {};
+  }
+  return Utf8Of(buffer);  // a multi-string's first entry is the one that names the device
+}
 
 // Windows has no folders to look in; the roots stay empty.
 PortRoots SystemPortRoots() { return {}; }
