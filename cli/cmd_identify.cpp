@@ -53,10 +53,7 @@ void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& ou
   json += ", \"image_accepts\": " + std::string(!known ? "null" : outcome.imageAccepts ? "true" : "false");
   json += ", \"image_refusal\": " + JsonStringOrNull(known && !outcome.imageAccepts ? outcome.imageRefusal : "");
   json += ", \"exit_status\": " + std::to_string(ExitStatusOf(end.result, end.succeeded, end.interrupted));
-  // A port that does not open has its richer cause (who holds it, which group may open it), as its line has.
-  const bool openFailed = !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN;
-  const std::string openCause = openFailed ? LinkOpenCause() : "";
-  json += ", \"cause\": " + JsonStringOrNull(openCause.empty() ? end.cause : openCause) + "}\n";
+  json += ", \"cause\": " + JsonStringOrNull(CauseText(end.result, end.succeeded, end.interrupted, end.cause)) + "}\n";
   std::fputs(json.c_str(), stdout);
   std::fflush(stdout);
 }

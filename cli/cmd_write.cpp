@@ -168,8 +168,7 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
     dlg.SetObserver(tap.Next());
     if (report) {
       // The parent's summary names the holder of a busy port as a single write's cause line does.
-      const bool openFailed = !outcome.succeeded && !outcome.interrupted && outcome.result == radio_link::ERR_PORT_OPEN;
-      if (const std::string why = openFailed ? LinkOpenCause() : ""; !why.empty()) outcome.cause = why;
+      outcome.cause = CauseText(outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause);
       report->Ended(console.Boxes(), outcome);
     }
     if (keepsRecord) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));

@@ -1,7 +1,6 @@
 // The --port value of hlx520-flash and the cause line of a port that cannot be opened.
 #include "cli/port_option.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -142,10 +141,10 @@ std::string LinkOpenCause() {
   return OpenCauseText(link.LastPath(), error, link.LastOpenCause());
 }
 
-bool ReportOpenCause() {
-  const std::string text = LinkOpenCause();
-  if (!text.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", text.c_str());
-  return !text.empty();
+std::string CauseText(int result, bool succeeded, bool interrupted, const std::string& cause) {
+  if (succeeded || interrupted || result != radio_link::ERR_PORT_OPEN) return cause;
+  const std::string open = LinkOpenCause();
+  return open.empty() ? cause : open;
 }
 
 }  // namespace cli

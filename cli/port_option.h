@@ -46,7 +46,8 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
 // --port value that was given and the ports there are.
 std::string LinkOpenCause();
 
-// Prints the cause of the link's last failed open, on one line of standard error.
-bool ReportOpenCause();
+// The cause line of a command that ended so: a port that did not open has its own, richer one (who holds
+// it, which group may open it, which setting the adapter refused); otherwise `cause` as it is.
+std::string CauseText(int result, bool succeeded, bool interrupted, const std::string& cause);
 
 }  // namespace cli

@@ -205,11 +205,8 @@ int RadioSession::Conclude(const RadioEnd& end) {
   Detach();
   progress_.EndLine();
   const int status = ExitStatusOf(end.result, end.succeeded, end.interrupted);
-  // A port that does not open has its own, richer line: who holds it, which group may open it, which
-  // setting the adapter refused.
-  const bool openCausePrinted =
-      !end.succeeded && !end.interrupted && end.result == radio_link::ERR_PORT_OPEN && ReportOpenCause();
-  if (!openCausePrinted && !end.cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", end.cause.c_str());
+  const std::string cause = CauseText(end.result, end.succeeded, end.interrupted, end.cause);
+  if (!cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());
   const std::string now = WhatNowLine(end, command_);
   if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
   if (trace_) trace_->Note("exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause));

@@ -38,10 +38,13 @@ std::string HelpOf(const CLI::App& command) {
   return (command.get_parent() == nullptr ? "" : "hlx520-flash ") + command.get_name() + " --help";
 }
 
+// A word that is an option ("-z", "--bogus=1"); a lone "-" is none.
+bool IsOptionWord(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
 // The first option of `command` the message names.
 const CLI::Option* NamedOption(const CLI::App& command, const std::string& message) {
   for (const std::string& token : Tokens(message)) {
-    if (token.size() < 2 || token[0] != '-') continue;
+    if (!IsOptionWord(token)) continue;
     if (const CLI::Option* option = command.get_option_no_throw(token)) return option;
   }
   return nullptr;
@@ -59,9 +62,9 @@ std::string Subcommands(const CLI::App& app) {
 // The name of an option word as given, without a value joined to it by '='.
 std::string OptionName(const std::string& word) { return word.substr(0, word.find('=')); }
 
-// The first word that is an option ("-z", "--bogus=1"), or end.
+// The first word that is an option, or end.
 std::vector<std::string>::const_iterator FirstOption(const std::vector<std::string>& words) {
-  return std::find_if(words.begin(), words.end(), [](const std::string& s) { return s.size() > 1 && s[0] == '-'; });
+  return std::find_if(words.begin(), words.end(), IsOptionWord);
 }
 
 // Words the command has no place for, in the order given: an option it does not have, or a word on its own.

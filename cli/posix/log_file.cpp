@@ -31,10 +31,6 @@ std::string UtcText(const char* format) {
   return std::strftime(text, sizeof text, format, &tm) ? text : "";
 }
 
-}  // namespace
-
-namespace {
-
 // Opens the log's file without following a link planted under its name, creating it when it is not there
 // yet; created says which. The file is opened for reading too, so that its last byte can be looked at,
 // unless this user may only write it.
@@ -55,10 +51,10 @@ platform::UniqueFd OpenLog(const std::string& path, bool& created, bool& readabl
 
 // A folder with the set-gid bit is shared by its group: each new file gets the folder's group (the kernel
 // sees to that) and is made writable by that group whatever this user's umask, but never by everyone.
-void ShareWithFolderGroup(int fd, const std::filesystem::path& folder) {
-  struct stat dir{}, file{};
+void ShareWithFolderGroup(int fd, mode_t mode, const std::filesystem::path& folder) {
+  struct stat dir{};
   if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0 || (dir.st_mode & S_ISGID) == 0) return;
-  if (::fstat(fd, &file) == 0) (void)::fchmod(fd, ((file.st_mode & 0777) | S_IRGRP | S_IWGRP) & ~S_IWOTH);
+  (void)::fchmod(fd, ((mode & 0777) | S_IRGRP | S_IWGRP) & ~S_IWOTH);
 }
 
 // One write of text at the end; a part written is taken back, or else ended with a newline, so that the
@@ -81,26 +77,24 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  const auto refuse = [&](const char* why) { return error = "cannot open the service log " + path + ": " + why, false; };
   // The log's folder may be a link of this user's (or root's), never one another user made: one planted under
   // the folder's name in a shared place would take the record elsewhere.
   struct stat folder{};
   if (!parent.empty() && ::lstat(parent.c_str(), &folder) == 0 && S_ISLNK(folder.st_mode) && folder.st_uid != ::geteuid() &&
       folder.st_uid != 0) {
-    return error = "cannot open the service log " + path + ": its folder is a link another user made", false;
+    return refuse("its folder is a link another user made");
   }
   bool created = false, readable = false;
   const platform::UniqueFd fd = OpenLog(path, created, readable);
   if (!fd.Valid()) {
-    if (errno == ELOOP) return error = "cannot open the service log " + path + ": a symbolic link", false;
+    if (errno == ELOOP) return refuse("a symbolic link");
     return error = Failure("cannot open the service log", path), false;
   }
   struct stat facts{};
-  if (::fstat(fd.Get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
-    error = "cannot open the service log " + path + ": not a regular file";
-    return false;
-  }
-  if (facts.st_nlink != 1) return error = "cannot open the service log " + path + ": it has another name (a hard link)", false;
-  if (created) ShareWithFolderGroup(fd.Get(), parent);
+  if (::fstat(fd.Get(), &facts) != 0 || !S_ISREG(facts.st_mode)) return refuse("not a regular file");
+  if (facts.st_nlink != 1) return refuse("it has another name (a hard link)");
+  if (created) ShareWithFolderGroup(fd.Get(), facts.st_mode, parent);
   while (::flock(fd.Get(), LOCK_EX) != 0) {
     if (errno != EINTR) return error = Failure("cannot lock the service log", path), false;
   }

@@ -79,6 +79,7 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   const std::filesystem::path parent = std::filesystem::path(platform::WideOf(path)).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  const auto refuse = [&](const char* why) { return error = "cannot open the service log " + path + ": " + why, false; };
   // FILE_FLAG_OPEN_REPARSE_POINT: a link (or junction) put under the log's name is opened itself, and refused,
   // rather than followed.
   const platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(),
@@ -89,15 +90,10 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file.Get(), &info) == 0 ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    error = "cannot open the service log " + path + ": not a regular file";
-    return false;
+    return refuse("not a regular file");
   }
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-    return error = "cannot open the service log " + path + ": a symbolic link", false;
-  }
-  if (info.nNumberOfLinks != 1) {
-    return error = "cannot open the service log " + path + ": it has another name (a hard link)", false;
-  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return refuse("a symbolic link");
+  if (info.nNumberOfLinks != 1) return refuse("it has another name (a hard link)");
   const FileLock lock(file.Get());
   if (!lock.Locked()) return error = Failure("cannot lock the service log", path), false;
   // A writer killed mid-line, or a disk that filled, may have left a torn last line: it is ended first, so

@@ -22,17 +22,13 @@
 #include "cli/log/log_file.h"
 #include "cli/log/service_log.h"
 #include "tests/cli/log/as_another_user.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using cli::log::ServiceRecord;
-
-std::string Read(const fs::path& path) {
-  std::ostringstream text;
-  text << std::ifstream(path, std::ios::binary).rdbuf();
-  return text.str();
-}
+using test_support::ReadAll;
 
 std::string Line(const std::string& serial, std::size_t causeBytes = 40) {
   ServiceRecord r;
@@ -52,13 +48,11 @@ bool Append(const fs::path& path, const std::string& line) {
 class LogFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/hlx520-log-file-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ASSERT_FALSE(dir_.empty());
     std::ofstream(dir_ / "victim") << "root's file\n";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  test_support::TempDir temp_{"hlx520-log-file"};
+  const fs::path& dir_ = temp_.Path();
 };
 
 // A link named after the month's log, planted by another user where the log goes (or under the name of the
@@ -95,7 +89,7 @@ TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
     EXPECT_FALSE(cli::log::AppendRecord(c.path, Line("1"), error)) << c.path;
     EXPECT_EQ(error, "cannot open the service log " + c.path + ": " + c.why);
   }
-  EXPECT_EQ(Read(victim), "root's file\n");
+  EXPECT_EQ(ReadAll(victim), "root's file\n");
   EXPECT_TRUE(fs::is_empty(rootsFolder)) << "nothing made in root's folder";
 }
 
@@ -115,8 +109,8 @@ TEST_F(LogFileTest, AFileInASetGidFolderTakesRecordsFromEveryoneInItsGroup) {
   const fs::path next = shared / "2027-01.jsonl";
   EXPECT_TRUE(test_support::AsAnotherUser([&] { return Append(next, Line("nobody")); }));
   ::umask(mask);
-  const cli::log::LogRead read = cli::log::ReadRecords(Read(log));
-  ASSERT_EQ(read.records.size(), 2u) << Read(log);
+  const cli::log::LogRead read = cli::log::ReadRecords(ReadAll(log));
+  ASSERT_EQ(read.records.size(), 2u) << ReadAll(log);
   EXPECT_EQ(read.records[1].serial, "nobody");
   struct stat st {};
   ASSERT_EQ(::stat(log.c_str(), &st), 0);
@@ -143,7 +137,7 @@ TEST_F(LogFileTest, ARecordCutByTheFileSizeLimitIsTakenBack) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the cut record is reported as not written";
   for (const char* serial : {"after-1", "after-2"}) ASSERT_TRUE(Append(log, Line(serial)));
 
-  const std::string text = Read(log);
+  const std::string text = ReadAll(log);
   const cli::log::LogRead read = cli::log::ReadRecords(text);
   std::vector<std::string> serials;
   for (const ServiceRecord& r : read.records) serials.push_back(r.serial);
@@ -187,7 +181,7 @@ TEST_F(LogFileTest, WritersKilledMidRecordCostOnlyTheirOwnLastLine) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const cli::log::LogRead read = cli::log::ReadRecords(Read(log));
+  const cli::log::LogRead read = cli::log::ReadRecords(ReadAll(log));
   std::set<std::string> serials;
   for (const ServiceRecord& r : read.records) {
     if (r.serial.rfind("steady", 0) == 0) {
