@@ -13,11 +13,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 folder=${1:-build/console-capture}
-build=${BUILD_DIR:-build}
-SIM=$build/tools/radio_sim/hlx520-radio-sim
-FLASH=$build/cli/hlx520-flash
 EXE="build-win/cli/hlx520-flash.exe"
-for f in "$SIM" "$FLASH"; do [ -x "$f" ] || { echo "console_capture.sh: $f is missing; build first" >&2; exit 1; }; done
+# shellcheck source=scripts/capture_lib.sh
+source scripts/capture_lib.sh
+capture_programs console_capture.sh
 command -v tmux >/dev/null || { echo "console_capture.sh: tmux is needed" >&2; exit 1; }
 mkdir -p "$folder"
 

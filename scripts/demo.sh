@@ -8,9 +8,9 @@ BUILD=${BUILD:-build}
 SIM="$BUILD/tools/radio_sim/hlx520-radio-sim"
 FLASH="$BUILD/cli/hlx520-flash"
 SAMPLE="$BUILD/resources/sample/sample_firmware.mot"
-for f in "$SIM" "$FLASH" "$SAMPLE"; do
-  [ -e "$f" ] || { echo "demo: $f is missing; run scripts/build.sh first" >&2; exit 1; }
-done
+# shellcheck source=testing/sh/sim_lib.sh
+source testing/sh/sim_lib.sh
+need_built demo "$SIM" "$FLASH" "$SAMPLE"
 
 WORK=$(mktemp -d)
 SIM_PID=
@@ -19,8 +19,6 @@ trap '[ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 # user's own log.
 export HLX520_LOG=$WORK/service.jsonl
 
-# shellcheck source=testing/sh/sim_lib.sh
-source testing/sh/sim_lib.sh
 start_sim_in "$WORK" - --once --flash-out "$WORK/flash.bin" --log "$WORK/sim.log" ||
   { echo "demo: the simulator did not start" >&2; exit 1; }
 echo "Simulated radio on $PTY"

@@ -9,7 +9,7 @@ BUILD=${BUILD:-build}
 FLASH="$BUILD/cli/hlx520-flash"
 SIM="$BUILD/tools/radio_sim/hlx520-radio-sim"
 BIN="$BUILD/resources/sample/sample_firmware.bin"
-for f in "$FLASH" "$SIM" "$BIN"; do
-  [ -e "$f" ] || { echo "test-vm: $f is missing; run scripts/build.sh first" >&2; exit 1; }
-done
+# shellcheck source=testing/sh/sim_lib.sh
+source testing/sh/sim_lib.sh
+need_built test-vm "$FLASH" "$SIM" "$BIN"
 exec tests/vm/vm_write_test.sh "$FLASH" "$SIM" "$BIN" "$BUILD/vm-kernel" "$@"

@@ -23,3 +23,13 @@ start_sim_in() {
   done
   return 1
 }
+
+# need_built NAME FILE...: ends the script with status 1, naming the first of the files that the build has
+# not made yet.
+need_built() {
+  local name=$1 f
+  shift
+  for f in "$@"; do
+    [ -e "$f" ] || { echo "$name: $f is missing; run scripts/build.sh first" >&2; exit 1; }
+  done
+}

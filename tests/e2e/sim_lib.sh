@@ -71,9 +71,8 @@ expect_count() {
   [ "$n" -eq "$2" ] || fail "'$1' $n times in the simulator's log, expected $2"
 }
 
-# The simulated flash holds the image over 0x000400-0x01FFFF.
-expect_flash_is_image() {
-  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/flash.bin") || fail "the simulated flash differs from the image"
-}
+# holds_image FLASH: the flash file holds the image over 0x000400-0x01FFFF.
+holds_image() { cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$1"); }
+expect_flash_is_image() { holds_image "$WORK/flash.bin" || fail "the simulated flash differs from the image"; }
 
 GENERIC="Error: Ensure that all connections between the transceiver and the PC as well as the COM port settings are in place."

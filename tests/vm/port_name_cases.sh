@@ -70,8 +70,7 @@ station_after_replug() {
   [ "$GUEST_OUT" = 17 ] || fail "the station ended with $GUEST_OUT, expected 17"
   expect_other_untouched
   judge_flash
-  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/flash.bin.520000123456") ||
-    fail "the first radio's flash differs from the image"
+  holds_image "$WORK/flash.bin.520000123456" || fail "the first radio's flash differs from the image"
 }
 case_station_usb_serial() { station_after_replug "usb:$FTDI_SERIAL" 3; }
 case_station_usb_path() { station_after_replug usb-path:1-2 2; }

@@ -162,7 +162,7 @@ case_batch_two_adapters() {
   wait "$SIM_PID"; SIM_PID=
   wait "$SIM2_PID"; SIM2_PID=
   expect_flash_is_image
-  cmp -s <(tail -c +1025 "$BIN") <(tail -c +1025 "$WORK/b/flash.bin") || fail "the second adapter's flash differs from the image"
+  holds_image "$WORK/b/flash.bin" || fail "the second adapter's flash differs from the image"
 }
 
 # shellcheck source=SCRIPTDIR/port_name_cases.sh
