@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "cli/doctor/examine.h"
+#include "cli/shop_names.h"
+#include "shop/doctor/examine.h"
 #include "cli/session.h"
 #include "cli/usage.h"
 

@@ -9,8 +9,9 @@
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
-#include "cli/json_text.h"
-#include "cli/port_option.h"
+#include "cli/shop_names.h"
+#include "shop/json_text.h"
+#include "shop/port_option.h"
 #include "cli/session.h"
 #include "cli/usage.h"
 #include "firmware/image_title.h"

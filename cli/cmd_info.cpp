@@ -8,7 +8,8 @@
 
 #include "app/image_boxes.h"
 #include "cli/commands.h"
-#include "cli/hex_text.h"
+#include "cli/shop_names.h"
+#include "shop/hex_text.h"
 #include "cli/usage.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/files.h"
-#include "cli/log/log_file.h"
-#include "cli/log/service_log.h"
+#include "cli/shop_names.h"
+#include "shop/files.h"
+#include "shop/log/log_file.h"
+#include "shop/log/service_log.h"
 #include "cli/usage.h"
 #include "platform/whole_number.h"
 

@@ -10,7 +10,8 @@
 
 #include "cli/commands.h"
 #include "cli/usage.h"
-#include "cli/json_text.h"
+#include "cli/shop_names.h"
+#include "shop/json_text.h"
 #include "link/port_search.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"

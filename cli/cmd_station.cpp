@@ -4,6 +4,7 @@
 
 #include "cli/batch/station.h"
 #include "cli/commands.h"
+#include "cli/log/log_options.h"
 #include "cli/session.h"
 #include "cli/usage.h"
 

@@ -4,21 +4,13 @@
 
 #include <string>
 
+#include "cli/shop_names.h"
+#include "shop/exit_status.h"
+
 namespace cli {
 
-// Exit statuses shared by every subcommand.
-inline constexpr int kExitOk = 0;
-inline constexpr int kExitNoPort = 1;  // ports: nothing usable found
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitInvalidImage = 10;
-// How a write ended; scripts rely on these numbers.
-inline constexpr int kExitPortOpen = 11;
-inline constexpr int kExitSync = 12;
-inline constexpr int kExitModel = 13;
-inline constexpr int kExitResponse = 14;
-inline constexpr int kExitPortClose = 15;
-inline constexpr int kExitFailedWithoutCode = 16;
-inline constexpr int kExitCanceled = 17;
+// The command line is a front-end of the shop library: its names are the command line's own.
+using namespace shop;
 
 // The cause line of a refused designer's file on standard error, after the invalid-image box: "cannot read
 // PATH: not a regular file" when problem says why it could not be read, else the reader's reason and line

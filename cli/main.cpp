@@ -4,9 +4,10 @@
 #include <vector>
 
 #include "app/version_text.h"
-#include "cli/batch/children.h"
+#include "cli/shop_names.h"
+#include "shop/batch/children.h"
 #include "cli/commands.h"
-#include "cli/signal_hook.h"
+#include "shop/signal_hook.h"
 #include "cli/standard_fds.h"
 #include "cli/usage.h"
 #include "resources/templates/templates.h"

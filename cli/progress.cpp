@@ -6,7 +6,8 @@
 #include <optional>
 
 #include "cli/terminal.h"
-#include "cli/time_text.h"
+#include "cli/shop_names.h"
+#include "shop/time_text.h"
 #include "common/printable.h"
 
 namespace cli {

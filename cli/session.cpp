@@ -5,8 +5,9 @@
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
-#include "cli/outputs.h"
-#include "cli/port_option.h"
+#include "cli/shop_names.h"
+#include "shop/outputs.h"
+#include "shop/port_option.h"
 #include "firmware/diagnosis.h"
 #include "firmware/image_title.h"
 #include "link/radio_com.h"

@@ -7,7 +7,8 @@
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
-#include "cli/signal_hook.h"
+#include "cli/shop_names.h"
+#include "shop/signal_hook.h"
 #include "platform/line_release.h"
 
 namespace cli {

@@ -7,11 +7,14 @@
 #pragma once
 #include <vector>
 
+#include "cli/shop_names.h"
+#include "shop/batch/events.h"
+
 class CZR7081_UpdaterDlg;
 
 namespace cli {
 
-class StopSignals {
+class StopSignals : public shop::batch::StopSource {
  public:
   enum class Use {
     kWrite,  // a Write in this process: a second signal ends it at once
@@ -19,18 +22,18 @@ class StopSignals {
   };
   // Installs the handlers; the previous ones come back with the destructor. One at a time per process.
   explicit StopSignals(Use use = Use::kWrite);
-  ~StopSignals();
+  ~StopSignals() override;
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
   // The dialog that a first signal stops, also when the signal came before; null for none.
   void Watch(CZR7081_UpdaterDlg* dialog);
   // Readable from the first signal on; -1 when no descriptor could be made.
-  int WakeFd() const;
+  int WakeFd() const override;
   // The first signal received, 0 for none.
   int Received() const;
   // The signals received since the last call, oldest first.
-  std::vector<int> Take();
+  std::vector<int> Take() override;
 };
 
 }  // namespace cli

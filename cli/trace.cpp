@@ -3,8 +3,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "cli/files.h"
-#include "cli/hex_text.h"
+#include "cli/shop_names.h"
+#include "shop/files.h"
+#include "shop/hex_text.h"
 
 namespace cli {
 

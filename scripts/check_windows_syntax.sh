@@ -16,7 +16,7 @@ cli11=$(mktemp -d)
 trap 'rm -rf "$cli11"' EXIT
 ln -s /usr/include/CLI "$cli11/CLI"
 
-mapfile -t sources < <(find common platform resources firmware link update app ui cli -name '*.cpp' \
+mapfile -t sources < <(find common platform resources firmware link update app ui shop cli -name '*.cpp' \
   -not -path '*/posix/*' -not -path 'ui/wx/*' -not -path 'app/desktop/*' -not -path 'resources/art/*' | sort)
 failed=0
 for source in "${sources[@]}"; do

@@ -11,12 +11,12 @@
 #include <fstream>
 #include <string>
 
-#include "cli/log/service_log.h"
+#include "shop/log/service_log.h"
 
 namespace {
 
-cli::log::ServiceRecord Record(int i) {
-  cli::log::ServiceRecord r;
+shop::log::ServiceRecord Record(int i) {
+  shop::log::ServiceRecord r;
   char text[64];
   std::snprintf(text, sizeof text, "2026-%02d-%02dT%02d:%02d:%02dZ", 1 + i / 9000 % 12, 1 + i / 300 % 28, i / 60 % 24,
                 i % 60, i % 60);
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path log = std::filesystem::path(folder) / "service.jsonl";
   {
     std::ofstream out(log, std::ios::binary | std::ios::trunc);
-    for (int i = 0; i < records; ++i) out << cli::log::ToLine(Record(i));
+    for (int i = 0; i < records; ++i) out << shop::log::ToLine(Record(i));
   }
   const auto size = std::filesystem::file_size(log);
   std::printf("service log: %d records, %.1f MiB\n", records, static_cast<double>(size) / (1024.0 * 1024.0));

@@ -3,23 +3,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "app/image_boxes.h"
-#include "cli/batch/runner.h"
+#include "cli/shop_names.h"
+#include "shop/batch/runner.h"
 #include "cli/batch/summary.h"
+#include "cli/batch/view.h"
 #include "cli/commands.h"
-#include "cli/files.h"
-#include "cli/outputs.h"
-#include "cli/port_option.h"
-#include "cli/sha256.h"
+#include "cli/log/log_options.h"
+#include "cli/signals.h"
 #include "cli/terminal.h"
 #include "firmware/file_extractor.h"
 #include "firmware/image_check.h"
-#include "firmware/image_digest.h"
 #include "firmware/image_title.h"
-#include "platform/port_map.h"
 #include "ui/console/console_backend.h"
 
 namespace cli::batch {
@@ -30,44 +27,9 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-// Prints the first usage error and returns its status, or 0 when the options can run.
-int CheckOptions(const BatchOptions& o, std::vector<PortRecord>& records) {
-  std::vector<std::string> keys;
-  for (const std::string& port : o.ports) {
-    // Each child resolves its --port value again when it starts, so a slot named by usb: or usb-path: finds
-    // its cable under whatever name the system gave it since.
-    const ChosenPort chosen = ChoosePort(port);
-    if (!chosen.refusal.empty()) return UsageError(chosen.refusal);
-    PortRecord record;
-    record.port = port;
-    record.device = DeviceOf(chosen.path);
-    const std::string key = chosen.Key();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      if (keys[i] == key) return UsageError("--port " + records[i].port + " and --port " + port + " name the same port");
-    }
-    keys.push_back(key);
-    records.push_back(std::move(record));
-  }
-  if (!o.traceDir.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(o.traceDir, ec)) {
-      return UsageError("--trace: writing several radios takes a folder, one trace per port: " + o.traceDir);
-    }
-    if (!CanWriteIn(o.traceDir)) return UsageError("--trace: cannot write in " + o.traceDir);
-  }
-  std::vector<NamedPath> inputs{{"--file", o.useOwnFile ? o.file : ""}};
-  for (const PortRecord& r : records) inputs.push_back({"--port", r.device});
-  const std::vector<NamedPath> outputs{{"--json", o.json, true},
-                                       {"--log", log::LogPathOf(o.log)}};
-  if (const std::string problem = OutputsProblem(outputs, inputs); !problem.empty()) {
-    return UsageError(problem);
-  }
-  return 0;
-}
-
 // Loads and checks the image once, as each child will, so a bad image stops the batch before any port is
-// opened. Shows the updater's own box for an invalid image.
-bool ImageVersion(const BatchOptions& o, std::string& version) {
+// opened. Shows the updater's own box for an invalid image on the console.
+bool ConsoleImageCheck(const BatchOptions& o, std::string& version) {
   ui::ConsoleBackend console(stdin, stderr);
   ui::ScopedBackend useConsole(console);
   firmware::RecordList mid, high, low;
@@ -91,39 +53,16 @@ std::size_t SummaryWidth() {
 
 }  // namespace
 
-std::vector<std::string> ChildArgsOf(const BatchOptions& o, const PortRecord& record, int reportFd) {
-  std::vector<std::string> args{"write", "--port", record.port, "--yes", "--stop-bits", std::to_string(o.stopBits),
-                                "--report-fd", std::to_string(reportFd), "--no-log"};
-  if (o.plain) args.push_back("--plain");
-  if (o.full) args.push_back("--full");
-  if (!o.traceDir.empty()) args.insert(args.end(), {"--trace", o.traceDir});
-  if (o.useOwnFile) args.insert(args.end(), {"--file", o.file});
-  return args;
-}
-
 bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
   return options.ports.size() > 1 || retryGiven || jsonGiven;
 }
 
 int Prepare(const BatchOptions& given, Prepared& p) {
-  if (const int status = CheckOptions(given, p.records); status != 0) return status;
-  // Every attempt writes the bytes checked here: the children read a private copy, so a file replaced
-  // during the run changes nothing. A file that cannot be copied is left to the check to refuse.
-  p.options = given;
-  std::string copyError;
-  if (p.options.useOwnFile && p.image.Make(p.options.file, firmware::CFileExtractor::kMaxOwnFileBytes, copyError)) {
-    p.options.file = p.image.Path();
-  }
-  if (!ImageVersion(p.options, p.imageVersion)) {
-    if (given.useOwnFile) ReportFileProblem(given.file, copyError);
-    return kExitInvalidImage;
-  }
-  if (p.options.useOwnFile && p.image.Path().empty()) {
-    ReportFileProblem(p.options.file, copyError);
-    return kExitInvalidImage;
-  }
-  p.imageSha256 = p.options.useOwnFile ? Sha256Hex(p.image.Bytes()) : firmware::EmbeddedImageSha256();
-  return 0;
+  Refusal refusal;
+  const int status = shop::batch::Prepare(given, ConsoleImageCheck, p, refusal);
+  if (!refusal.usage.empty()) return UsageError(refusal.usage);
+  if (refusal.file) ReportFileProblem(*refusal.file, refusal.fileProblem);
+  return status;
 }
 
 int RunBatch(const BatchOptions& given) {
@@ -145,7 +84,9 @@ int RunBatch(const BatchOptions& given) {
     std::fflush(stderr);
   }
   LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
-  RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view);
+  StopSignals stop(StopSignals::Use::kBatch);
+  RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view,
+           stop);
   int status = BatchExitStatus(records);
   for (const PortRecord& r : records) {
     for (const log::ServiceRecord& s : ServiceRecordsOf(r, p.imageVersion, p.imageSha256)) log::AppendToLog(options.log, s);

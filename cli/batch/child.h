@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/protocol.h"
-#include "cli/batch/report_pipe.h"
+#include "cli/shop_names.h"
+#include "shop/batch/protocol.h"
+#include "shop/batch/report_pipe.h"
 #include "ui/console/console_backend.h"
 #include "update/write_observer.h"
 #include "update/write_outcome.h"

@@ -6,7 +6,8 @@
 
 #include "build_id.h"
 #include "build_settings.h"
-#include "cli/signal_hook.h"
+#include "cli/shop_names.h"
+#include "shop/signal_hook.h"
 #include "common/printable.h"
 #include "update/write_texts.h"
 

@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/batch/record.h"
-#include "cli/json_text.h"
+#include "cli/shop_names.h"
+#include "shop/batch/record.h"
+#include "shop/json_text.h"
 
 namespace cli::batch {
 

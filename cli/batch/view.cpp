@@ -6,7 +6,8 @@
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
-#include "cli/time_text.h"
+#include "cli/shop_names.h"
+#include "shop/time_text.h"
 #include "common/printable.h"
 
 namespace cli::batch {
@@ -144,6 +145,10 @@ void LiveView::Tick(const std::vector<PortRecord>& records, Clock::time_point no
 
 void LiveView::End(const std::vector<PortRecord>& records, Clock::time_point now) {
   if (terminal_) Draw(records, now);
+}
+
+void LiveView::LogWarning(const std::string& text) {
+  std::fprintf(stderr, "hlx520-flash: warning: %s\n", text.c_str());
 }
 
 void LiveView::SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now) {

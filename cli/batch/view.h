@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/record.h"
+#include "cli/shop_names.h"
+#include "shop/batch/station.h"
 
 namespace cli::batch {
-
-using Clock = std::chrono::steady_clock;
 
 // What the view remembers of a port between draws.
 struct PortView {
@@ -30,27 +29,37 @@ struct PortView {
 // or how the port ended.
 std::string StatusLine(const PortRecord& record, const PortView& view, Clock::time_point now);
 
-class LiveView {
+class LiveView : public StationEvents {
  public:
   // width: the terminal's columns, asked again at each draw when 0. quiet: as --quiet asks of a single write,
   // only the ports' messages and how each ended, as plain lines.
   LiveView(std::FILE* out, bool terminal, int width = 0, bool quiet = false);
 
-  void Begin(const std::vector<PortRecord>& records, Clock::time_point now);
-  void AttemptStarted(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
+  void Begin(const std::vector<PortRecord>& records, Clock::time_point now) override;
+  void AttemptStarted(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) override;
   // A line the port's child printed: its boxes and cause lines.
   void Message(const std::vector<PortRecord>& records, std::size_t port, const std::string& text,
-               Clock::time_point now);
+               Clock::time_point now) override;
   // The port's record took a report line.
-  void Changed(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
-  void AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now);
+  void Changed(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) override;
+  void AttemptEnded(const std::vector<PortRecord>& records, std::size_t port, Clock::time_point now) override;
   // Called every round of the batch's loop: redraws the terminal lines when they are due.
-  void Tick(const std::vector<PortRecord>& records, Clock::time_point now);
+  void Tick(const std::vector<PortRecord>& records, Clock::time_point now) override;
   // A line below the ports' lines (a station's running count); piped, it is printed as it changes. An
   // empty text takes the line away and prints nothing.
   void SetFooter(const std::vector<PortRecord>& records, const std::string& text, Clock::time_point now);
   // The last draw, leaving the cursor below the lines.
-  void End(const std::vector<PortRecord>& records, Clock::time_point now);
+  void End(const std::vector<PortRecord>& records, Clock::time_point now) override;
+  // Printed on standard error as it comes, as a single write prints it.
+  void LogWarning(const std::string& text) override;
+  // A station's slot line shows the record's own words; the state is for windows.
+  void SlotChanged(const Records&, std::size_t, const SlotStatus&, Clock::time_point) override {}
+  // A station's running count below the slots; once the station stops it is printed on standard output
+  // instead.
+  void Counted(const Records& records, const StationCount& count, Clock::time_point now) override {
+    SetFooter(records, count.stopping ? "" : count.Text(), now);
+  }
+  void Recorded(const Records&, std::size_t, const log::ServiceRecord&, Clock::time_point) override {}
 
  private:
   void Plain(const PortRecord& record, const std::string& text);

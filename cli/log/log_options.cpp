@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "cli/log/log_file.h"
 #include "cli/usage.h"
 
 namespace cli::log {
@@ -12,16 +11,11 @@ void AddLogOptions(CLI::App& command, LogOptions& options) {
   AddFlag(command, words::kNoLog, options.off);
 }
 
-std::string LogPathOf(const LogOptions& options) { return LogPathFor(options.file, options.off, UtcMonth()); }
-
-void AppendToLog(const LogOptions& options, ServiceRecord record) {
-  const std::string path = LogPathOf(options);
-  if (path.empty()) return;
-  record.time = UtcNow();
-  record.host = HostName();
-  record.user = UserName();
-  std::string error;
-  if (!AppendRecord(path, ToLine(record), error)) std::fprintf(stderr, "hlx520-flash: warning: %s\n", error.c_str());
+void AppendToLog(const LogOptions& options, const ServiceRecord& record) {
+  std::string warning;
+  if (!shop::log::AppendToLog(options, record, warning)) {
+    std::fprintf(stderr, "hlx520-flash: warning: %s\n", warning.c_str());
+  }
 }
 
 }  // namespace cli::log

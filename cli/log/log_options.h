@@ -1,25 +1,16 @@
-// The service log as the writing commands use it: --log FILE, --no-log, and a record appended at the end of
-// every write. A log that cannot be written is a warning on standard error, never a different exit status:
-// the radio was written or not whatever the log says.
+// The service log's options of the writing commands (--log FILE, --no-log), and a record kept with its
+// warning on standard error when it cannot be.
 #pragma once
 #include <CLI/CLI.hpp>
-#include <string>
 
-#include "cli/log/service_log.h"
+#include "cli/shop_names.h"
+#include "shop/log/log_options.h"
 
 namespace cli::log {
 
-struct LogOptions {
-  std::string file;
-  bool off = false;
-};
 void AddLogOptions(CLI::App& command, LogOptions& options);
 
-// The file this run's records go to (see LogPathFor), empty with --no-log; checked as an output before any
-// port is opened.
-std::string LogPathOf(const LogOptions& options);
-
-// Stamps the record with the time, host and user, and appends it where the options say.
-void AppendToLog(const LogOptions& options, ServiceRecord record);
+// Appends the record where the options say; a record that cannot be kept is a warning on standard error.
+void AppendToLog(const LogOptions& options, const ServiceRecord& record);
 
 }  // namespace cli::log

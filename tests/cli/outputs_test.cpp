@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli/files.h"
-#include "cli/outputs.h"
-#include "cli/sha256.h"
+#include "shop/files.h"
+#include "shop/outputs.h"
+#include "shop/sha256.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -38,9 +38,9 @@ class OutputsTest : public ::testing::Test {
 };
 
 TEST_F(OutputsTest, OutputsThatAreNoFileOrAreAnInputAreRefused) {
-  const std::vector<cli::NamedPath> inputs{{"--file", P("fw.mot")}, {"--port", P("port")}};
+  const std::vector<shop::NamedPath> inputs{{"--file", P("fw.mot")}, {"--port", P("port")}};
   struct Case {
-    cli::NamedPath output;
+    shop::NamedPath output;
     std::string problem;
   };
   const Case cases[] = {
@@ -59,8 +59,8 @@ TEST_F(OutputsTest, OutputsThatAreNoFileOrAreAnInputAreRefused) {
       {{"--trace", P("port")}, "--trace " + P("port") + " is the same file as --port " + P("port")},
       {{"--json", P("nowhere/r.json"), true}, "--json: cannot write in " + P("nowhere")},
   };
-  for (const Case& c : cases) EXPECT_EQ(cli::OutputsProblem({c.output}, inputs), c.problem) << c.output.path;
-  EXPECT_EQ(cli::OutputsProblem({{"--trace", P("old.json")}, {"--json", P("old.json"), true}}, inputs),
+  for (const Case& c : cases) EXPECT_EQ(shop::OutputsProblem({c.output}, inputs), c.problem) << c.output.path;
+  EXPECT_EQ(shop::OutputsProblem({{"--trace", P("old.json")}, {"--json", P("old.json"), true}}, inputs),
             "--json " + P("old.json") + " is the same file as --trace " + P("old.json"));
   EXPECT_EQ(ReadAll(dir_ / "fw.mot"), "S0030000FC\n") << "the firmware is untouched";
 }
@@ -71,12 +71,12 @@ TEST_F(OutputsTest, ReportIsNeverWrittenThroughAPlantedNameOrOverANode) {
     fs::create_symlink(dir_ / "victim", P("r.json") + suffix);
   }
   std::string error;
-  ASSERT_TRUE(cli::WriteFileAtomically(P("r.json"), "{\"ok\": 1}\n", error)) << error;
+  ASSERT_TRUE(shop::WriteFileAtomically(P("r.json"), "{\"ok\": 1}\n", error)) << error;
   EXPECT_EQ(ReadAll(dir_ / "r.json"), "{\"ok\": 1}\n");
   EXPECT_EQ(ReadAll(dir_ / "victim"), "root's file\n") << "the planted link was not followed";
 
   for (const char* node : {"fifo", "folder", "link.json"}) {
-    EXPECT_FALSE(cli::WriteFileAtomically(P(node), "{}\n", error)) << node;
+    EXPECT_FALSE(shop::WriteFileAtomically(P(node), "{}\n", error)) << node;
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
   }
   EXPECT_EQ(fs::status(dir_ / "fifo").type(), fs::file_type::fifo) << "the node is still what it was";
@@ -91,7 +91,7 @@ TEST_F(OutputsTest, PrivateCopyKeepsTheBytesReadOnceWhateverHappensToTheOriginal
   std::string folder;
   {
     std::string error;
-    cli::PrivateCopy copy;
+    shop::PrivateCopy copy;
     ASSERT_TRUE(copy.Make(P("fw.mot"), 1 << 20, error)) << error;
     EXPECT_EQ(copy.Bytes(), "S0030000FC\n");
     folder = fs::path(copy.Path()).parent_path().string();
@@ -109,20 +109,20 @@ TEST_F(OutputsTest, PrivateCopyKeepsTheBytesReadOnceWhateverHappensToTheOriginal
 TEST_F(OutputsTest, PrivateCopyIsOnlyOfARegularFileOfBoundedSize) {
   std::string error;
   for (const char* name : {"fifo", "folder"}) {
-    cli::PrivateCopy copy;
+    shop::PrivateCopy copy;
     EXPECT_FALSE(copy.Make(P(name), 1 << 20, error)) << name;
     EXPECT_EQ(error, "not a regular file") << name;
   }
-  cli::PrivateCopy big;
+  shop::PrivateCopy big;
   EXPECT_FALSE(big.Make(P("fw.mot"), 4, error));
 }
 
 TEST(Sha256, KnownDigests) {
-  EXPECT_EQ(cli::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(cli::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(cli::Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+  EXPECT_EQ(shop::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(shop::Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(shop::Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(cli::Sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+  EXPECT_EQ(shop::Sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "cli/batch/batch.h"
 #include "cli/commands.h"
-#include "cli/port_option.h"
+#include "shop/port_option.h"
 #include "platform/port_map.h"
 #include "platform/posix/uucp_lock.h"
 #include "tests/platform/sysfs_tree.h"

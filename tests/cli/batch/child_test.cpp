@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "cli/batch/child.h"
-#include "cli/batch/record.h"
+#include "shop/batch/record.h"
 #include "link/result_codes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The batch's children started from the paths given to them: without a process table the program is run
 // from where it was started, and a child that cannot start says why on its output.
-#include "cli/batch/children.h"
+#include "shop/batch/children.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,21 +16,21 @@ namespace {
 
 struct Ran {
   std::string output;
-  cli::batch::ProcessEnd end;
+  shop::batch::ProcessEnd end;
 };
 
 // Starts one child with the arguments and collects everything until it has ended.
-Ran RunOne(cli::batch::Children& children, const std::vector<std::string>& args) {
+Ran RunOne(shop::batch::Children& children, const std::vector<std::string>& args) {
   Ran ran;
   std::string error;
   EXPECT_TRUE(children.Start(0, [&](int) { return args; }, error)) << error;
   bool ended = false;
   while (!ended) {
-    std::vector<cli::batch::ChildEvent> events;
+    std::vector<shop::batch::ChildEvent> events;
     if (!children.Wait(std::chrono::milliseconds(1000), -1, events)) break;
-    for (const cli::batch::ChildEvent& e : events) {
-      if (e.kind == cli::batch::ChildEvent::Kind::kOutput) ran.output += e.data;
-      if (e.kind == cli::batch::ChildEvent::Kind::kEnded) {
+    for (const shop::batch::ChildEvent& e : events) {
+      if (e.kind == shop::batch::ChildEvent::Kind::kOutput) ran.output += e.data;
+      if (e.kind == shop::batch::ChildEvent::Kind::kEnded) {
         ran.end = e.end;
         ended = true;
       }
@@ -46,7 +46,7 @@ class ChildrenTest : public ::testing::Test {
 };
 
 TEST_F(ChildrenTest, WithoutAProcessTableTheProgramRunsFromWhereItWasStarted) {
-  cli::batch::Children children({(dir_ / "proc/self/exe").string(), HLX520_FLASH});
+  shop::batch::Children children({(dir_ / "proc/self/exe").string(), HLX520_FLASH});
   const Ran ran = RunOne(children, {"--version"});
   EXPECT_EQ(ran.end.exitStatus, 0) << ran.output;
   EXPECT_NE(ran.output.find("hlx520-flash"), std::string::npos) << ran.output;
@@ -54,7 +54,7 @@ TEST_F(ChildrenTest, WithoutAProcessTableTheProgramRunsFromWhereItWasStarted) {
 
 TEST_F(ChildrenTest, AChildThatCannotStartSaysWhy) {
   const fs::path missing = dir_ / "proc/self/exe";
-  cli::batch::Children none({missing.string()});
+  shop::batch::Children none({missing.string()});
   std::string error;
   EXPECT_FALSE(none.Start(0, [](int) { return std::vector<std::string>{}; }, error));
   EXPECT_NE(error.find(missing.string() + ": No such file or directory"), std::string::npos) << error;
@@ -63,9 +63,9 @@ TEST_F(ChildrenTest, AChildThatCannotStartSaysWhy) {
   const fs::path broken = dir_ / "hlx520-flash";
   std::ofstream(broken) << "\x7f" "ELF broken";
   fs::permissions(broken, fs::perms::owner_all);
-  cli::batch::Children children({broken.string()});
+  shop::batch::Children children({broken.string()});
   const Ran ran = RunOne(children, {"--version"});
-  EXPECT_EQ(ran.end.exitStatus, cli::batch::kStartFailed);
+  EXPECT_EQ(ran.end.exitStatus, shop::batch::kStartFailed);
   EXPECT_EQ(ran.output, "hlx520-flash: cannot start the write process: " + broken.string() + ": Exec format error\n");
 }
 

@@ -1,6 +1,6 @@
 // A batch child's arguments as one Windows command line: what the child's runtime splits back must be
 // the arguments given, quotes, spaces and backslashes before quotes included.
-#include "cli/batch/command_line.h"
+#include "shop/batch/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(CommandLine, QuotesWhatTheChildWouldSplitOtherwise) {
       {{"a\\\\\"b c"}, "\"a\\\\\\\\\\\"b c\""},
       {{"tab\there"}, "\"tab\there\""},
   };
-  for (const auto& c : cases) EXPECT_EQ(cli::batch::CommandLineOf(c.args), c.line) << c.line;
+  for (const auto& c : cases) EXPECT_EQ(shop::batch::CommandLineOf(c.args), c.line) << c.line;
 }
 
 }  // namespace

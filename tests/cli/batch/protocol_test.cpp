@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/protocol.h"
+#include "shop/batch/protocol.h"
 
 namespace {
 
-using cli::batch::DecodeLine;
-using cli::batch::EncodeLine;
-using cli::batch::EscapeField;
-using cli::batch::ReportLine;
-using cli::batch::UnescapeField;
+using shop::batch::DecodeLine;
+using shop::batch::EncodeLine;
+using shop::batch::EscapeField;
+using shop::batch::ReportLine;
+using shop::batch::UnescapeField;
 
 TEST(BatchProtocolTest, AnyTextSurvivesAsOneField) {
   const std::vector<std::string> texts{"",
@@ -61,13 +61,13 @@ TEST(BatchProtocolTest, LinesKeepEmptyFieldsAndRefuseDamage) {
 TEST(BatchProtocolTest, EveryStageHasAKeyThatLeadsBack) {
   for (int s = static_cast<int>(update::Stage::kConnecting); s <= static_cast<int>(update::Stage::kEnding); ++s) {
     const auto stage = static_cast<update::Stage>(s);
-    EXPECT_EQ(cli::batch::StageOfKey(cli::batch::StageKey(stage)), stage) << s;
+    EXPECT_EQ(shop::batch::StageOfKey(shop::batch::StageKey(stage)), stage) << s;
   }
-  EXPECT_FALSE(cli::batch::StageOfKey("unknown"));
+  EXPECT_FALSE(shop::batch::StageOfKey("unknown"));
 }
 
 TEST(BatchProtocolTest, SplitterHandsOutLinesWhateverTheChunks) {
-  cli::batch::LineSplitter lines;
+  shop::batch::LineSplitter lines;
   lines.Append("exit", 4);
   EXPECT_FALSE(lines.Next());
   lines.Append(" 0\nbox a b\nprog", 15);
@@ -80,7 +80,7 @@ TEST(BatchProtocolTest, SplitterHandsOutLinesWhateverTheChunks) {
 
 // A child on Windows ends its printed lines with CR LF; the serial it names must compare equal all the same.
 TEST(BatchProtocolTest, SplitterDropsTheCarriageReturnOfACrLfLineEnd) {
-  cli::batch::LineSplitter lines;
+  shop::batch::LineSplitter lines;
   const std::string text = "serial: 520000123456\r\nbare\rcr\n\r\n";
   lines.Append(text.data(), text.size());
   EXPECT_EQ(lines.Next(), "serial: 520000123456");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/batch/record.h"
+#include "shop/batch/record.h"
 #include "cli/commands.h"
 
 namespace {

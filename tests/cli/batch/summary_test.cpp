@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "cli/batch/summary.h"
-#include "cli/files.h"
+#include "shop/files.h"
 #include "link/result_codes.h"
 #include "tests/support/json_reader.h"
 

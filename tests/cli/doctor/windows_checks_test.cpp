@@ -6,13 +6,13 @@
 #include <functional>
 #include <string>
 
-#include "cli/doctor/checks.h"
+#include "shop/doctor/checks.h"
 #include "platform/ftdi_latency.h"
 
 namespace {
 
-using cli::doctor::Line;
-using cli::doctor::Status;
+using shop::doctor::Line;
+using shop::doctor::Status;
 using platform::doctor::WindowsFacts;
 using platform::doctor::WindowsPort;
 
@@ -96,8 +96,8 @@ TEST(DoctorWindows, EachBrokenPortGivesItsLineAndFix) {
     WindowsFacts facts;
     facts.ports = {Healthy()};
     c.change(facts);
-    const std::vector<Line> lines = cli::doctor::CheckWindows(facts);
-    EXPECT_EQ(cli::doctor::ExitStatusOf(lines), c.status);
+    const std::vector<Line> lines = shop::doctor::CheckWindows(facts);
+    EXPECT_EQ(shop::doctor::ExitStatusOf(lines), c.status);
     int notOk = 0;
     for (const Line& l : lines) {
       if (l.status == Status::kOk) {
@@ -111,14 +111,14 @@ TEST(DoctorWindows, EachBrokenPortGivesItsLineAndFix) {
       EXPECT_NE(l.text.find(c.text), std::string::npos) << l.text;
       EXPECT_NE(l.fix.find(c.fix), std::string::npos) << l.fix;
     }
-    EXPECT_EQ(notOk, std::string(c.check).empty() ? 0 : 1) << cli::doctor::TextReport(lines);
+    EXPECT_EQ(notOk, std::string(c.check).empty() ? 0 : 1) << shop::doctor::TextReport(lines);
   }
 }
 
 TEST(DoctorWindows, AHealthyPortNamesItsChipAndTimer) {
   WindowsFacts facts;
   facts.ports = {Healthy()};
-  EXPECT_EQ(cli::doctor::TextReport(cli::doctor::CheckWindows(facts)),
+  EXPECT_EQ(shop::doctor::TextReport(shop::doctor::CheckWindows(facts)),
             "ok   COM5 device: USB Serial Port, FTDI 0403:6001\n"
             "ok   COM5 number: the window lists it\n"
             "ok   COM5 holders: no other program has it open\n"

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <string>
 
-#include "cli/log/log_file.h"
-#include "cli/log/service_log.h"
+#include "shop/log/log_file.h"
+#include "shop/log/service_log.h"
 
 namespace {
 
@@ -32,12 +32,12 @@ class LogAppendTest : public ::testing::Test {
     fs::remove_all(dir_, ec);
   }
   std::string Line(const std::string& serial) const {
-    cli::log::ServiceRecord r;
+    shop::log::ServiceRecord r;
     r.time = "2026-12-16T14:05:40Z";
     r.serial = serial;
     r.result = "written";
     r.exitStatus = 0;
-    return cli::log::ToLine(r);
+    return shop::log::ToLine(r);
   }
   fs::path dir_;
 };
@@ -45,13 +45,13 @@ class LogAppendTest : public ::testing::Test {
 TEST_F(LogAppendTest, ATornLastLineIsEndedBeforeTheNextRecord) {
   const fs::path log = dir_ / "2026-12.jsonl";
   std::string error;
-  ASSERT_TRUE(cli::log::AppendRecord(log.string(), Line("first"), error)) << error;
+  ASSERT_TRUE(shop::log::AppendRecord(log.string(), Line("first"), error)) << error;
   std::ofstream(log, std::ios::app | std::ios::binary) << Line("killed").substr(0, 40);
-  ASSERT_TRUE(cli::log::AppendRecord(log.string(), Line("second"), error)) << error;
-  ASSERT_TRUE(cli::log::AppendRecord(log.string(), Line("third"), error)) << error;
+  ASSERT_TRUE(shop::log::AppendRecord(log.string(), Line("second"), error)) << error;
+  ASSERT_TRUE(shop::log::AppendRecord(log.string(), Line("third"), error)) << error;
   const std::string text = Read(log);
   EXPECT_EQ(text, Line("first") + Line("killed").substr(0, 40) + "\n" + Line("second") + Line("third"));
-  const cli::log::LogRead read = cli::log::ReadRecords(text);
+  const shop::log::LogRead read = shop::log::ReadRecords(text);
   EXPECT_EQ(read.records.size(), 3u) << text;
   EXPECT_EQ(read.skipped, 1u) << text;
 }
@@ -64,7 +64,7 @@ TEST_F(LogAppendTest, ALinkUnderTheLogsNameIsRefused) {
   fs::create_symlink(victim, log, ec);
   if (ec) GTEST_SKIP() << "no symbolic link can be made here: " << ec.message();
   std::string error;
-  EXPECT_FALSE(cli::log::AppendRecord(log.string(), Line("one"), error));
+  EXPECT_FALSE(shop::log::AppendRecord(log.string(), Line("one"), error));
   EXPECT_EQ(error, "cannot open the service log " + log.string() + ": a symbolic link");
   EXPECT_EQ(Read(victim), "another file\n");
 }

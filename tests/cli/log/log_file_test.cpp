@@ -19,15 +19,15 @@
 #include <thread>
 #include <vector>
 
-#include "cli/log/log_file.h"
-#include "cli/log/service_log.h"
+#include "shop/log/log_file.h"
+#include "shop/log/service_log.h"
 #include "tests/cli/log/as_another_user.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli::log::ServiceRecord;
+using shop::log::ServiceRecord;
 using test_support::ReadAll;
 
 std::string Line(const std::string& serial, std::size_t causeBytes = 40) {
@@ -37,12 +37,12 @@ std::string Line(const std::string& serial, std::size_t causeBytes = 40) {
   r.result = "written";
   r.cause = std::string(causeBytes, 'c');
   r.exitStatus = 0;
-  return cli::log::ToLine(r);
+  return shop::log::ToLine(r);
 }
 
 bool Append(const fs::path& path, const std::string& line) {
   std::string error;
-  return cli::log::AppendRecord(path.string(), line, error);
+  return shop::log::AppendRecord(path.string(), line, error);
 }
 
 class LogFileTest : public ::testing::Test {
@@ -63,7 +63,7 @@ TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
   const fs::path state = test_support::SharedFolder(dir_, "state");
   ::setenv("XDG_STATE_HOME", state.c_str(), 1);
   ::unsetenv("HLX520_LOG");
-  const std::string viaState = cli::log::LogPathFor("", false, "2026-12");
+  const std::string viaState = shop::log::LogPathFor("", false, "2026-12");
   const std::string victim = (dir_ / "victim").string();
   const fs::path rootsFolder = dir_ / "roots";
   fs::create_directory(rootsFolder);
@@ -86,7 +86,7 @@ TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(cli::log::AppendRecord(c.path, Line("1"), error)) << c.path;
+    EXPECT_FALSE(shop::log::AppendRecord(c.path, Line("1"), error)) << c.path;
     EXPECT_EQ(error, "cannot open the service log " + c.path + ": " + c.why);
   }
   EXPECT_EQ(ReadAll(victim), "root's file\n");
@@ -109,7 +109,7 @@ TEST_F(LogFileTest, AFileInASetGidFolderTakesRecordsFromEveryoneInItsGroup) {
   const fs::path next = shared / "2027-01.jsonl";
   EXPECT_TRUE(test_support::AsAnotherUser([&] { return Append(next, Line("nobody")); }));
   ::umask(mask);
-  const cli::log::LogRead read = cli::log::ReadRecords(ReadAll(log));
+  const shop::log::LogRead read = shop::log::ReadRecords(ReadAll(log));
   ASSERT_EQ(read.records.size(), 2u) << ReadAll(log);
   EXPECT_EQ(read.records[1].serial, "nobody");
   struct stat st {};
@@ -138,7 +138,7 @@ TEST_F(LogFileTest, ARecordCutByTheFileSizeLimitIsTakenBack) {
   for (const char* serial : {"after-1", "after-2"}) ASSERT_TRUE(Append(log, Line(serial)));
 
   const std::string text = ReadAll(log);
-  const cli::log::LogRead read = cli::log::ReadRecords(text);
+  const shop::log::LogRead read = shop::log::ReadRecords(text);
   std::vector<std::string> serials;
   for (const ServiceRecord& r : read.records) serials.push_back(r.serial);
   EXPECT_EQ(serials, (std::vector<std::string>{"before", "after-1", "after-2"})) << text;
@@ -181,7 +181,7 @@ TEST_F(LogFileTest, WritersKilledMidRecordCostOnlyTheirOwnLastLine) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const cli::log::LogRead read = cli::log::ReadRecords(ReadAll(log));
+  const shop::log::LogRead read = shop::log::ReadRecords(ReadAll(log));
   std::set<std::string> serials;
   for (const ServiceRecord& r : read.records) {
     if (r.serial.rfind("steady", 0) == 0) {

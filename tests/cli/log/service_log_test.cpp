@@ -16,15 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/log/log_file.h"
-#include "cli/log/service_log.h"
+#include "shop/log/log_file.h"
+#include "shop/log/service_log.h"
 #include "tests/cli/log/as_another_user.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using cli::log::Query;
-using cli::log::ServiceRecord;
+using shop::log::Query;
+using shop::log::ServiceRecord;
 
 std::string Read(const fs::path& path) {
   std::ostringstream text;
@@ -57,29 +57,29 @@ ServiceRecord Sample() {
 TEST(ServiceLogTest, ARecordReadsBackAsWritten) {
   for (ServiceRecord r : {Sample(), ServiceRecord{}}) {
     if (r.result.empty()) r.exitStatus.reset();  // a write a signal ended has no exit status
-    const std::string line = cli::log::ToLine(r);
+    const std::string line = shop::log::ToLine(r);
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1) << "one line per record: " << line;
-    const auto back = cli::log::FromLine(std::string_view(line).substr(0, line.size() - 1));
+    const auto back = shop::log::FromLine(std::string_view(line).substr(0, line.size() - 1));
     ASSERT_TRUE(back) << line;
-    EXPECT_EQ(cli::log::ToLine(*back), line);
+    EXPECT_EQ(shop::log::ToLine(*back), line);
   }
 }
 
 TEST(ServiceLogTest, TornAndForeignLinesAreSkippedAndCounted) {
-  const cli::log::LogRead read = cli::log::ReadRecords(Read(HLX520_LOG_FIXTURE));
+  const shop::log::LogRead read = shop::log::ReadRecords(Read(HLX520_LOG_FIXTURE));
   ASSERT_EQ(read.records.size(), 4u);
   EXPECT_EQ(read.skipped, 2u) << "the foreign line and the torn last one";
   // A whole last line that lacks only its newline was still cut short: it is not taken.
-  const std::string whole = cli::log::ToLine(Sample());
-  EXPECT_EQ(cli::log::ReadRecords(whole.substr(0, whole.size() - 1)).records.size(), 0u);
+  const std::string whole = shop::log::ToLine(Sample());
+  EXPECT_EQ(shop::log::ReadRecords(whole.substr(0, whole.size() - 1)).records.size(), 0u);
   for (const char* bad : {"{\"time\": \"x\"}", "{\"time\": 1}", "[]", "", "{\"a\": 1,}"}) {
-    EXPECT_FALSE(cli::log::FromLine(bad)) << bad;
+    EXPECT_FALSE(shop::log::FromLine(bad)) << bad;
   }
 }
 
 TEST(ServiceLogTest, QueriesOverTheFixture) {
-  const std::vector<ServiceRecord> records = cli::log::ReadRecords(Read(HLX520_LOG_FIXTURE)).records;
+  const std::vector<ServiceRecord> records = shop::log::ReadRecords(Read(HLX520_LOG_FIXTURE)).records;
   struct Case {
     Query query;
     std::vector<std::string> times;
@@ -94,12 +94,12 @@ TEST(ServiceLogTest, QueriesOverTheFixture) {
   for (const Case& c : cases) {
     std::vector<std::string> times;
     for (const ServiceRecord& r : records) {
-      if (cli::log::Matches(r, c.query)) times.push_back(r.time);
+      if (shop::log::Matches(r, c.query)) times.push_back(r.time);
     }
     EXPECT_EQ(times, c.times) << c.query.serial << " " << c.query.since << " " << c.query.failedOnly;
     // The quick reading of the file finds the same records.
     std::vector<std::string> quick;
-    for (const ServiceRecord& r : cli::log::ReadMatching(Read(HLX520_LOG_FIXTURE), c.query).records) quick.push_back(r.time);
+    for (const ServiceRecord& r : shop::log::ReadMatching(Read(HLX520_LOG_FIXTURE), c.query).records) quick.push_back(r.time);
     EXPECT_EQ(quick, c.times) << c.query.serial << " " << c.query.since << " " << c.query.failedOnly;
   }
 }
@@ -108,10 +108,10 @@ TEST(ServiceLogTest, QueriesOverTheFixture) {
 // only a last line that never gets its newline is skipped, wherever the cuts fall.
 TEST(ServiceLogTest, BlocksCutAnywhereReadAsTheWholeText) {
   const std::string text = Read(HLX520_LOG_FIXTURE);
-  const cli::log::LogRead whole = cli::log::ReadRecords(text);
+  const shop::log::LogRead whole = shop::log::ReadRecords(text);
   for (const std::size_t blockSize : {std::size_t{1}, std::size_t{7}, std::size_t{64}, text.size()}) {
     std::vector<std::string> times;
-    cli::log::LogScan scan(Query{}, [&times](const ServiceRecord& r) { times.push_back(r.time); });
+    shop::log::LogScan scan(Query{}, [&times](const ServiceRecord& r) { times.push_back(r.time); });
     for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
     scan.End();
     ASSERT_EQ(times.size(), whole.records.size()) << "blocks of " << blockSize;
@@ -121,8 +121,8 @@ TEST(ServiceLogTest, BlocksCutAnywhereReadAsTheWholeText) {
 }
 
 TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
-  const std::vector<ServiceRecord> records = cli::log::ReadRecords(Read(HLX520_LOG_FIXTURE)).records;
-  const std::string csv = cli::log::CsvText({records[0], records[1]});
+  const std::vector<ServiceRecord> records = shop::log::ReadRecords(Read(HLX520_LOG_FIXTURE)).records;
+  const std::string csv = shop::log::CsvText({records[0], records[1]});
   std::istringstream lines(csv);
   std::string header, first, second;
   std::getline(lines, header);
@@ -134,7 +134,7 @@ TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
   EXPECT_NE(first.find(",0,81.204,1\r"), std::string::npos) << first;
   // A cause with a comma and quotes is one quoted field.
   EXPECT_NE(second.find(",transfer,\"record 300 refused, \"\"NAK\"\"\",16,12.500,2\r"), std::string::npos) << second;
-  const std::string table = cli::log::TableText({records[1]});
+  const std::string table = shop::log::TableText({records[1]});
   EXPECT_NE(table.find("failed (transfer, exit 16): record 300 refused"), std::string::npos) << table;
 }
 
@@ -143,10 +143,10 @@ TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
 TEST(ServiceLogTest, AFragmentNeverTakesTheNextRecordWithIt) {
   ServiceRecord next = Sample();
   next.serial = "520000000002";
-  const std::string whole = cli::log::ToLine(Sample());
+  const std::string whole = shop::log::ToLine(Sample());
   for (const std::size_t cut : {std::size_t{1}, std::size_t{12}, whole.size() / 2, whole.size() - 2}) {
-    const std::string text = whole + whole.substr(0, cut) + cli::log::ToLine(next) + whole;
-    const cli::log::LogRead read = cli::log::ReadRecords(text);
+    const std::string text = whole + whole.substr(0, cut) + shop::log::ToLine(next) + whole;
+    const shop::log::LogRead read = shop::log::ReadRecords(text);
     ASSERT_EQ(read.records.size(), 3u) << "cut at " << cut;
     EXPECT_EQ(read.records[1].serial, "520000000002") << "cut at " << cut;
     EXPECT_EQ(read.skipped, 1u) << "cut at " << cut;
@@ -156,11 +156,11 @@ TEST(ServiceLogTest, AFragmentNeverTakesTheNextRecordWithIt) {
 // A line longer than any record (a file with no newline, a device's endless bytes) is passed over as it
 // comes, never kept whole, and counted; the records after it are read.
 TEST(ServiceLogTest, ALineTooLongIsCountedAndPassedOver) {
-  const std::size_t limit = cli::log::LogScan::kMaxLineBytes;
-  const std::string record = cli::log::ToLine(Sample());
+  const std::size_t limit = shop::log::LogScan::kMaxLineBytes;
+  const std::string record = shop::log::ToLine(Sample());
   for (const std::size_t blockSize : {std::size_t{4096}, limit + 10}) {
     std::vector<std::string> serials;
-    cli::log::LogScan scan(Query{}, [&serials](const ServiceRecord& r) { serials.push_back(r.serial); });
+    shop::log::LogScan scan(Query{}, [&serials](const ServiceRecord& r) { serials.push_back(r.serial); });
     const std::string text = record + std::string(3 * limit, 'x') + "\n" + record + std::string(limit + 1, 'y');
     for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
     scan.End();
@@ -179,7 +179,7 @@ TEST(ServiceLogTest, TheTableShowsEveryFieldOrADash) {
   r.versionAfter.clear();
   r.cause = "record 300 refused";
   std::string line;
-  cli::log::AppendTableLine(line, r);
+  shop::log::AppendTableLine(line, r);
   EXPECT_EQ(line, "2026-12-16T14:05:40Z  /dev/serial/by-id/usb-cable-1  -  serial-of-a-long-label-text-0001  "
                   "version-before-longer-than-short -> -  image E1.00.00 ab12  full  failed (transfer, exit 16): "
                   "record 300 refused\n");
@@ -200,14 +200,14 @@ TEST(ServiceLogTest, CsvCellsThatLookLikeFormulasStayText) {
     ServiceRecord r = Sample();
     r.serial = c.serial;
     std::string csv;
-    cli::log::AppendCsvLine(csv, r);
+    shop::log::AppendCsvLine(csv, r);
     EXPECT_NE(csv.find(",PZR7190E," + c.cell + ",HLX520-BOOT-0100,"), std::string::npos) << csv;
     std::string table;
-    cli::log::AppendTableLine(table, r);
+    shop::log::AppendTableLine(table, r);
     if (!c.serial.empty() && c.serial.find_first_of("\t\r") == std::string::npos) {
       EXPECT_NE(table.find("  " + c.serial + "  "), std::string::npos) << table;
     }
-    EXPECT_EQ(cli::log::FromLine(cli::log::ToLine(r).substr(0, cli::log::ToLine(r).size() - 1))->serial, c.serial);
+    EXPECT_EQ(shop::log::FromLine(shop::log::ToLine(r).substr(0, shop::log::ToLine(r).size() - 1))->serial, c.serial);
   }
 }
 
@@ -239,7 +239,7 @@ TEST_F(ServiceLogFileTest, WritersAppendingAtOnceLoseNoRecord) {
       for (int i = 0; i < kRecords; ++i) {
         r.serial = std::to_string(w) + "-" + std::to_string(i);
         std::string error;
-        ok = cli::log::AppendRecord(path, cli::log::ToLine(r), error) && ok;
+        ok = shop::log::AppendRecord(path, shop::log::ToLine(r), error) && ok;
       }
       ::_exit(ok ? 0 : 1);
     }
@@ -250,7 +250,7 @@ TEST_F(ServiceLogFileTest, WritersAppendingAtOnceLoseNoRecord) {
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  const cli::log::LogRead read = cli::log::ReadRecords(Read(path));
+  const shop::log::LogRead read = shop::log::ReadRecords(Read(path));
   EXPECT_EQ(read.skipped, 0u);
   std::set<std::string> serials;
   for (const ServiceRecord& r : read.records) serials.insert(r.serial);
@@ -261,14 +261,14 @@ TEST_F(ServiceLogFileTest, WritersAppendingAtOnceLoseNoRecord) {
 TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
   ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
   ::unsetenv("HLX520_LOG");
-  EXPECT_EQ(cli::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12.jsonl").string());
-  EXPECT_EQ(cli::log::LogPathFor("/srv/shop/log.jsonl", false, "2026-12"), "/srv/shop/log.jsonl");
-  EXPECT_EQ(cli::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12.jsonl").string())
+  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12.jsonl").string());
+  EXPECT_EQ(shop::log::LogPathFor("/srv/shop/log.jsonl", false, "2026-12"), "/srv/shop/log.jsonl");
+  EXPECT_EQ(shop::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12.jsonl").string())
       << "a folder takes one file per month";
   ::setenv("HLX520_LOG", "/srv/shared/hlx.jsonl", 1);
-  EXPECT_EQ(cli::log::LogPathFor("", false, "2026-12"), "/srv/shared/hlx.jsonl");
-  EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
-  EXPECT_EQ(cli::log::LogPathFor("/x.jsonl", true, "2026-12"), "") << "--no-log";
+  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), "/srv/shared/hlx.jsonl");
+  EXPECT_EQ(shop::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
+  EXPECT_EQ(shop::log::LogPathFor("/x.jsonl", true, "2026-12"), "") << "--no-log";
   ::unsetenv("HLX520_LOG");
 }
 

@@ -1,9 +1,0 @@
-// SHA-256 for the command line's records (common/sha256.h).
-#pragma once
-#include "common/sha256.h"
-
-namespace cli {
-
-using common::Sha256Hex;
-
-}  // namespace cli
