@@ -234,27 +234,36 @@ void AppendTableLine(std::string& out, const ServiceRecord& r) {
   out += '\n';
 }
 
+// The columns keep the order scripts know; a later field such as work_order goes after them.
 std::string CsvHeader() {
   std::string text;
-  for (const TextField& f : kTextFields) text.append(f.key).append(",");
-  return text + "exit_status,seconds,attempts\r\n";
+  for (const TextField& f : kTextFields) {
+    if (f.key != kWorkOrderKey) text.append(f.key).append(",");
+  }
+  return text + "exit_status,seconds,attempts," + std::string(kWorkOrderKey) + "\r\n";
+}
+
+void AppendCsvField(std::string& out, const std::string& text) {
+  const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
+    out.append(text);
+  } else {
+    out.append(formula ? "\"'" : "\"");
+    for (const char c : text) c == '"' ? out.append("\"\"") : out.append(1, c);
+    out += '"';
+  }
 }
 
 void AppendCsvLine(std::string& out, const ServiceRecord& r) {
   for (const TextField& f : kTextFields) {
-    const std::string& text = r.*f.member;
-    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
-    if (!formula && text.find_first_of(",\"\r\n") == std::string::npos) {
-      out.append(text);
-    } else {
-      out.append(formula ? "\"'" : "\"");
-      for (const char c : text) c == '"' ? out.append("\"\"") : out.append(1, c);
-      out += '"';
-    }
+    if (f.key == kWorkOrderKey) continue;
+    AppendCsvField(out, r.*f.member);
     out += ',';
   }
   if (r.exitStatus) out.append(std::to_string(*r.exitStatus));
-  out.append(",").append(Fixed3(r.seconds)).append(",").append(std::to_string(r.attempts)).append("\r\n");
+  out.append(",").append(Fixed3(r.seconds)).append(",").append(std::to_string(r.attempts)).append(",");
+  AppendCsvField(out, r.workOrder);
+  out.append("\r\n");
 }
 
 std::string TableText(const std::vector<ServiceRecord>& records) {
