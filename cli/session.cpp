@@ -8,6 +8,7 @@
 #include "cli/shop_names.h"
 #include "shop/outputs.h"
 #include "shop/port_option.h"
+#include "shop/port_os.h"
 #include "firmware/diagnosis.h"
 #include "firmware/image_title.h"
 #include "link/radio_com.h"
@@ -32,6 +33,12 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
   if (!chosen.refusal.empty()) {
     std::fprintf(stderr, "hlx520-flash: %s\n", chosen.refusal.c_str());
     return kExitUsage;
+  }
+  // The kernel's console opens like any port, but a wake-up there would go into the console: refused before
+  // the port is opened at all.
+  if (const std::string console = port_os::NotForRadioText(chosen.path); !console.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", console.c_str());
+    return kExitPortOpen;
   }
   const int port = chosen.number;
   const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
