@@ -8,6 +8,7 @@
 #include <sys/sysmacros.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct ConsoleSource {
   bool activeEntry;   // /sys/class/tty/console/active lists ttyS0
   bool commandLine;   // /proc/cmdline has console=ttyS0,115200n8
 };
+
+// The test's name in the listings, the same in every build.
+void PrintTo(const ConsoleSource& source, std::ostream* out) { *out << source.name; }
 
 class ConsolePortTest : public ::testing::TestWithParam<ConsoleSource> {
  protected:
