@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -106,8 +107,12 @@ Medians TimeRuns(const Settings& s, const std::vector<std::string>& args) {
 }
 
 void PortsListing(const Settings& s) {
+  // A port there is to open and ask, on a machine that may have none of its own: a pseudo-terminal pinned to 3.
+  platform::PseudoTerminal pty = platform::OpenPseudoTerminal();
+  if (pty.Ok()) ::setenv("HLX520_COM3", pty.slavePath.c_str(), 1);
   const Medians ports = TimeRuns(s, {s.flash, "ports"});
   const Medians doctor = TimeRuns(s, {s.flash, "doctor"});
+  ::unsetenv("HLX520_COM3");
   std::printf("hlx520-flash ports (median of %zu runs):\n", ports.runs);
   std::printf("  CPU time               : %.3f s\n", ports.cpu);
   std::printf("  wall time              : %.3f s\n", ports.wall);
