@@ -83,6 +83,7 @@ void RegisterIdentify(CLI::App& app, int& status) {
                                      "Read the radio's model, serial, boot identity and version; "
                                      "change nothing");
   AddRadioOptions(*cmd, options->radio);
+  AddVerboseOption(*cmd, options->radio);
   AddFlag(*cmd, words::kJsonOut, options->json);
   // A station's look for a radio on its slot: one wake-up read per speed, so an empty slot is passed quickly.
   cmd->add_flag("--quick-wake", options->quickWake)->group("");

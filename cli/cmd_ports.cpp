@@ -5,6 +5,7 @@
 // <n> ms", the setting every program finds the adapter in (the updater lowers it only while it writes); and a
 // port numbered above 20, which the window's list does not offer, ends with a tab and a note that says so.
 // With --json the same as one object (docs/schema/ports.schema.json).
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -12,8 +13,9 @@
 #include "cli/usage.h"
 #include "cli/shop_names.h"
 #include "shop/json_text.h"
-#include "link/port_search.h"
 #include "link/radio_com.h"
+#include "platform/clock.h"
+#include "platform/port_list.h"
 #include "platform/port_map.h"
 
 namespace cli {
@@ -73,16 +75,35 @@ void RegisterPorts(CLI::App& app, int& status) {
                      {"hlx520-flash ports --json", "the same as one JSON object for a script"},
                      {"HLX520_COM3=/dev/ttyUSB0 hlx520-flash ports", "the same with port 3 pinned to a device"}});
   cmd->callback([&status, json] {
-    radio_link::CRadioCom& link = radio_link::TheLink();
-    std::vector<int> numbers = radio_link::SearchPorts(link, 1, kWindowLastPort);
+    // The one look at the machine's ports. Each number is settled on the device it gives, so that the opens
+    // below look no further; a number the system itself gives a fixed device (Windows's COMn) is opened even
+    // where nothing lists it, as the window's search opens it.
     const std::vector<platform::PortInfo> map = platform::MachinePorts().List();
-    // The system's ports above the window's list are opened and asked the same way, without the window's pause.
+    std::vector<int> candidates;
+    for (int n = 1; n <= kWindowLastPort; ++n) {
+      const auto listed = std::find_if(map.begin(), map.end(), [n](const platform::PortInfo& p) { return p.number == n; });
+      const std::string path = listed != map.end() ? listed->path : platform::FixedPortPath(n);
+      if (path.empty()) continue;
+      platform::SettlePort(n, path);
+      candidates.push_back(n);
+    }
     for (const platform::PortInfo& p : map) {
       if (p.number <= kWindowLastPort) continue;
-      link.SelectPort(p.number);
-      if (link.SetOpen(1) && link.IsRs232()) numbers.push_back(p.number);
+      platform::SettlePort(p.number, p.path);
+      candidates.push_back(p.number);
+    }
+    // Each port is opened and asked as the window's search asks it, without the pauses that pace the window.
+    radio_link::CRadioCom& link = radio_link::TheLink();
+    platform::Clock& clock = link.GetClock();
+    platform::VirtualClock noPauses;
+    link.UseClock(noPauses);
+    std::vector<int> numbers;
+    for (const int n : candidates) {
+      link.SelectPort(n);
+      if (link.SetOpen(1) && link.IsRs232()) numbers.push_back(n);
     }
     link.SetOpen(0);
+    link.UseClock(clock);
     std::vector<ListedPort> listed;
     for (const int n : numbers) {
       ListedPort port{n};

@@ -185,6 +185,7 @@ void RegisterWrite(CLI::App& app, int& status) {
   CLI::App* cmd = app.add_subcommand("write", "Write the firmware into the radio as the window's Write button does");
   AddOption(*cmd, words::kPorts, several->ports)->required()->allow_extra_args(false);
   AddRadioOptions(*cmd, options->radio, false, words::kTraceFileOrDir);
+  AddVerboseOption(*cmd, options->radio);
   AddFlag(*cmd, words::kYes, options->yes);
   AddFlag(*cmd, words::kFull, options->full);
   CLI::Option* retry = AddOption(*cmd, words::kRetry, several->retries)->check(InRange(0, words::kMaxRetries));
@@ -199,6 +200,17 @@ void RegisterWrite(CLI::App& app, int& status) {
   cmd->callback([options, several, retry, json, &status] {
     const RadioOptions& radio = options->radio;
     if (batch::IsBatch(*several, retry->count() > 0, json->count() > 0)) {
+      // Several radios' steps and bytes would run together on one standard error.
+      const char* refusal = radio.session.trace == kTraceToStandardError
+                                ? "--trace - traces one radio: with several ports, or --retry or --json, give a folder"
+                            : radio.session.verbose
+                                ? "--verbose shows the steps of one radio: give one --port, without --retry or --json"
+                                : nullptr;
+      if (refusal != nullptr) {
+        std::fprintf(stderr, "hlx520-flash: %s\n", refusal);
+        status = kExitUsage;
+        return;
+      }
       *several = {several->ports, radio.file,    radio.useOwnFile, options->yes,         radio.plain,
                   radio.stopBits, several->retries, several->json,   options->full,        radio.session.quiet,
                   radio.session.trace, options->log};

@@ -8,6 +8,7 @@
 #include "cli/shop_names.h"
 #include "shop/outputs.h"
 #include "shop/port_option.h"
+#include "shop/port_os.h"
 #include "firmware/diagnosis.h"
 #include "firmware/image_title.h"
 #include "link/radio_com.h"
@@ -25,6 +26,8 @@ void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort, co
   AddOption(command, trace, options.session.trace);
 }
 
+void AddVerboseOption(CLI::App& command, RadioOptions& options) { AddFlag(command, words::kVerbose, options.session.verbose); }
+
 int RunOnRadio(const RadioOptions& options, const std::string& command,
                const std::function<RadioEnd(CZR7081_UpdaterDlg&, ui::ConsoleBackend&)>& work) {
   // The one look at the machine's ports: from here on the number leads to the device chosen now.
@@ -33,8 +36,15 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     std::fprintf(stderr, "hlx520-flash: %s\n", chosen.refusal.c_str());
     return kExitUsage;
   }
+  // The kernel's console opens like any port, but a wake-up there would go into the console: refused before
+  // the port is opened at all.
+  if (const std::string console = port_os::NotForRadioText(chosen.path); !console.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", console.c_str());
+    return kExitPortOpen;
+  }
   const int port = chosen.number;
-  const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
+  const bool traceToFile = options.session.trace != kTraceToStandardError;
+  const std::string problem = OutputsProblem({{"--trace", traceToFile ? options.session.trace : ""}, {"--log", options.logPath}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
                                               {"--port", chosen.path}});
   if (!problem.empty()) {
@@ -133,14 +143,28 @@ std::string PortName(int port) {
   const std::string path = platform::PortPath(port);
   return path.empty() ? "COM" + std::to_string(port) : path;
 }
+
+// The bar redrawn in place would be torn by trace lines on the same terminal: they get plain lines instead.
+ProgressRenderer::Mode ProgressMode(const SessionOptions& options) {
+  const ProgressRenderer::Mode mode = ProgressRenderer::ModeFor(stderr, options.quiet);
+  return options.trace == kTraceToStandardError && mode == ProgressRenderer::Mode::kTerminal
+             ? ProgressRenderer::Mode::kLines
+             : mode;
+}
 }  // namespace
 
 RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
     : command_(command),
       yes_(options.yes),
       port_(PortName(port)),
-      progress_(stderr, ProgressRenderer::ModeFor(stderr, options.quiet), port_) {
+      progress_(stderr, ProgressMode(options), port_),
+      verbose_(options.verbose) {
   if (options.trace.empty()) return;
+  if (options.trace == kTraceToStandardError) {
+    errorTrace_ = std::make_unique<StandardErrorTrace>(stderr);
+    errorTrace_->Note("hlx520-flash " + command + " on " + port_);
+    return;
+  }
   trace_ = std::make_unique<WireTrace>(options.trace);
   if (!trace_->Ok()) {
     std::fprintf(stderr, "hlx520-flash: cannot write the trace %s: %s\n", options.trace.c_str(),
@@ -158,7 +182,8 @@ RadioSession::RadioSession(const SessionOptions& options, int port, const std::s
 RadioSession::~RadioSession() { Detach(); }
 
 void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& console) {
-  dialog.SetObserver(&progress_);
+  if (verbose_) steps_ = std::make_unique<StepPrinter>(stderr, progress_, dialog);
+  dialog.SetObserver(steps_ ? static_cast<update::WriteObserver*>(steps_.get()) : &progress_);
   signals_.Watch(&dialog);
   console.SetInterruptFd(signals_.WakeFd());
   console.SetProgressDrawing(false);  // the renderer draws the job's bar
@@ -167,6 +192,7 @@ void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& consol
     progress_.SayVersionAnswer(firmware::VersionText(dialog.m_imageVersion));
   }
   if (trace_) radio_link::TheLink().SetTap(trace_.get());
+  if (errorTrace_) radio_link::TheLink().SetTap(errorTrace_.get());
   attached_ = true;
 }
 
@@ -210,7 +236,9 @@ int RadioSession::Conclude(const RadioEnd& end) {
   if (!cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());
   const std::string now = WhatNowLine(end, command_);
   if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
-  if (trace_) trace_->Note("exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause));
+  const std::string exit = "exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause);
+  if (trace_) trace_->Note(exit);
+  if (errorTrace_) errorTrace_->Note(exit);
   return status;
 }
 

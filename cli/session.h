@@ -9,6 +9,7 @@
 
 #include "cli/progress.h"
 #include "cli/signals.h"
+#include "cli/steps.h"
 #include "cli/trace.h"
 #include "cli/usage.h"
 #include "ui/console/console_backend.h"
@@ -17,10 +18,14 @@ class CZR7081_UpdaterDlg;
 
 namespace cli {
 
+// --trace's value that sends the trace to standard error.
+inline constexpr char kTraceToStandardError[] = "-";
+
 // The options of every command that talks to a radio.
 struct SessionOptions {
   bool quiet = false;
-  std::string trace;
+  bool verbose = false;  // -v: each step of the conversation on standard error
+  std::string trace;     // a file, or kTraceToStandardError
   bool yes = false;  // --yes answers the version question: one line says what is written over what instead
 };
 struct RadioOptions {
@@ -44,6 +49,8 @@ struct IdentifyOptions {
 // say whether it names a file or a folder here.
 void AddRadioOptions(CLI::App& command, RadioOptions& options, bool withPort = true,
                      const OptionWords& trace = words::kTrace);
+// -v, for a command on one radio: its steps come with --quiet too, which leaves out only the progress.
+void AddVerboseOption(CLI::App& command, RadioOptions& options);
 
 // How a command's work on the radio ended, for the status and the cause line.
 struct RadioEnd {
@@ -104,6 +111,9 @@ class RadioSession {
   std::string port_;
   ProgressRenderer progress_;
   std::unique_ptr<WireTrace> trace_;
+  std::unique_ptr<StandardErrorTrace> errorTrace_;  // --trace -
+  bool verbose_ = false;
+  std::unique_ptr<StepPrinter> steps_;
   StopSignals signals_;
   bool attached_ = false;
 };

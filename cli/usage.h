@@ -35,13 +35,20 @@ inline constexpr OptionWords kQuiet{"-q,--quiet", "",
                                     "Print only the updater's messages and the cause of a failure: no stage lines, "
                                     "no progress",
                                     ""};
+inline constexpr OptionWords kVerbose{"-v,--verbose", "",
+                                      "Print each step of the conversation on standard error: wake-up, speed, "
+                                      "identity, areas and their records",
+                                      ""};
 inline constexpr OptionWords kTrace{"-t,--trace", "FILE",
-                                    "Write every exchange on the line to this file as it happens, for support",
-                                    "the name of a file"};
+                                    "Write every exchange on the line to this file as it happens, for support; - "
+                                    "for standard error",
+                                    "the name of a file, or - for standard error"};
 inline constexpr OptionWords kTraceFileOrDir{"-t,--trace", "FILE|DIR",
                                              "Write every exchange on the line to this file as it happens, for "
-                                             "support; with several ports, into this folder, one file per port",
-                                             "the name of a file, or of a folder when several ports are written"};
+                                             "support (- for standard error); with several ports, into this folder, "
+                                             "one file per port",
+                                             "the name of a file or - for standard error, or of a folder when "
+                                             "several ports are written"};
 inline constexpr OptionWords kTraceDir{"-t,--trace", "DIR",
                                        "Write every exchange on the line, for support, into this folder: one file "
                                        "per radio and attempt",

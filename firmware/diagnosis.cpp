@@ -42,7 +42,11 @@ Diagnosis DiagnoseFile(const std::string& path, bool forRelease) {
 }
 
 std::string DiagnosisText(const std::string& file, const Diagnosis& diagnosis) {
-  return file + (diagnosis.line > 0 ? ":" + std::to_string(diagnosis.line) : std::string()) + ": " + diagnosis.reason;
+  // Appended piece by piece: the one expression of temporaries made the optimiser warn of an overlap.
+  std::string text = file;
+  if (diagnosis.line > 0) text += ':' + std::to_string(diagnosis.line);
+  text += ": ";
+  return text += diagnosis.reason;
 }
 
 }  // namespace firmware

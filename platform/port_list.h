@@ -6,11 +6,13 @@
 
 namespace platform {
 
-// Where the port list looks: the system's table of serial devices and the folder of their names
-// (/sys/class/tty and /dev on Linux).
+// Where the port list looks: the system's table of serial devices, the folder of their names and the
+// kernel's command line, whose console= names the terminals its console writes to (/sys/class/tty, /dev and
+// /proc/cmdline on Linux).
 struct PortRoots {
   std::string devices;
   std::string names;
+  std::string commandLine;
 };
 
 // The roots of the machine's own devices.
@@ -25,10 +27,14 @@ struct SystemPort {
   int latencyMs = 0;        // the adapter's latency timer (FTDI adapters), 0 when it shows none
   std::string usbSerial;    // the USB adapter's serial number, empty when it has none
   std::string usbPath;      // where the USB adapter is plugged in ("1-2.3"), empty for other devices
+  bool kernelConsole = false;  // the kernel's console writes here (console=ttyS0): the rule gives it no number
 };
 
-// The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule.
-std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot);
+// The machine's serial devices under deviceRoot and nameRoot, in the order of the numbering rule. The
+// kernel's console is among them, marked: the terminals its own entry under deviceRoot lists as active, and
+// those the command line file names with console= (none read when it is empty).
+std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot,
+                                        const std::string& commandLine = {});
 
 // One line that tells the operator how to lower the latency timer of the USB adapter at path, where the
 // system keeps that timer as a driver setting only the operator can change (Windows); empty where the

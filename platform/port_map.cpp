@@ -40,15 +40,17 @@ PortMap::PortMap() {
   PortRoots roots = SystemPortRoots();
   deviceRoot_ = std::move(roots.devices);
   nameRoot_ = std::move(roots.names);
+  commandLine_ = std::move(roots.commandLine);
 }
 
-PortMap::PortMap(std::string deviceRoot, std::string nameRoot)
-    : deviceRoot_(std::move(deviceRoot)), nameRoot_(std::move(nameRoot)) {}
+PortMap::PortMap(std::string deviceRoot, std::string nameRoot, std::string commandLine)
+    : deviceRoot_(std::move(deviceRoot)), nameRoot_(std::move(nameRoot)), commandLine_(std::move(commandLine)) {}
 
-void PortMap::Rebase(std::string deviceRoot, std::string nameRoot) {
+void PortMap::Rebase(std::string deviceRoot, std::string nameRoot, std::string commandLine) {
   std::lock_guard lock(mutex_);
   deviceRoot_ = std::move(deviceRoot);
   nameRoot_ = std::move(nameRoot);
+  commandLine_ = std::move(commandLine);
   numberOf_.clear();
   given_.clear();
   settled_.clear();
@@ -72,8 +74,15 @@ std::vector<PortInfo> PortMap::Refresh() {
   };
   std::vector<PortInfo> present;
   for (const auto& [n, path] : pins) present.push_back(PortInfo{n, path, "", "", 0, "", ""});
-  for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_)) {
-    if (const auto pinned = pinnedKeys.find(SameDeviceKey(found.path)); pinned != pinnedKeys.end()) {
+  for (const SystemPort& found : ListSystemPorts(deviceRoot_, nameRoot_, commandLine_)) {
+    const auto pinned = pinnedKeys.find(SameDeviceKey(found.path));
+    if (found.kernelConsole) {
+      if (pinned != pinnedKeys.end()) {
+        std::erase_if(present, [&pinned](const PortInfo& p) { return p.number == pinned->second; });
+      }
+      continue;
+    }
+    if (pinned != pinnedKeys.end()) {
       for (PortInfo& p : present) {
         if (p.number == pinned->second) p = described(p.number, p.path, found);
       }
@@ -155,6 +164,21 @@ int PortMap::UnusedNumber() {
   // Marked as given, so that no device seen later takes the number.
   if (n != 0) given_.emplace(n, "unused:" + std::to_string(n));
   return n;
+}
+
+std::string PortMap::KernelConsoleOf(const std::string& path) {
+  std::string devices, names, commandLine;
+  {
+    std::lock_guard lock(mutex_);
+    devices = deviceRoot_;
+    names = nameRoot_;
+    commandLine = commandLine_;
+  }
+  const std::string key = SameDeviceKey(path);
+  for (const SystemPort& found : ListSystemPorts(devices, names, commandLine)) {
+    if (found.kernelConsole && SameDeviceKey(found.path) == key) return found.path.substr(found.path.rfind('/') + 1);
+  }
+  return {};
 }
 
 PortMap& MachinePorts() {

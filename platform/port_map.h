@@ -11,6 +11,9 @@
 // The environment variable HLX520_COM<n>=<path> pins number n to any path; a pinned number is skipped by
 // the rule, and a device that is pinned to a number gets no second one. PinPort() does the same from
 // inside the process (used by front ends that take a device path).
+//
+// The kernel's console (see ListSystemPorts) gets no number, not even a pinned one: nothing that lists or
+// numbers ports offers it, so neither the window nor a number can send a wake-up into it.
 #pragma once
 #include <map>
 #include <mutex>
@@ -35,7 +38,7 @@ class PortMap {
   // The machine's own devices.
   PortMap();
   // Devices looked up under other roots (see PortRoots); tests point them at a fixture.
-  PortMap(std::string deviceRoot, std::string nameRoot);
+  PortMap(std::string deviceRoot, std::string nameRoot, std::string commandLine = {});
 
   // Every numbered port that is present now, ascending, up to maxNumber.
   std::vector<PortInfo> List(int maxNumber = 255);
@@ -54,8 +57,11 @@ class PortMap {
   PortInfo PortFor(const std::string& path);
   // A number that nothing has had and no pin holds, kept from the devices seen later; 0 when none is left.
   int UnusedNumber();
+  // The kernel name of the console that path leads to ("ttyS0"), empty when it leads to none. Looks at the
+  // machine once.
+  std::string KernelConsoleOf(const std::string& path);
   // Starts afresh over other roots, forgetting the numbers given and settled (tests point the process's map at a fixture).
-  void Rebase(std::string deviceRoot, std::string nameRoot);
+  void Rebase(std::string deviceRoot, std::string nameRoot, std::string commandLine = {});
 
  private:
   // Looks at the machine, gives numbers to devices that have none and returns what is there now.
@@ -66,6 +72,7 @@ class PortMap {
 
   std::string deviceRoot_;
   std::string nameRoot_;
+  std::string commandLine_;
   std::mutex mutex_;
   std::map<std::string, int> numberOf_;  // stable identity -> number given to it
   std::map<int, std::string> given_;     // number -> stable identity

@@ -6,7 +6,7 @@
 #   scripts/check-reproducible.sh --repack [FOLDER] packs the Debian package of a finished package build
 #                                                   (default build-pkg/) again, an hour later by every file's
 #                                                   time, and compares: cheap enough for CI
-# Takes two full release builds (about 15 minutes on 4 cores without a compiler cache).
+# Takes two full release builds (about 6 minutes on 4 cores without a compiler cache).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}

@@ -13,6 +13,10 @@ namespace shop::port_os {
 // name); number 0 when it names none. A path that no listed device has is pinned to a new number.
 platform::PortInfo PortOfName(const std::string& port);
 
+// Why the port at path is no line for a radio although it opens, as the doctor says it, and what to do
+// instead: the kernel's console. Empty for every other port.
+std::string NotForRadioText(const std::string& path);
+
 // Why the port at path is busy, and what frees it.
 std::string BusyText(const std::string& path, const platform::FailureCause& cause);
 // Why this user may not open the port at path, and what grants access.

@@ -1,5 +1,6 @@
 // Figures of hlx520-flash on the serial side, each taken from the program as a child process:
-//  - `ports`: processor time (user + system) and wall time of a whole listing;
+//  - `ports`: processor time (user + system) and wall time of a whole listing, beside `doctor`'s on the same
+//    machine, which reads the same device tree once (the listing should stay within twice its time);
 //  - `write --port PTY`: time from the start of the program to the first byte of the wake-up on the line,
 //    read by this program on the master side of a pseudo-terminal that nothing else answers;
 //  - with --write: a whole paced main update against hlx520-radio-sim --pace, its processor and wall time.
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -86,18 +88,38 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void PortsListing(const Settings& s) {
+struct Medians {
+  std::size_t runs = 0;
+  double cpu = 0;
+  double wall = 0;
+};
+
+Medians TimeRuns(const Settings& s, const std::vector<std::string>& args) {
   std::vector<double> cpu, wall;
   for (int i = 0; i < s.runs; ++i) {
     const Clock::time_point start = Clock::now();
-    const ChildFigures f = Reap(Spawn({s.flash, "ports"}), start);
+    const ChildFigures f = Reap(Spawn(args), start);
     if (!f.ok) continue;
     cpu.push_back(f.cpuSeconds);
     wall.push_back(f.wallSeconds);
   }
-  std::printf("hlx520-flash ports (median of %zu runs):\n", cpu.size());
-  std::printf("  CPU time               : %.3f s\n", Median(cpu));
-  std::printf("  wall time              : %.3f s\n", Median(wall));
+  return {cpu.size(), Median(cpu), Median(wall)};
+}
+
+void PortsListing(const Settings& s) {
+  // A port there is to open and ask, on a machine that may have none of its own: a pseudo-terminal pinned to 3.
+  platform::PseudoTerminal pty = platform::OpenPseudoTerminal();
+  if (pty.Ok()) ::setenv("HLX520_COM3", pty.slavePath.c_str(), 1);
+  const Medians ports = TimeRuns(s, {s.flash, "ports"});
+  const Medians doctor = TimeRuns(s, {s.flash, "doctor"});
+  ::unsetenv("HLX520_COM3");
+  std::printf("hlx520-flash ports (median of %zu runs):\n", ports.runs);
+  std::printf("  CPU time               : %.3f s\n", ports.cpu);
+  std::printf("  wall time              : %.3f s\n", ports.wall);
+  std::printf("hlx520-flash doctor (median of %zu runs):\n", doctor.runs);
+  std::printf("  wall time              : %.3f s\n", doctor.wall);
+  std::printf("  ports / doctor         : %.2f (wall time; within 2 the listing reads the machine once)\n",
+              doctor.wall > 0 ? ports.wall / doctor.wall : 0.0);
 }
 
 // Milliseconds from the start of `write --port` to the first byte on the line, or a negative value.

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The serial side's figures for one build, and for a build from before a change when one is given:
-# CPU and wall time of `hlx520-flash ports`, time from the start of `hlx520-flash write --port PTY` to the
-# first wake-up byte, CPU and wall time of a whole paced write, and the paced main update's wall/line
-# ratio from the write benchmark.
+# CPU and wall time of `hlx520-flash ports` beside `hlx520-flash doctor`'s wall time, time from the start of
+# `hlx520-flash write --port PTY` to the first wake-up byte, CPU and wall time of a whole paced write, and
+# the paced main update's wall/line ratio from the write benchmark.
 # Usage: bench/ports/ports_bench.sh [BUILD_DIR] [BEFORE_BUILD_DIR]   (each built with its benches)
 set -u
 BUILD=${1:-build}

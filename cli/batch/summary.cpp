@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "build_id.h"
 #include "build_settings.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::size_t kMinResultWidth = 24;
 constexpr std::size_t kMinPortWidth = 12;
 constexpr std::size_t kLeastResultWidth = 10;  // on a very narrow terminal, the failure class at least
+constexpr std::size_t kLeastCutWidth = 8;      // a column cut to fit keeps this much of its text
 constexpr std::size_t kGap = 2;
 
 std::string OrDash(const std::string& text) { return text.empty() ? "-" : text; }
@@ -76,7 +78,8 @@ std::string Tail(const std::string& text, std::size_t width) {
 
 // Column widths that fit the table into `width`: the device, seconds, attempts, exit status and model
 // go in that order while the result would be narrower than its minimum; then long ports and results are
-// cut. A width of 0 is a column dropped. Only a terminal narrower than about 60 columns still wraps.
+// cut, and the version, serial and port after them where the result's least still does not fit. A width of
+// 0 is a column dropped. Only a terminal narrower than about 45 columns still wraps.
 std::array<std::size_t, kColumns> FitColumns(const std::vector<Row>& rows, std::size_t width) {
   std::array<std::size_t, kColumns> w{};
   for (const Row& row : rows) {
@@ -95,11 +98,51 @@ std::array<std::size_t, kColumns> FitColumns(const std::vector<Row>& rows, std::
   }
   if (others() + kMinResultWidth > width) {
     const std::size_t excess = others() + kMinResultWidth - width;
-    w[kPort] = std::max(kMinPortWidth, w[kPort] > excess ? w[kPort] - excess : 0);
+    // A port name shorter than the least kept is not widened to it.
+    w[kPort] = std::max(std::min(kMinPortWidth, w[kPort]), w[kPort] > excess ? w[kPort] - excess : 0);
   }
   const std::size_t room = width > others() ? width - others() : 0;
   w[kResult] = std::min(w[kResult], std::max(room, kLeastResultWidth));
+  // What the least result still leaves too wide comes off the version, the serial and the port, cut.
+  std::size_t total = others() + w[kResult];
+  for (const Column c : {kVersion, kSerial, kPort}) {
+    if (total <= width) break;
+    const std::size_t cut = std::min(total - width, w[c] - std::min(w[c], kLeastCutWidth));
+    w[c] -= cut;
+    total -= cut;
+  }
   return w;
+}
+
+// The text in lines of at most `width` columns, broken at spaces (a word longer than a line is cut), each
+// line after the first indented by two spaces so that it reads as the same port's.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t width) {
+  const std::string indent(2, ' ');
+  std::vector<std::string> lines;
+  std::string line;
+  bool hasWord = false;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t word = end - at;
+    const std::size_t room = width > line.size() ? width - line.size() : 0;
+    if (word + (hasWord ? 1 : 0) <= room) {
+      line += (hasWord ? " " : "") + text.substr(at, word);
+      hasWord = true;
+      at = end + 1;
+      continue;
+    }
+    if (!hasWord) {  // a word wider than a whole line is cut
+      const std::size_t part = std::max<std::size_t>(room, 1);
+      line += text.substr(at, part);
+      at += part;
+    }
+    lines.push_back(line);
+    line = indent;
+    hasWord = false;
+  }
+  if (hasWord) lines.push_back(line);
+  return lines;
 }
 
 std::string JsonCode(const std::optional<int>& code) { return code ? std::to_string(*code) : "null"; }
@@ -145,7 +188,7 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
     std::string why = Why(r);
     std::replace(why.begin(), why.end(), '\n', ' ');  // one line per port
     const std::string line = r.port + ": " + ResultText(r, std::string::npos) + (why.empty() ? "" : " - ") + why;
-    std::fprintf(out, "%s\n", common::Printable(line).c_str());
+    for (const std::string& part : Wrapped(common::Printable(line), width)) std::fprintf(out, "%s\n", part.c_str());
   }
   std::fprintf(out, "%zu of %zu radios written\n", written, records.size());
   std::fflush(out);

@@ -18,7 +18,7 @@ void PrintSummary(std::FILE* out, const std::vector<PortRecord>& records, const 
                   std::size_t width = 80);
 
 using cli::JsonString;
-// The report: the image version and its SHA-256 (null for the embedded image), the batch's exit status and
+// The report: the image version and its SHA-256 (null only when none is given), the batch's exit status and
 // one object per port.
 std::string JsonReport(const std::vector<PortRecord>& records, const std::string& imageVersion, int exitStatus,
                        const std::string& imageSha256 = {});

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string_view>
 
 #include "cli/progress.h"
 #include "cli/terminal.h"
@@ -48,8 +49,19 @@ std::string EndWords(const PortRecord& r) {
 
 }  // namespace
 
+std::string SlotLabel(const std::string& port) {
+  constexpr std::string_view kByPath = "/dev/serial/by-path/";
+  constexpr std::string_view kById = "/dev/serial/by-id/";
+  if (port.starts_with(kByPath)) {
+    const std::string link = port.substr(kByPath.size());
+    const std::size_t usb = link.find("usb");
+    return usb == std::string::npos ? link : link.substr(usb);
+  }
+  return port.starts_with(kById) ? port.substr(kById.size()) : port;
+}
+
 std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_point now) {
-  std::string line = r.port;
+  std::string line = SlotLabel(r.port);
   if (!r.waiting.empty()) return line + "  " + r.waiting;
   if (const std::string radio = RadioWords(r.radio); !radio.empty()) line += "  " + radio;
   line += "  ";
@@ -62,7 +74,7 @@ std::string StatusLine(const PortRecord& r, const PortView& view, Clock::time_po
     const double rate = static_cast<double>(r.done - view.rateDone) / measured;
     line += "  " + MinutesText(static_cast<double>(r.total - r.done) / rate) + " left";
   } else {
-    line += "  " + MinutesText(Seconds(now - view.attemptStart));
+    line += "  " + MinutesText(Seconds(now - view.attemptStart)) + " elapsed";
   }
   return line;
 }
@@ -98,7 +110,7 @@ void LiveView::Message(const std::vector<PortRecord>& records, std::size_t port,
     return;
   }
   EraseLines();
-  std::fprintf(out_, "[%s] %s\n", records[port].port.c_str(), common::Printable(text).c_str());
+  std::fprintf(out_, "[%s] %s\n", SlotLabel(records[port].port).c_str(), common::Printable(text).c_str());
   Draw(records, now);
 }
 
@@ -165,7 +177,7 @@ void LiveView::SetFooter(const std::vector<PortRecord>& records, const std::stri
 
 // Lines carry what the radios and the children sent: the terminal gets none of their control characters.
 void LiveView::Plain(const PortRecord& record, const std::string& text) {
-  std::fprintf(out_, "[%s] %s\n", record.port.c_str(), common::Printable(text).c_str());
+  std::fprintf(out_, "[%s] %s\n", SlotLabel(record.port).c_str(), common::Printable(text).c_str());
   std::fflush(out_);
 }
 

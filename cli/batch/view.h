@@ -25,8 +25,13 @@ struct PortView {
   bool radioPrinted = false;
 };
 
-// The terminal line of a port: port, model and serial once known, then the stage, percent and time left,
-// or how the port ended.
+// The name a port's lines show it by: a link under /dev/serial cut to what tells it from its neighbours (a
+// by-path link from its USB port on, "usb-0:2:1.0-port0"; a by-id link's own name); any other name as typed,
+// which is short already (a number, usb:SERIAL, /dev/ttyUSB0).
+std::string SlotLabel(const std::string& port);
+
+// The terminal line of a port: its label, model and serial once known, then the stage, percent and the time
+// left ("1:21 left") or, before a rate is known, the attempt's time so far ("0:03 elapsed"), or how it ended.
 std::string StatusLine(const PortRecord& record, const PortView& view, Clock::time_point now);
 
 class LiveView : public StationEvents {

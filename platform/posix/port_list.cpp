@@ -4,7 +4,9 @@
 // less the on-board UARTs the kernel reports as absent (type 0). USB adapters (ttyUSB, ttyACM, anything
 // under a USB bus) come first, then the rest; within each group devices are ordered by name, with numbers
 // compared as numbers (ttyUSB2 before ttyUSB10). A device's stable identity is its /dev/serial/by-path
-// link, else its sysfs device.
+// link, else its sysfs device. The kernel's console (the terminals /sys/class/tty/console/active lists, and
+// those /proc/cmdline names with console=) is marked: a wake-up sent there would go into the console, and the
+// kernel's messages into the radio's boot loader, so the port map gives it no number.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -13,6 +15,8 @@
 #include <charconv>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <tuple>
 
 #include "platform/port_list.h"
@@ -77,12 +81,32 @@ int LatencyMs(const std::string& attribute) {
   return error == std::errc() && end == attribute.data() + attribute.size() && ms > 0 ? ms : 0;
 }
 
+// The kernel names of the terminals the console writes to: "tty0 ttyS0" in the console's entry, and each
+// console=ttyS0,115200n8 of the command line (the name before its options).
+std::set<std::string> KernelConsoles(const std::string& sysRoot, const std::string& commandLine) {
+  std::set<std::string> names;
+  std::istringstream active(ReadFirstLine(fs::path(sysRoot) / "console/active"));
+  for (std::string name; active >> name;) names.insert(name);
+  if (commandLine.empty()) return names;
+  std::istringstream words(ReadFirstLine(commandLine));
+  for (std::string word; words >> word;) {
+    if (word.rfind("console=", 0) != 0) continue;
+    std::string name = word.substr(8);
+    name.erase(std::min(name.find(','), name.size()));
+    if (name.rfind("/dev/", 0) == 0) name.erase(0, 5);
+    if (!name.empty()) names.insert(name);
+  }
+  return names;
+}
+
 }  // namespace
 
-PortRoots SystemPortRoots() { return {"/sys/class/tty", "/dev"}; }
+PortRoots SystemPortRoots() { return {"/sys/class/tty", "/dev", "/proc/cmdline"}; }
 
-std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot) {
+std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot,
+                                        const std::string& commandLine) {
   const std::map<std::string, std::string> byPath = ByPathLinks(nameRoot);
+  const std::set<std::string> consoles = KernelConsoles(deviceRoot, commandLine);
   std::vector<SystemPort> found;
   for (const Candidate& c : Candidates(deviceRoot)) {
     const std::string path = (fs::path(nameRoot) / c.facts.name).string();
@@ -93,7 +117,8 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
     const std::string usbId = c.facts.vendorId.empty() ? "" : c.facts.vendorId + ":" + c.facts.productId;
     found.push_back({.path = path, .identity = identity, .description = c.facts.description, .usbId = usbId,
                      .latencyMs = LatencyMs(c.facts.latencyTimer), .usbSerial = c.facts.usbSerial,
-                     .usbPath = c.facts.onUsb ? c.facts.usbLocation : std::string()});
+                     .usbPath = c.facts.onUsb ? c.facts.usbLocation : std::string(),
+                     .kernelConsole = consoles.count(c.facts.name) != 0});
   }
   return found;
 }

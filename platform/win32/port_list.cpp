@@ -189,7 +189,8 @@ std::string DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property
 // Windows has no folders to look in; the roots stay empty.
 PortRoots SystemPortRoots() { return {}; }
 
-std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const std::string& /*nameRoot*/) {
+std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const std::string& /*nameRoot*/,
+                                        const std::string& /*commandLine*/) {
   const std::map<int, PortDetails> details = PortClassDetails();
   const std::vector<FtdiParameters> adapters = FtdiAdapters();
   const std::map<int, UsbNames> usbNames = UsbNamesByNumber();

@@ -66,7 +66,9 @@ bool WriteWhole(int fd, off_t size, const std::string& text) {
   } while (written < 0 && errno == EINTR);
   if (written == static_cast<ssize_t>(text.size())) return true;
   const int why = written < 0 ? errno : ENOSPC;
-  if (written > 0 && ::ftruncate(fd, size) != 0) (void)::write(fd, "\n", 1);
+  if (written > 0 && ::ftruncate(fd, size) != 0 && ::write(fd, "\n", 1) != 1) {
+    // Nothing more can be done for the file; the failure reported stays the first write's.
+  }
   errno = why;
   return false;
 }

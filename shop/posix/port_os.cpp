@@ -66,6 +66,14 @@ platform::PortInfo PortOfName(const std::string& port) {
   return platform::MachinePorts().PortFor(port);
 }
 
+std::string NotForRadioText(const std::string& path) {
+  if (path.empty()) return {};
+  const std::string name = platform::MachinePorts().KernelConsoleOf(path);
+  if (name.empty()) return {};
+  return name + " is the kernel's console (console=" + name + "), not free for a radio; use another serial port, " +
+         "or start the system without console=" + name;
+}
+
 std::string BusyText(const std::string& path, const platform::FailureCause& cause) {
   if (!cause.holders.empty()) return path + " is busy: held by " + Holders(cause.holders);
   if (cause.lockPid != 0 || cause.lockFile.unknownOwner || cause.lockFile.stale) return LockText(path, cause);

@@ -15,6 +15,9 @@ platform::PortInfo PortOfName(const std::string& port) {
   return platform::MachinePorts().PortFor(port);
 }
 
+// Windows keeps no kernel console on a COM port.
+std::string NotForRadioText(const std::string& /*path*/) { return {}; }
+
 std::string BusyText(const std::string& path, const platform::FailureCause& /*cause*/) {
   return path + " is in use by another program: close the other program (a terminal, another updater) and " +
          "run the write again";

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "tests/cli/in_process.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
 #include "platform/posix/serial_termios.h"
@@ -50,17 +51,7 @@ class UsbAdapterTest : public radio_sim::ServedSimTest {
   }
 
   int Run(std::vector<const char*> argv, std::string& out, std::string& err) {
-    CLI::App app;
-    int status = -1;
-    cli::RegisterPorts(app, status);
-    cli::RegisterWrite(app, status);
-    argv.insert(argv.begin(), "hlx520-flash");
-    ::testing::internal::CaptureStdout();
-    ::testing::internal::CaptureStderr();
-    app.parse(static_cast<int>(argv.size()), argv.data());
-    out = ::testing::internal::GetCapturedStdout();
-    err = ::testing::internal::GetCapturedStderr();
-    return status;
+    return test_cli::RunInProcess(std::move(argv), out, err);
   }
 
   test_sysfs::SysfsTree tree_{"usb_adapter"};

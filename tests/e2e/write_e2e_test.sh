@@ -122,6 +122,36 @@ case_plain_one_stop_bit() {
   expect_flash_is_image
 }
 
+# --trace - puts the trace's lines on standard error (no file named "-"), and -v each step of the
+# conversation; each Write still ends with the flash equal to the image.
+see_the_wire() {
+  local option=$1  # the option and its value, as one word
+  shift
+  start_sim --once --flash-in "$BIN" || return
+  pushd "$WORK" >/dev/null || return
+  # shellcheck disable=SC2086
+  flash --port "$PTY" --yes $option
+  popd >/dev/null || return
+  expect_status 0
+  wait "$SIM_PID"; SIM_PID=
+  expect_flash_is_image
+  local line
+  for line in "${@//@PTY@/$PTY}"; do
+    grep -qE -- "$line" "$WORK/flash.err" || fail "$option: standard error lacks a line like '$line': $ERR"
+  done
+  [ -e "$WORK/-" ] && fail "$option wrote a file named -"
+  return 0
+}
+case_trace_to_stderr() {
+  see_the_wire "--trace -" "^[0-9.]+ # hlx520-flash write on @PTY@\$" "^[0-9.]+ # open @PTY@\$" "^[0-9.]+ = 9600,N,8,2\$" \
+    "^[0-9.]+ > 464C415348565AA5\$" "^[0-9.]+ # exit 0\$"
+}
+case_verbose() {
+  see_the_wire -v "^  wake-up at 9600 baud\$" "^  answered at [0-9]+ baud: model PZR7190E, serial [0-9]+, boot identity" \
+    "^  erase middle and high areas\$" "^  send middle area: [0-9]+ records, [0-9]+ bytes\$" \
+    "^  send high area: [0-9]+ records, [0-9]+ bytes\$" "^  check low area\$" "^  end: the boot loader ends its work\$"
+}
+
 case_port_missing() {
   flash --port /dev/hlx520-no-such-port --yes
   expect_status 11
@@ -207,7 +237,7 @@ CASES=("$@")
 [ ${#CASES[@]} -eq 0 ] && CASES=(full_embedded main_embedded full_srec main_ihex nak_record unacknowledged_erase
   silence_mid_transfer bad_final_end short_identification boot_id_silent erase_into_low_main erase_into_low_full
   broken_pipe fifo_file wrong_model cancel plain_one_stop_bit port_missing port_busy port_held_without_lock
-  port_lock_file port_not_terminal no_radio invalid_file usage)
+  port_lock_file port_not_terminal no_radio invalid_file usage trace_to_stderr verbose)
 for CASE in "${CASES[@]}"; do
   run_case "case_$CASE"
 done

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The bash completion of hlx520-flash, sourced into this shell and asked as bash would ask it: a table of
-# command lines and the completions expected, the order the port numbers show in, and for every subcommand
-# the options its --help lists.
+# command lines and the completions expected (the ports from a stand-in for `ports --json`), the order the
+# port numbers show in, and for every subcommand the options its --help lists.
 #   completion_test.sh <completion-file> <hlx520-flash>
 set -euo pipefail
 export LC_ALL=C
@@ -25,14 +25,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 touch "$work/ttyUSB7" "$work/ttyACM0" "$work/fw.mot" "$work/fw.hex" "$work/notes.txt"
 mkdir "$work/fw-old"
-# Two USB adapters in a fixture sysfs: one with a serial number on port 2 of bus 1, a CDC-ACM one without.
-usb=$work/root/sys/devices/pci0000:00/usb1
-mkdir -p "$usb/1-2/1-2:1.0/ttyUSB0" "$usb/1-3.1/1-3.1:1.0" "$work/root/sys/class/tty/ttyUSB0" "$work/root/sys/class/tty/ttyACM0"
-echo 0403 >"$usb/1-2/idVendor"
-echo A10K7XQ2 >"$usb/1-2/serial"
-echo 2341 >"$usb/1-3.1/idVendor"
-ln -s "$usb/1-2/1-2:1.0/ttyUSB0" "$work/root/sys/class/tty/ttyUSB0/device"
-ln -s "$usb/1-3.1/1-3.1:1.0" "$work/root/sys/class/tty/ttyACM0/device"
+# hlx520-flash on the completion's PATH stands in for the program's `ports --json`, in its very form: a USB
+# adapter with a serial number on port 2 of bus 1, a CDC-ACM one without, a pinned pseudo-terminal and an
+# on-board UART above the window's list.
+mkdir "$work/bin"
+cat >"$work/bin/hlx520-flash" <<'EOF_PORTS'
+#!/bin/sh
+[ "$1 $2" = "ports --json" ] || exit 2
+cat <<'EOF_JSON'
+{"ports": [
+  {"number": 1, "path": "/dev/ttyUSB0", "usb_id": "0403:6001", "description": "Acme USB Serial", "usb_serial": "A10K7XQ2", "usb_path": "1-2", "latency_timer_ms": 16, "in_window": true},
+  {"number": 2, "path": "/dev/ttyACM0", "usb_id": "2341:0043", "description": null, "usb_serial": null, "usb_path": "1-3.1", "latency_timer_ms": null, "in_window": true},
+  {"number": 10, "path": "/dev/pts/3", "usb_id": null, "description": null, "usb_serial": null, "usb_path": null, "latency_timer_ms": null, "in_window": true},
+  {"number": 21, "path": "/dev/ttyS4", "usb_id": null, "description": null, "usb_serial": null, "usb_path": null, "latency_timer_ms": null, "in_window": false}
+]}
+EOF_JSON
+EOF_PORTS
+chmod +x "$work/bin/hlx520-flash"
 
 # words (separated by |; the last one is being completed)      expected candidates (space separated)
 cases=(
@@ -41,8 +50,8 @@ cases=(
   "hlx520-flash|--"                                            "--help --version"
   "hlx520-flash|write|--st"                                    "--stop-bits"
   "hlx520-flash|write|--stop-bits|"                            "1 2"
-  "hlx520-flash|identify|--port|1"                             "1 10 11 12 13 14 15 16 17 18 19"
-  "hlx520-flash|write|--port|2"                                "2 20"
+  "hlx520-flash|identify|--port|1"                             "1 10"
+  "hlx520-flash|write|--port|2"                                "2 21"
   "hlx520-flash|write|--port|$work/tty"                        "$work/ttyACM0 $work/ttyUSB7"
   "hlx520-flash|write|--yes|--port|$work/ttyU"                 "$work/ttyUSB7"
   "hlx520-flash|info|--file|$work/fw"                          "$work/fw-old $work/fw.hex $work/fw.mot"
@@ -50,47 +59,55 @@ cases=(
   "hlx520-flash|write|--port|1|--trace|$work/no"               "$work/notes.txt"
   "hlx520-flash|write|--retry|"                                ""
   "hlx520-flash|station|--in"                                  "--interval"
-  "hlx520-flash|write|-p|2"                                    "2 20"
+  "hlx520-flash|write|-p|2"                                    "2 21"
   "hlx520-flash|identify|-f|$work/fw."                         "$work/fw.hex $work/fw.mot"
   "hlx520-flash|write|-p|1|-t|$work/no"                        "$work/notes.txt"
   "hlx520-flash|write|-r|"                                     ""
-  "hlx520-flash|doctor|-p|2"                                   "2 20"
+  "hlx520-flash|doctor|-p|2"                                   "2 21"
   "hlx520-flash|doctor|--json|--r"                             "--radio"
   "hlx520-flash|ports|--"                                      "--help --json"
   "hlx520-flash|write|--port|u"                                "usb-path:1-2 usb-path:1-3.1 usb:A10K7XQ2"
   "hlx520-flash|station|--port|usb-"                           "usb-path:1-2 usb-path:1-3.1"
+  "hlx520-flash|write|--port|3"                                ""
+  "hlx520-flash|write|-v|-p|1"                                 "1 10"
+  "hlx520-flash|identify|--verb"                               "--verbose"
 )
-export HLX520_SYSROOT=$work/root
+PATH=$work/bin:$PATH
 for ((i = 0; i < ${#cases[@]}; i += 2)); do
   IFS='|' read -r -a words <<<"${cases[i]}"
   [[ ${cases[i]} == *"|" ]] && words+=("")
   got=$(complete_words "${words[@]}" | tr '\n' ' ' | sed 's/ $//')
   [ "$got" = "${cases[i + 1]}" ] || fail "'${cases[i]}' completes to '$got', expected '${cases[i + 1]}'"
 done
-unset HLX520_SYSROOT
 
-# An empty --port word offers the numbers and no more than device paths besides.
-others=$(complete_words hlx520-flash write --port "" | grep -vxE '[0-9]+' | grep -v '^/dev/tty' || true)
-[ -z "$others" ] || fail "--port offers more than numbers and /dev/tty paths: $others"
-
-# bash shows the candidates sorted as text unless the completion asks for nosort: the port numbers must
-# show in counting order. compopt is stood in for, as it only works while bash itself is completing.
+# An empty --port word offers the ports' numbers in counting order (bash is asked not to sort them), then
+# their device paths. compopt is stood in for, as it only works while bash itself is completing.
 compopt() { compopt_asked+=" $*"; }
-shown() {
-  compopt_asked=""
-  COMP_WORDS=("$@")
-  COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
-  COMPREPLY=()
-  _hlx520_flash
-  ((${#COMPREPLY[@]})) || return 0
-  if [[ $compopt_asked == *"-o nosort"* ]]; then
-    printf '%s\n' "${COMPREPLY[@]}"
-  else
-    printf '%s\n' "${COMPREPLY[@]}" | sort
-  fi
-}
-got=$(shown hlx520-flash write --port "" | grep -xE '[0-9]+' | tr '\n' ' ')
-[ "$got" = "$(seq 1 20 | tr '\n' ' ')" ] || fail "--port shows its numbers as '$got'"
+compopt_asked=""
+COMP_WORDS=(hlx520-flash write --port "")
+COMP_CWORD=3
+COMPREPLY=()
+_hlx520_flash || true
+[[ $compopt_asked == *"-o nosort"* ]] || fail "--port lets bash sort its numbers as text"
+got=${COMPREPLY[*]}
+[ "$got" = "1 2 10 21 /dev/ttyUSB0 /dev/ttyACM0 /dev/pts/3 /dev/ttyS4" ] || fail "--port shows '$got'"
+unset -f compopt
+
+# Where hlx520-flash is not there to ask, --port offers no number at all rather than numbers that lead nowhere.
+PATH=${PATH#"$work/bin:"}
+COMP_WORDS=(/nonexistent/hlx520-flash write --port "")
+COMP_CWORD=3
+COMPREPLY=()
+_hlx520_flash || true
+[ ${#COMPREPLY[@]} -eq 0 ] || fail "--port without the program offers '${COMPREPLY[*]}'"
+
+# The program's own listing reaches the completion: a pseudo-terminal pinned to 7 is offered by its number
+# and its path.
+coproc HOLDER { exec python3 -c 'import os, pty, time; m, s = pty.openpty(); print(os.ttyname(s), flush=True); time.sleep(60)'; }
+read -r pty <&"${HOLDER[0]}"
+got=$(HLX520_COM7=$pty complete_words "$program" write --port "" | tr '\n' ' ')
+kill "$HOLDER_PID"
+[[ " $got" == *" 7 "* && " $got" == *" $pty "* ]] || fail "$program ports --json with $pty on 7 completes to '$got'"
 
 # Every option of each subcommand's help, long and short, no more and no less.
 for sub in $("$program" --help | awk '/^Subcommands:/ { on = 1; next } on && /^$/ { exit } on && /^ +[a-z]/ { print $1 }'); do

@@ -44,17 +44,25 @@ TEST(BatchJsonTest, StringsReadBackAsWritten) {
   }
 }
 
+// A port whose radio was written in 81.25 s, after `failed` attempts that ended with status 16.
+PortRecord Written(const std::string& port, const std::string& device, const update::RadioInfo& radio, int failed) {
+  PortRecord r;
+  r.port = port;
+  r.device = device;
+  r.radio = radio;
+  r.boxes = {{"Updater for HLX-520", "Writing completed."}};
+  r.resultCode = radio_link::ERR_NONE;
+  r.reportedExit = 0;
+  for (int i = 0; i < failed; ++i) EndAttempt(r, {16, 0}, false);
+  EndAttempt(r, {0, 0}, false);
+  r.seconds = 81.25;
+  return r;
+}
+
 std::vector<PortRecord> FourPorts() {
   std::vector<PortRecord> records(4);
-  records[0].port = "/dev/serial/by-id/usb-cable-1";
-  records[0].device = "/dev/ttyUSB0";
-  records[0].radio = {"PZR7190E", "520000123456", "HLX520 BOOT", "E1.00.00", 19200};
-  records[0].boxes = {{"Updater for HLX-520", "Writing completed."}};
-  records[0].resultCode = radio_link::ERR_NONE;
-  records[0].reportedExit = 0;
-  EndAttempt(records[0], {16, 0}, false);
-  EndAttempt(records[0], {0, 0}, false);
-  records[0].seconds = 81.25;
+  records[0] = Written("/dev/serial/by-id/usb-cable-1", "/dev/ttyUSB0",
+                       {"PZR7190E", "520000123456", "HLX520 BOOT", "E1.00.00", 19200}, 1);
 
   records[1].port = "2";
   records[1].boxes = {{"Error", "Check Model Name and Market Code."}};
@@ -209,6 +217,39 @@ TEST(BatchSummaryTest, TableFitsTheWidthByDroppingAndCutting) {
     EXPECT_NE(rows[0].find("serial"), std::string::npos) << width;
     EXPECT_NE(rows[2].find("-port0"), std::string::npos) << width << ": " << rows[2];
     EXPECT_NE(rows[2].find("model: "), std::string::npos) << width << ": " << rows[2];
+  }
+}
+
+// Windows names (COM5, and 5 as typed) and a radio whose serial takes the whole 24 characters, written and
+// failed with a long cause, on 80 columns (a terminal's, and what a pipe gets) and narrower: no line of the
+// summary, its header and its lines of causes included, is longer than the width.
+TEST(BatchSummaryTest, NoLineIsWiderThanTheTerminal) {
+  std::vector<PortRecord> records(2);
+  records[0] = Written("COM5", "\\\\.\\COM5", {"PZR7190E", "ABCDEFGHIJKLMNOPQRSTUVWX", "HLX520 BOOT", "E1.00.00", 19200}, 0);
+  records[1].port = "5";
+  records[1].device = "\\\\.\\COM5";
+  records[1].radio = {"PZR7190E", "520000123456789012345678", "HLX520 BOOT", "E0.90.00", 19200};
+  records[1].boxes = {{"Error", "Ensure that all connections between the transceiver and the PC are secure. Please try again."}};
+  records[1].resultCode = radio_link::ERR_RESPONSE;
+  records[1].cause = "record 83 of 753 at 0x00A900 of the high area: answered 0x15 (NAK) instead of 0x06 (ACK)";
+  EndAttempt(records[1], {16, 0}, false);
+  EndAttempt(records[1], {14, 0}, false);
+  records[1].seconds = 1234.5;
+  for (const std::size_t width : {std::size_t{80}, std::size_t{72}, std::size_t{60}}) {
+    const std::string text = Summary(records, width);
+    const std::vector<std::string> rows = Rows(text);
+    ASSERT_GE(rows.size(), 4u) << text;
+    for (const std::string& row : rows) EXPECT_LE(row.size(), width) << width << ": " << row << "\n" << text;
+    EXPECT_NE(rows[0].find("serial"), std::string::npos) << rows[0];
+    EXPECT_NE(text.find("ABCDEFGHIJKLMNOPQRSTUVWX"), std::string::npos) << text;
+    std::string joined = text;
+    for (std::size_t at; (at = joined.find("\n  ")) != std::string::npos;) joined.replace(at, 3, " ");
+    EXPECT_NE(joined.find("5: Ensure that all connections between the transceiver and the PC are secure. Please try "
+                          "again. - record 83 of 753 at 0x00A900 of the high area: answered 0x15 (NAK) instead of "
+                          "0x06 (ACK)\n"),
+              std::string::npos)
+        << "the cause is told whole\n" << text;
+    EXPECT_EQ(rows.back(), "1 of 2 radios written");
   }
 }
 

@@ -51,7 +51,7 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
 
   PortRecord r;
   r.port = "/dev/ttyUSB3";
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(65)), "/dev/ttyUSB3  running  1:05");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(65)), "/dev/ttyUSB3  running  1:05 elapsed");
 
   r.radio.model = "PZR7190E";
   r.radio.serial = "520000123456";
@@ -68,7 +68,7 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.stage = update::Stage::kChecking;
   r.stageDetail = "high area";
   r.done = 100;
-  EXPECT_EQ(StatusLine(r, view, t0 + seconds(30)), "/dev/ttyUSB3  PZR7190E 520000123456  Checking the high area  0:30");
+  EXPECT_EQ(StatusLine(r, view, t0 + seconds(30)), "/dev/ttyUSB3  PZR7190E 520000123456  Checking the high area  0:30 elapsed");
 
   r.attemptStatuses = {16};
   r.stage = update::Stage::kConnecting;
@@ -76,7 +76,7 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   r.done = r.total = 0;
   view.rateStart.reset();
   EXPECT_EQ(StatusLine(r, view, t0 + seconds(3)),
-            "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting at 9600 baud  0:03");
+            "/dev/ttyUSB3  PZR7190E 520000123456  attempt 2: Connecting at 9600 baud  0:03 elapsed");
 
   r.verdict = Verdict::kWritten;
   r.seconds = 81.4;
@@ -90,6 +90,24 @@ TEST(BatchStatusLineTest, EachStateOfAPort) {
   // A station's slot between two radios says what it waits for, not how the last write ended.
   r.waiting = "FAIL 520000123456, connect the next radio";
   EXPECT_EQ(StatusLine(r, view, t0), "/dev/ttyUSB3  FAIL 520000123456, connect the next radio");
+}
+
+// A slot is shown by the part of its name that tells it from its neighbours, never a whole by-path link.
+TEST(BatchStatusLineTest, SlotLabels) {
+  const struct {
+    const char* port;
+    const char* label;
+  } cases[] = {
+      {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", "usb-0:2:1.0-port0"},
+      {"/dev/serial/by-path/platform-3f980000.usb-usb-0:1.3:1.0-port0", "usb-usb-0:1.3:1.0-port0"},
+      {"/dev/serial/by-path/pci-0000:00:16.3", "pci-0000:00:16.3"},
+      {"/dev/serial/by-id/usb-Acme_USB_Serial_A10K7XQ2-if00-port0", "usb-Acme_USB_Serial_A10K7XQ2-if00-port0"},
+      {"usb-path:1-2.3", "usb-path:1-2.3"},
+      {"usb:A10K7XQ2", "usb:A10K7XQ2"},
+      {"3", "3"},
+      {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cli::batch::SlotLabel(c.port), c.label) << c.port;
 }
 
 TEST(BatchLiveViewTest, PlainLinesTellEachPortsStoryOnce) {
