@@ -191,7 +191,10 @@ std::string TakeCallerRights() {
   if (uidText == nullptr || gidText == nullptr) return {};
   const std::optional<unsigned> uid = platform::WholeNumber(uidText);
   const std::optional<unsigned> gid = platform::WholeNumber(gidText);
-  if (!uid || !gid) return "SUDO_UID=" + std::string(uidText) + " SUDO_GID=" + gidText + " name no user and group";
+  if (!uid || !gid) {
+    return "SUDO_UID=" + std::string(uidText) + " and SUDO_GID=" + gidText +
+           " name no user and group, so the rights of the user who ran sudo cannot be taken; unset both to run as root";
+  }
   if (*uid == 0) return {};  // sudo to root by root: root throughout
   // A child of a run that took the rights starts with the caller's effective ids; root's real one brings
   // root's back, so that the groups can be set.

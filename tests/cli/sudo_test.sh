@@ -96,6 +96,13 @@ else
 fi
 grep -qF "/root/" "$work/err" && fail "root's home was taken for the caller's: $(cat "$work/err")"
 
+case="a SUDO_UID that names nobody stops the run"
+env SUDO_UID=abc SUDO_GID=65534 "$flash" write -p "$PTY" -y -q --trace "$work/root-folder/never.trace" >"$work/out" 2>"$work/err"
+status=$?
+[ "$status" -eq 2 ] && grep -qF "SUDO_UID=abc and SUDO_GID=65534 name no user and group" "$work/err" ||
+  fail "exit $status: $(cat "$work/err")"
+[ -e "$work/root-folder/never.trace" ] && fail "it went on as root"
+
 case="root without sudo keeps root's rights"
 env -u SUDO_UID -u SUDO_GID HLX520_LOG="$work/root-folder/root.jsonl" "$flash" write -p "$PTY" -y -q \
   --trace "$work/root-folder/root.trace" >"$work/out" 2>"$work/err" || fail "exit $?: $(cat "$work/err")"
