@@ -39,25 +39,13 @@ else()
 endif()
 
 # The packages carry the firmware's version behind the updater's: dpkg and a reader of Apps & features
-# order 1.0.0+E1.00.00 before 1.0.0+E1.02.00. A character a Debian version or a file name cannot hold
-# becomes "+" and its two hex digits ("E1;00" is E1+3B00), and a "+" of the text is written so too, so that
-# two texts never give one package version (E1;00;00, E1-00-00 and E1.00.00 stay three). A release takes
-# only texts of letters, digits and dots (scripts/release.sh), which stay as they are.
+# order 1.0.0+E1.00.00 before 1.0.0+E1.02.00. A character a Debian version or a file name cannot hold is
+# written as "+" and hex digits (cmake/PackageVersion.cmake), so that two texts never give one package
+# version. A release takes only texts of letters, digits and dots (scripts/release.sh), which stay as they are.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageVersion.cmake)
 set(package_version "${PROJECT_VERSION}")
 if(HLX520_IMAGE_VERSION)
-  set(image_part "")
-  string(LENGTH "${HLX520_IMAGE_VERSION}" length)
-  math(EXPR last "${length} - 1")
-  foreach(at RANGE ${last})
-    string(SUBSTRING "${HLX520_IMAGE_VERSION}" ${at} 1 char)
-    if(char MATCHES "^[A-Za-z0-9.]$")
-      string(APPEND image_part "${char}")
-    else()
-      string(HEX "${char}" hex)
-      string(TOUPPER "${hex}" hex)
-      string(APPEND image_part "+${hex}")
-    endif()
-  endforeach()
+  hlx520_package_version_part("${HLX520_IMAGE_VERSION}" image_part)
   string(APPEND package_version "+${image_part}")
 endif()
 set(HLX520_PACKAGE_VERSION "${package_version}" CACHE INTERNAL "Version of the Debian and Windows packages")
