@@ -135,6 +135,10 @@ class GuardedDevice final : public platform::SerialDevice {
  public:
   GuardedDevice(std::unique_ptr<platform::SerialDevice> inner, PortGuardOptions options)
       : inner_(std::move(inner)), options_(std::move(options)) {}
+  // A port still open when the link goes is given back as Close does, its lock file removed as root.
+  ~GuardedDevice() override {
+    if (inner_->IsOpen()) (void)Close();
+  }
 
   platform::SerialError Open(const std::string& path) override {
     Refusal().clear();

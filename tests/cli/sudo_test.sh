@@ -77,6 +77,10 @@ for f in t.trace log.jsonl; do
 done
 grep -qF "\"user\": \"$caller\"" "$work/mine/log.jsonl" || fail "the record does not name $caller: $(cat "$work/mine/log.jsonl")"
 grep -qF "# open $PTY" "$work/mine/t.trace" || fail "the root-only port did not open: $(cat "$work/err")"
+# The lock file was made as root and is removed as root: nothing is left that the next run must judge stale.
+name=${PTY#/dev/}
+lock=/run/lock/LCK..${name//\//_}
+[ -e "$lock" ] && fail "the port's lock file is left: $(ls -l "$lock")"
 
 case="a batch's report, its log and its children's port"
 as_caller -- --json "$work/mine/r.json" --log "$work/mine/batch.jsonl" --trace "$work/mine"
