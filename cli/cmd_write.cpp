@@ -108,9 +108,11 @@ class TraceInFolder {
     time_ = log::UtcNow();
     std::replace(time_.begin(), time_.end(), ':', '-');
   }
-  // Creates the trace's file; its path, or empty with the reason in error.
+  // Creates the trace's file, kept open for the trace; its path, or empty with the reason in error.
   std::string Create(std::string& error) {
-    path_ = CreateUniqueFile(dir_.string(), stem_ + "-" + time_, ".trace", error);
+    std::FILE* file = nullptr;
+    path_ = CreateUniqueFile(dir_.string(), stem_ + "-" + time_, ".trace", error, &file);
+    if (!path_.empty()) KeepTraceFile(path_, file);
     return path_;
   }
   void Name(const std::string& serial) const {
@@ -119,11 +121,17 @@ class TraceInFolder {
   }
 
  private:
-  // The last part of a device path, or a COM number as COMn (a serial of digits stays as it is); nothing
-  // that would leave the folder.
+  // The last name of a device path, with its folder's before it when it is a number (/dev/pts/3 is pts3),
+  // or a COM number as COMn (a serial of digits stays as it is); nothing that would leave the folder.
   static std::string FilePart(const std::string& text, bool port = true) {
-    std::string part = std::filesystem::path(text).filename().string();
-    if (port && PortNumberOf(part) != 0) part = "COM" + part;
+    const std::filesystem::path path(text);
+    std::string part = path.filename().string();
+    const bool digits = !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    if (port && PortNumberOf(text) != 0) {
+      part = "COM" + part;
+    } else if (port && digits && path.has_parent_path()) {
+      part = path.parent_path().filename().string() + part;
+    }
     for (char& c : part) {
       if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
     }

@@ -10,6 +10,9 @@
 #include "shop/signal_hook.h"
 #include "cli/standard_fds.h"
 #include "cli/usage.h"
+#include "link/radio_com.h"
+#include "platform/clock.h"
+#include "shop/caller_rights.h"
 #include "resources/templates/templates.h"
 #include "ui/message_box.h"
 
@@ -35,6 +38,12 @@ int main(int argc, char** argv) {
   // A closed standard descriptor would be taken by the first file opened (the stop signals' pipe, a port)
   // and read or written as if it were the terminal.
   cli::OpenClosedStandardFds();
+  // Under sudo only the port is opened as root; every file the caller names is theirs to reach or not.
+  if (const std::string refused = shop::TakeCallerRights(); !refused.empty()) {
+    std::fprintf(stderr, "hlx520-flash: %s\n", refused.c_str());
+    return cli::kExitUsage;
+  }
+  radio_link::TheLink().UseDevice(shop::GuardedPort(platform::MakeSystemDevice(platform::RealClock())));
   cli::batch::NoteProgramPath(argc > 0 ? argv[0] : nullptr);
   ui::SetAppTitle(res::kAppTitle);
   // A reader that goes away (a pipe into head) must not end a Write half-way: output that cannot be

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "cli/shop_names.h"
 #include "shop/files.h"
@@ -9,7 +10,32 @@
 
 namespace cli {
 
-WireTrace::WireTrace(const std::string& path) { file_.reset(OpenRegularForWriting(path, error_)); }
+namespace {
+
+struct KeptFile {
+  std::string path;
+  std::FILE* file = nullptr;
+};
+
+KeptFile& Kept() {
+  static KeptFile kept;
+  return kept;
+}
+
+}  // namespace
+
+void KeepTraceFile(const std::string& path, std::FILE* file) {
+  if (Kept().file != nullptr) std::fclose(Kept().file);
+  Kept() = {path, file};
+}
+
+WireTrace::WireTrace(const std::string& path) {
+  if (Kept().file != nullptr && Kept().path == path) {
+    file_.reset(std::exchange(Kept().file, nullptr));
+    return;
+  }
+  file_.reset(OpenRegularForWriting(path, error_));
+}
 
 void WireTrace::Line(char kind, const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex_);

@@ -18,10 +18,16 @@
 
 namespace cli {
 
+// Hands over a trace file this process has just created and holds open, so that the trace of that path is
+// written through this descriptor and the name is never opened again: in a shared folder someone could put
+// another file, or a second name, under it in between. The trace takes ownership of file.
+void KeepTraceFile(const std::string& path, std::FILE* file);
+
 class WireTrace final : public radio_link::LinkTap {
  public:
-  // Creates or truncates the file; Error() says why when it could not. Only a regular file is taken: a
-  // FIFO would block the open, a device would take the trace somewhere else.
+  // Creates or truncates the file, or takes the one KeepTraceFile handed over for path; Error() says why when
+  // it could not. Only a regular file is taken: a FIFO would block the open, a device would take the trace
+  // somewhere else.
   explicit WireTrace(const std::string& path);
   bool Ok() const { return file_ != nullptr; }
   const std::string& Error() const { return error_; }

@@ -39,10 +39,13 @@ else()
 endif()
 
 # The packages carry the firmware's version behind the updater's: dpkg and a reader of Apps & features
-# order 1.0.0+E1.00.00 before 1.0.0+E1.02.00. Characters a Debian version cannot hold become dots.
+# order 1.0.0+E1.00.00 before 1.0.0+E1.02.00. A character a Debian version or a file name cannot hold is
+# written as "+" and hex digits (cmake/PackageVersion.cmake), so that two texts never give one package
+# version. A release takes only texts of letters, digits and dots (scripts/release.sh), which stay as they are.
+include(${CMAKE_CURRENT_LIST_DIR}/PackageVersion.cmake)
 set(package_version "${PROJECT_VERSION}")
 if(HLX520_IMAGE_VERSION)
-  string(REGEX REPLACE "[^A-Za-z0-9.]" "." image_part "${HLX520_IMAGE_VERSION}")
+  hlx520_package_version_part("${HLX520_IMAGE_VERSION}" image_part)
   string(APPEND package_version "+${image_part}")
 endif()
 set(HLX520_PACKAGE_VERSION "${package_version}" CACHE INTERNAL "Version of the Debian and Windows packages")

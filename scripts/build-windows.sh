@@ -9,6 +9,10 @@
 # The programs name no build folder and carry no link time, so that one commit and firmware give the same
 # programs wherever they are built.
 set -euo pipefail
+# The same bytes whatever the caller's umask, language and time zone: every folder and file made is readable
+# by everyone, names compare byte by byte (a Turkish dotless i folds otherwise), and times are UTC.
+umask 022
+export LC_ALL=C.UTF-8 TZ=UTC
 cd "$(dirname "$0")/.."
 jobs=${HLX520_JOBS:-$(nproc)}
 dir=$(realpath -m "${HLX520_WIN_DIR:-build-win}")

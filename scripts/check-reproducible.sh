@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Two release builds of the same commit and firmware, in different folders, must give the same bytes: the
-# Debian package, the Windows zip and the installer. Builds twice with scripts/release.sh and compares each
-# file; for a file that differs it lists the members that differ.
+# Two release builds of the same commit and firmware must give the same bytes: the Debian package, the Windows
+# zip and the installer. Builds twice with scripts/release.sh and compares each file; for a file that differs
+# it lists the members that differ. The second build differs from the first in all that a build could take
+# in: its folders, the umask (077), the language (Turkish, tr_TR.UTF-8, whose dotless i breaks a naive
+# comparison of names), the time zone, and, when run as root, the host name (in a UTS namespace of its own)
+# and the user (nobody).
 #   scripts/check-reproducible.sh [FIRMWARE]        (default: a test release E1.02.00 of the sample generator)
 #   scripts/check-reproducible.sh --repack [FOLDER] packs the Debian package of a finished package build
 #                                                   (default build-pkg/) again, an hour later by every file's
@@ -51,11 +54,45 @@ if [ -z "$firmware" ]; then
   firmware=$work/release.mot
   "$sample" --version E1.02.00 --srec "$firmware"
 fi
-for run in one two; do
+# The second build's surroundings. A Turkish locale is made for it when the system has none.
+second=(TZ=Pacific/Chatham LANG=tr_TR.UTF-8 LC_ALL=tr_TR.UTF-8)
+if ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+  mkdir -p "$work/locale"
+  if localedef -i tr_TR -f UTF-8 "$work/locale/tr_TR.UTF-8" 2>/dev/null; then
+    second+=(LOCPATH="$work/locale")
+  else
+    echo "note: no Turkish locale here (localedef could not make one); the second build's language is unchanged" >&2
+  fi
+fi
+varied="folders, umask 077, tr_TR.UTF-8, time zone"
+as_other=()
+if [ "$(id -u)" -eq 0 ]; then
+  # nobody builds in a folder of its own, under another host name set in a UTS namespace of the build's own;
+  # git is told that it may read the tree nobody does not own.
+  chmod 0711 "$work"
+  mkdir -p "$work/firmware"
+  cp -- "$firmware" "$work/firmware/"
+  firmware=$work/firmware/$(basename -- "$firmware")
+  chmod 0755 "$work/firmware"
+  chmod 0644 "$firmware"
+  mkdir -p "$work/two/home"
+  chown -R 65534:65534 "$work/two"
+  second+=(HOME="$work/two/home" GIT_CONFIG_COUNT=1 GIT_CONFIG_KEY_0=safe.directory GIT_CONFIG_VALUE_0='*')
+  as_other=(unshare --uts sh -c 'hostname "$1" && shift && exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$@"'
+    - "$(hostname)-second")
+  varied+=", host name, user nobody"
+fi
+# release_in RUN [command prefix...]: one release build into $work/RUN, its output in $work/RUN.log.
+release_in() {
+  local run=$1
+  shift
   echo "== release build $run in $work/$run"
-  HLX520_RELEASE_BUILD="$work/$run/build" HLX520_RELEASE_OUT="$work/$run/out" scripts/release.sh "$firmware" \
+  "$@" env HLX520_RELEASE_BUILD="$work/$run/build" HLX520_RELEASE_OUT="$work/$run/out" scripts/release.sh "$firmware" \
     >"$work/$run.log" 2>&1 || { tail -30 "$work/$run.log" >&2; exit 1; }
-done
+}
+release_in one
+release_in two env "${second[@]}" "${as_other[@]}" sh -c 'umask 077 && exec "$@"' -
+echo "== the second build differed in: $varied"
 status=0
 for a in "$work"/one/out/*/*; do
   b=$work/two/out/${a#"$work/one/out/"}

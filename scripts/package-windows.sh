@@ -10,6 +10,10 @@
 # The files' times are SOURCE_DATE_EPOCH (by default the commit's time), so that the same commit and
 # firmware give the same bytes.
 set -euo pipefail
+# The same bytes whatever the caller's umask, language and time zone: every folder and file made is readable
+# by everyone, names compare byte by byte (a Turkish dotless i folds otherwise), and times are UTC.
+umask 022
+export LC_ALL=C.UTF-8 TZ=UTC
 cd "$(dirname "$0")/.."
 dir=${HLX520_WIN_DIR:-build-win}
 sign=()

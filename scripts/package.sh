@@ -8,6 +8,10 @@
 # folder and the package's times are SOURCE_DATE_EPOCH (by default the commit's time), so the same commit
 # and firmware give the same package.
 set -euo pipefail
+# The same bytes whatever the caller's umask, language and time zone: every folder and file made is readable
+# by everyone, names compare byte by byte (a Turkish dotless i folds otherwise), and times are UTC.
+umask 022
+export LC_ALL=C.UTF-8 TZ=UTC
 cd "$(dirname "$0")/.."
 dir=${HLX520_PKG_DIR:-build-pkg}
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || echo 0)}

@@ -33,9 +33,11 @@ FileFacts FactsOf(const std::string& path, bool followLinks);
 std::FILE* OpenRegularForWriting(const std::string& path, std::string& error);
 
 // Creates a new empty file dir/<stem>-<random><suffix> that did not exist, so that no name planted
-// beforehand is ever opened; its path, or empty with the reason in error.
+// beforehand is ever opened; its path, or empty with the reason in error. With opened, the file stays open
+// for writing there, so that it is written through the descriptor it was created with and never opened by
+// name again (someone who may write the folder could put another file under the name meanwhile).
 std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
-                             std::string& error);
+                             std::string& error, std::FILE** opened = nullptr);
 // Renames from to to unless to exists (a file or a link someone put there is left as it is); false when
 // it did not rename.
 bool RenameNoReplace(const std::string& from, const std::string& to);
@@ -47,8 +49,11 @@ enum class ReadProblem { kNone, kMissing, kNotRegular, kLink, kOther };
 ReadProblem ReadRegularBlocks(const std::string& path, bool followLinks, std::size_t blockBytes,
                               const std::function<void(std::string_view)>& sink, std::string& error);
 
-// A copy of a regular file in a folder of its own that only this user may enter, removed with the object:
-// every reader of the copy gets the bytes read once, whatever happens to the original meanwhile.
+// A copy of a regular file that only this user may reach: every reader of the copy gets the bytes read once,
+// whatever happens to the original meanwhile. On Linux the copy has no name once it is written (nothing is
+// left behind, whatever ends the process): Path() is /proc/self/fd/N, a descriptor this process's children
+// inherit, so that a child given the path reads the same bytes. Elsewhere it is a file in a folder of its
+// own, removed with the object.
 class PrivateCopy {
  public:
   PrivateCopy() = default;
@@ -62,9 +67,13 @@ class PrivateCopy {
   const std::string& Bytes() const { return bytes_; }
 
  private:
+  // A descriptor at or above this number is above the ones a child is given.
+  static constexpr int kFirstInheritedFd = 10;
   std::string dir_;
+  std::string named_;  // the copy's name while it has one
   std::string path_;
   std::string bytes_;
+  int fd_ = -1;  // the nameless copy, inherited by children
 };
 
 // Whether this process may create files in dir.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shop/caller_rights.h"
 #include "shop/port_os.h"
 #include "platform/whole_number.h"
 #include "link/radio_com.h"
@@ -108,6 +109,8 @@ ChosenPort ChoosePort(const std::string& value) {
   return chosen;
 }
 
+const std::string& LastChosenPort() { return LastChosen(); }
+
 int ResolvePort(const std::string& port) { return ChoosePort(port).number; }
 
 std::string PortsThereAre() { return PortsText(platform::MachinePorts().List()); }
@@ -134,6 +137,7 @@ std::string OpenCauseText(const std::string& path, platform::SerialError error, 
 std::string LinkOpenCause() {
   const radio_link::CRadioCom& link = radio_link::TheLink();
   const platform::SerialError error = link.LastOpenError();
+  if (const std::string refused = OpenGuardRefusal(); error != platform::SerialError::kNone && !refused.empty()) return refused;
   if (error == platform::SerialError::kNotFound && (!link.LastPath().empty() || !LastChosen().empty())) {
     const std::string what = link.LastPath().empty() ? "nothing answers to --port " + LastChosen() : link.LastPath();
     return "no such device: " + what + "; " + PortsThereAre();

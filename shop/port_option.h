@@ -32,6 +32,9 @@ struct ChosenPort {
 // port's does.
 ChosenPort ChoosePort(const std::string& value);
 
+// The --port value of the last ChoosePort, as given; the port's open checks a usb: or usb-path: name against it.
+const std::string& LastChosenPort();
+
 // The COM number of ChoosePort(port), 0 when it names no port.
 int ResolvePort(const std::string& port);
 
@@ -43,7 +46,8 @@ std::string PortsThereAre();
 std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause);
 
 // The cause of the link's last failed open, as OpenCauseText gives it; a port that is not there names the
-// --port value that was given and the ports there are.
+// --port value that was given and the ports there are, and one that was refused after its open (a usb: name
+// that now leads to another adapter) says so.
 std::string LinkOpenCause();
 
 // The cause line of a command that ended so: a port that did not open has its own, richer one (who holds

@@ -112,14 +112,22 @@ std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
 }
 
 std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
-                             std::string& error) {
+                             std::string& error, std::FILE** opened) {
   std::string path = dir + "/" + stem + "-XXXXXX" + suffix;
   // mkostemps picks the name and creates it with O_EXCL: a link or file planted under any name is never
   // opened.
-  const platform::UniqueFd fd(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
+  platform::UniqueFd fd(::mkostemps(path.data(), static_cast<int>(suffix.size()), O_CLOEXEC));
   if (!fd.Valid() || ::fchmod(fd.Get(), CreatedMode()) != 0) {
     error = std::strerror(errno);
     return {};
+  }
+  if (opened != nullptr) {
+    if ((*opened = ::fdopen(fd.Get(), "w")) == nullptr) {
+      error = std::strerror(errno);
+      ::unlink(path.c_str());
+      return {};
+    }
+    fd.Release();
   }
   return path;
 }
@@ -153,7 +161,8 @@ ReadProblem ReadRegularBlocks(const std::string& path, bool followLinks, std::si
 }
 
 PrivateCopy::~PrivateCopy() {
-  if (!path_.empty()) ::unlink(path_.c_str());
+  if (fd_ >= 0) ::close(fd_);
+  if (!named_.empty()) ::unlink(named_.c_str());
   if (!dir_.empty()) ::rmdir(dir_.c_str());
 }
 
@@ -181,17 +190,35 @@ bool PrivateCopy::Make(const std::string& source, std::size_t maxBytes, std::str
   }
   dir_ = dir;
   const std::string name = source.substr(source.rfind('/') + 1);
-  path_ = dir_ + "/" + (name.empty() ? "image" : name);
-  platform::UniqueFd out(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400));
-  if (!out.Valid() || ::write(out.Get(), bytes_.data(), bytes_.size()) != static_cast<ssize_t>(bytes_.size()) ||
-      out.Reset() != 0) {
+  named_ = dir_ + "/" + (name.empty() ? "image" : name);
+  platform::UniqueFd out(::open(named_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0400));
+  if (!out.Valid() || ::write(out.Get(), bytes_.data(), bytes_.size()) != static_cast<ssize_t>(bytes_.size())) {
     error = std::strerror(errno);
     return false;
   }
+  // The copy's name goes at once, so that no kill, not even SIGKILL, leaves it behind: readers, this process
+  // and its children alike, reach it through a descriptor that the children inherit. It sits above the
+  // descriptors a child is given, which would replace it.
+  const int kept = ::fcntl(out.Get(), F_DUPFD, kFirstInheritedFd);
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(kept);
+  const platform::UniqueFd check(kept < 0 ? -1 : ::open(byDescriptor.c_str(), O_RDONLY | O_CLOEXEC));
+  if (check.Valid()) {
+    fd_ = kept;
+    ::unlink(named_.c_str());
+    ::rmdir(dir_.c_str());
+    named_.clear();
+    dir_.clear();
+    path_ = byDescriptor;
+    return true;
+  }
+  // Without a process table the copy keeps its name until the object goes.
+  if (kept >= 0) ::close(kept);
+  path_ = named_;
   return true;
 }
 
-bool CanWriteIn(const std::string& dir) { return ::access(dir.c_str(), W_OK) == 0; }
+// The effective ids decide, as they decide the writes that follow: under sudo they are the caller's.
+bool CanWriteIn(const std::string& dir) { return ::faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) == 0; }
 
 std::optional<DeviceNode> DeviceNodeOf(const std::string& path) {
   struct stat st {};

@@ -134,16 +134,26 @@ std::FILE* OpenRegularForWriting(const std::string& path, std::string& error) {
 }
 
 std::string CreateUniqueFile(const std::string& dir, const std::string& stem, const std::string& suffix,
-                             std::string& error) {
+                             std::string& error, std::FILE** opened) {
   std::random_device random;
   // CREATE_NEW never opens a name that is already there, planted or not; another name is tried instead.
   for (int attempt = 0; attempt < 100; ++attempt) {
     char part[16];
     std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random() ^ ::GetTickCount64() ^ (attempt * 2654435761u)));
     const std::string path = dir + "\\" + stem + "-" + part + suffix;
-    const platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.Valid()) return path;
+    platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid() && opened == nullptr) return path;
+    if (file.Valid()) {
+      const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file.Get()), _O_WRONLY | _O_BINARY);
+      if (fd >= 0) file.Release();
+      if (fd < 0 || (*opened = ::_fdopen(fd, "wb")) == nullptr) {
+        if (fd >= 0) ::_close(fd);
+        error = "cannot write " + path;
+        return {};
+      }
+      return path;
+    }
     if (::GetLastError() != ERROR_FILE_EXISTS) break;
   }
   error = platform::Win32ErrorText(::GetLastError());

@@ -4,8 +4,11 @@
 // original; and the SHA-256 that names them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -88,22 +91,39 @@ TEST_F(OutputsTest, ReportIsNeverWrittenThroughAPlantedNameOrOverANode) {
 }
 
 TEST_F(OutputsTest, PrivateCopyKeepsTheBytesReadOnceWhateverHappensToTheOriginal) {
-  std::string folder;
+  const fs::path tmp = dir_ / "tmp";
+  fs::create_directory(tmp);
+  ::setenv("TMPDIR", tmp.c_str(), 1);
   {
     std::string error;
     shop::PrivateCopy copy;
     ASSERT_TRUE(copy.Make(P("fw.mot"), 1 << 20, error)) << error;
     EXPECT_EQ(copy.Bytes(), "S0030000FC\n");
-    folder = fs::path(copy.Path()).parent_path().string();
-    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all) << "only this user enters";
+    EXPECT_TRUE(fs::is_empty(tmp)) << "the copy keeps no name that a killed run would leave behind";
     // Replaced between two attempts, as an editor saving the file would, and then written in place.
     std::ofstream(P("fw.new")) << "S0030000FD\n";
     fs::rename(P("fw.new"), P("fw.mot"));
     EXPECT_EQ(ReadAll(copy.Path()), "S0030000FC\n");
     std::ofstream(P("fw.mot")) << "S0030000FE\n";
     EXPECT_EQ(ReadAll(copy.Path()), "S0030000FC\n");
+    // A child given the path, as a batch's write process is given --file, reads the same bytes.
+    const std::string read = (dir_ / "read-by-child").string();
+    ASSERT_EQ(std::system(("cat " + copy.Path() + " >" + read).c_str()), 0) << copy.Path();
+    EXPECT_EQ(ReadAll(read), "S0030000FC\n");
   }
-  EXPECT_FALSE(fs::exists(folder)) << "the copy goes with its object";
+  // A run killed outright leaves nothing behind either.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::string error;
+    shop::PrivateCopy copy;
+    if (copy.Make(P("fw.mot"), 1 << 20, error)) ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the copy was made";
+  EXPECT_TRUE(fs::is_empty(tmp)) << fs::directory_iterator(tmp)->path();
+  ::unsetenv("TMPDIR");
 }
 
 TEST_F(OutputsTest, PrivateCopyIsOnlyOfARegularFileOfBoundedSize) {

@@ -481,10 +481,10 @@ TEST_F(BatchWriteTest, ATraceFolderOthersWriteInIsNeverWrittenThroughAPlantedLin
   const fs::path victim = dir_ / "victim";
   std::ofstream(victim) << "root's file\n";
   const std::string radio = StartRadio({"--once"});
-  // The program names a device whose last part is a port number (1 to 255) COMn; /dev/pts/0 stays "0".
+  // The program names a device whose last name is a number after its folder too: /dev/pts/3 is pts3.
   std::string stem = fs::path(radio).filename().string();
   const bool digits = !stem.empty() && stem.find_first_not_of("0123456789") == std::string::npos;
-  if (digits && stem.size() <= 3 && std::stoi(stem) >= 1 && std::stoi(stem) <= 255) stem = "COM" + stem;
+  if (digits) stem = fs::path(radio).parent_path().filename().string() + stem;
   ASSERT_TRUE(test_support::AsAnotherUser([&] {
     const std::time_t now = std::time(nullptr);
     for (std::time_t t = now - 2; t < now + 60; ++t) {

@@ -1,0 +1,25 @@
+# The firmware's part of the package version: texts a release takes stay as they are, and no two texts give
+# one part, the look-alikes of E1.00.00 included.
+#   cmake -DSOURCE_DIR=<tree> -P tests/cli/package_version_test.cmake
+cmake_minimum_required(VERSION 3.20)
+include(${SOURCE_DIR}/cmake/PackageVersion.cmake)
+set(seen "")
+# expect(<text> <part>): the text gives that part, and no text before it gave the same.
+function(expect text want)
+  hlx520_package_version_part("${text}" got)
+  if(NOT got STREQUAL want)
+    message(FATAL_ERROR "${text} gives ${got}, not ${want}")
+  endif()
+  if(got IN_LIST seen)
+    message(FATAL_ERROR "${text} gives ${got}, which another text gives too")
+  endif()
+  set(seen ${seen} "${got}" PARENT_SCOPE)
+endfunction()
+expect("E1.00.00" "E1.00.00")
+expect("V2.10.01" "V2.10.01")
+expect("E1;00;00" "E1+3B00+3B00")
+expect("E1-00-00" "E1+2D00+2D00")
+expect("E1+3B00" "E1+2B3B00")
+expect("../../xy" "..+2F..+2Fxy")
+expect("a b" "a+20b")
+message(STATUS "package versions: every text its own, release texts unchanged")
