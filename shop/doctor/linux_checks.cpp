@@ -3,8 +3,10 @@
 // /dev/serial/by-id, and an FTDI adapter's latency timer; then the USB adapters that gave no port at all.
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "shop/doctor/checks.h"
+#include "shop/doctor/udev_rule.h"
 
 namespace shop::doctor {
 namespace {
@@ -13,10 +15,12 @@ using platform::doctor::Credentials;
 using platform::doctor::FileFacts;
 using platform::doctor::GroupEntry;
 using platform::doctor::LinuxFacts;
+using platform::doctor::BrlttyClaim;
 using platform::doctor::LinuxPort;
+using platform::doctor::RuleKey;
 using platform::doctor::UsbAdapter;
 
-constexpr const char* kRulesFile = "/etc/udev/rules.d/70-hlx520-cable.rules";
+constexpr const char* kRulesFile = kCableRulesFile;
 constexpr const char* kReload = "then sudo udevadm control --reload and plug the cable in again";
 
 std::string ModeText(const FileFacts& f) {
@@ -53,10 +57,9 @@ std::string UserName(const Credentials& c) { return c.user.empty() ? "uid " + st
 
 std::string Ids(const LinuxPort& p) { return p.vendorId + ":" + p.productId; }
 
-// The udev match of a port: its adapter's ids on USB, its kernel name otherwise.
-std::string RuleMatch(const LinuxPort& p) {
-  if (!p.vendorId.empty()) return "ATTRS{idVendor}==\"" + p.vendorId + "\", ATTRS{idProduct}==\"" + p.productId + "\"";
-  return "KERNEL==\"" + (p.kernelName.empty() ? p.path.substr(p.path.rfind('/') + 1) : p.kernelName) + "\"";
+// What a udev rule matches a port by: its adapter's ids on USB, its kernel name otherwise.
+RuleTarget TargetOf(const LinuxPort& p) {
+  return {p.vendorId, p.productId, p.kernelName.empty() ? p.path.substr(p.path.rfind('/') + 1) : p.kernelName};
 }
 
 Line Device(const LinuxPort& p) {
@@ -112,10 +115,15 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
   }
   l.status = Status::kFail;
   const bool groupHelps = f.gid != 0 && ((f.mode >> 3) & 6) == 6;
+  if (p.pseudoTerminal) {
+    // No rule or group makes another user's pseudo-terminal ours: its maker decides who opens it.
+    l.text = owned + ": " + UserName(c) + " may not open this pseudo-terminal";
+    l.fix = "run the write as the user who started the program on its other side, or start that program as " + UserName(c);
+    return l;
+  }
   if (!groupHelps) {
     l.text = owned + ": no group of users may open it";
-    l.fix = "add the rule SUBSYSTEM==\"tty\", " + RuleMatch(p) + ", GROUP=\"dialout\", MODE=\"0660\" to " + kRulesFile +
-            ", " + kReload;
+    l.fix = "add the rule " + AccessRule(TargetOf(p)) + " to " + kRulesFile + ", " + kReload;
     return l;
   }
   const bool listed = group != nullptr && !c.user.empty() &&
@@ -140,7 +148,8 @@ Line Holders(const LinuxFacts& facts, const LinuxPort& p) {
       return l;
     }
     l.status = Status::kFail;
-    l.text = p.lockPid > 0 ? "the lock file " + p.lockFile + " names pid " + std::to_string(p.lockPid) + ", which runs"
+    const std::string pid = "pid " + std::to_string(p.lockPid);
+    l.text = p.lockPid > 0 ? "the lock file " + p.lockFile + " names " + (p.lockProgram.empty() ? pid : p.lockProgram + " (" + pid + ")") + ", which runs"
                            : "the lock file " + p.lockFile + " is no regular file, so its owner cannot be told";
     l.fix = p.lockPid > 0 ? "end that program before a write" : "remove " + p.lockFile + " once no program uses the port";
     return l;
@@ -173,17 +182,107 @@ Line ModemManager(const LinuxFacts& facts, const LinuxPort& p) {
   }
   l.status = Status::kFail;
   l.text = "running, and may open this device to look for a modem";
-  l.fix = "add the rule " + RuleMatch(p) + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\" to " + kRulesFile + ", " + kReload;
+  l.fix = "add the rule " + ModemManagerRule(TargetOf(p)) + " to " + kRulesFile + ", " + kReload;
   return l;
 }
 
-std::vector<const platform::doctor::BrlttyClaim*> ClaimsOn(const LinuxFacts& facts, const std::string& vendor,
-                                                           const std::string& product) {
-  std::vector<const platform::doctor::BrlttyClaim*> found;
-  for (const auto& claim : facts.brlttyClaims) {
-    if (claim.vendorId == vendor && claim.productId == product) found.push_back(&claim);
+// What a brltty rule line can be judged by: the USB device's ids and strings.
+struct UsbStrings {
+  std::string vendorId;
+  std::string productId;
+  std::string bcd;  // empty when it was not read
+  std::string manufacturer;
+  std::string product;
+  std::string serial;
+};
+
+UsbStrings StringsOf(const LinuxPort& p) {
+  return {p.vendorId, p.productId, p.usbBcd, p.usbManufacturer, p.usbProduct, p.usbSerial};
+}
+UsbStrings StringsOf(const UsbAdapter& a) { return {a.vendorId, a.productId, a.bcd, a.manufacturer, a.product, a.serial}; }
+
+// A hexadecimal id as the kernel writes it into PRODUCT: without leading zeros.
+std::string Unpadded(const std::string& id) {
+  const std::size_t first = id.find_first_not_of('0');
+  return first == std::string::npos ? "0" : id.substr(first);
+}
+
+// Whether one key of a rule line holds for the device when it is plugged in: yes, no, or nothing when it
+// asks for what the doctor cannot read. Keys that assign ask nothing.
+std::optional<bool> Holds(const RuleKey& k, const UsbStrings& u) {
+  if (k.op != "==" && k.op != "!=") return true;
+  const bool attr = k.key == "ATTRS" || k.key == "ATTR";
+  std::optional<bool> matched;
+  const auto match = [&k](const std::string& value) { return UdevGlob(k.value, value); };
+  if (k.key == "ENV" && k.attribute == "PRODUCT") {
+    const std::string ids = Unpadded(u.vendorId) + "/" + Unpadded(u.productId) + "/";
+    if (!u.bcd.empty()) {
+      matched = match(ids + Unpadded(u.bcd));
+    } else if (match(ids) && match(ids + "ffff")) {
+      matched = true;  // any release of the device: the line ends in a wildcard
+    }
+  } else if ((attr && k.attribute == "idVendor") || (k.key == "ENV" && k.attribute == "ID_VENDOR_ID")) {
+    matched = match(u.vendorId);
+  } else if ((attr && k.attribute == "idProduct") || (k.key == "ENV" && k.attribute == "ID_MODEL_ID")) {
+    matched = match(u.productId);
+  } else if (attr && k.attribute == "manufacturer") {
+    matched = match(u.manufacturer);
+  } else if (attr && k.attribute == "product") {
+    matched = match(u.product);
+  } else if (attr && k.attribute == "serial") {
+    matched = match(u.serial);
+  } else if (attr && k.attribute == "bcdDevice" && !u.bcd.empty()) {
+    matched = match(u.bcd);
+  } else if (k.key == "SUBSYSTEM" || k.key == "SUBSYSTEMS") {
+    matched = match("usb");
+  } else if (k.key == "ACTION") {
+    matched = match("add");
+  } else if (k.key == "ENV" && k.attribute == "DEVTYPE") {
+    matched = match("usb_device");
   }
+  if (!matched) return std::nullopt;
+  return k.op == "==" ? *matched : !*matched;
+}
+
+std::string KeyText(const RuleKey& k) {
+  return k.key + (k.attribute.empty() ? "" : "{" + k.attribute + "}") + k.op + "\"" + k.value + "\"";
+}
+
+// How a brltty rule line stands to one device: it takes it, it may (a key cannot be read: `unread`), or
+// it does not (`failed` names a key that does not hold).
+struct Judgement {
+  const BrlttyClaim* claim = nullptr;
+  bool certain = false;
+  std::string unread;
+  std::string failed;
+};
+
+std::vector<Judgement> Judge(const LinuxFacts& facts, const UsbStrings& u) {
+  std::vector<Judgement> found;
+  for (const BrlttyClaim& claim : facts.brlttyClaims) {
+    if (claim.vendorId != u.vendorId || claim.productId != u.productId) continue;
+    Judgement j{&claim, true, {}, {}};
+    for (const RuleKey& k : claim.keys) {
+      const std::optional<bool> holds = Holds(k, u);
+      if (!holds && j.unread.empty()) j.unread = KeyText(k);
+      if (holds && !*holds && j.failed.empty()) j.failed = KeyText(k);
+    }
+    j.certain = j.unread.empty();
+    found.push_back(j);
+  }
+  // The lines that take the device come first, then those that may, then those that do not.
+  std::stable_sort(found.begin(), found.end(), [](const Judgement& a, const Judgement& b) {
+    const auto rank = [](const Judgement& j) { return !j.failed.empty() ? 2 : j.certain ? 0 : 1; };
+    return rank(a) < rank(b);
+  });
   return found;
+}
+
+// The lines that take the device or may.
+std::vector<Judgement> ClaimsOn(const LinuxFacts& facts, const UsbStrings& u) {
+  std::vector<Judgement> claims = Judge(facts, u);
+  claims.erase(std::remove_if(claims.begin(), claims.end(), [](const Judgement& j) { return !j.failed.empty(); }), claims.end());
+  return claims;
 }
 
 std::string BrlttyFix(const std::string& file) {
@@ -193,11 +292,22 @@ std::string BrlttyFix(const std::string& file) {
 
 Line Brltty(const LinuxFacts& facts, const LinuxPort& p) {
   Line l{p.path, "brltty", Status::kOk, facts.brlttyRuns ? "running, but its rules claim no " + Ids(p) + " adapter" : "not running, and its rules claim no " + Ids(p) + " adapter", {}};
-  const auto claims = ClaimsOn(facts, p.vendorId, p.productId);
-  if (claims.empty()) return l;
+  const std::vector<Judgement> judged = Judge(facts, StringsOf(p));
+  if (judged.empty()) return l;
+  const Judgement& first = judged.front();
+  if (!first.failed.empty()) {
+    l.text += " like this one (its rule in " + first.claim->file + " asks for " + first.failed + ")";
+    return l;
+  }
+  l.fix = BrlttyFix(first.claim->file);
+  if (!first.certain) {
+    l.status = Status::kWarn;
+    l.text = "its rule in " + first.claim->file + " may claim this " + Ids(p) + " adapter: it asks for " + first.unread +
+             ", which cannot be read here; if it does, the port can vanish a second after plugging in";
+    return l;
+  }
   l.status = Status::kFail;
-  l.text = "its rule in " + claims.front()->file + " claims " + Ids(p) + " adapters: the port can vanish a second after plugging in";
-  l.fix = BrlttyFix(claims.front()->file);
+  l.text = "its rule in " + first.claim->file + " claims " + Ids(p) + " adapters: the port can vanish a second after plugging in";
   return l;
 }
 
@@ -237,7 +347,7 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
   Line l{"usb " + a.location, "adapter", Status::kFail, {}, {}};
   const std::string what = ids + (a.description.empty() ? "" : " (" + a.description + ")");
   const bool usbfs = std::find(a.interfaceDrivers.begin(), a.interfaceDrivers.end(), "usbfs") != a.interfaceDrivers.end();
-  const auto claims = ClaimsOn(facts, a.vendorId, a.productId);
+  const std::vector<Judgement> claims = ClaimsOn(facts, StringsOf(a));
   if (a.vendorId == "0403" && a.productId == "0000") {
     l.text = what + ": an FTDI chip whose product id reads 0000 (its memory was overwritten), so no driver takes it";
     l.fix = "use it now with sudo modprobe ftdi_sio && echo 0403 0000 | sudo tee /sys/bus/usb-serial/drivers/ftdi_sio/new_id; "
@@ -245,9 +355,9 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
   } else if (usbfs) {
     const bool brltty = !claims.empty() || facts.brlttyRuns;
     l.text = what + ": taken by " +
-             (!claims.empty() ? "brltty (" + claims.front()->file + ")" : brltty ? std::string("brltty, which runs") : std::string("a program through usbfs")) +
+             (!claims.empty() ? "brltty (" + claims.front().claim->file + ")" : brltty ? std::string("brltty, which runs") : std::string("a program through usbfs")) +
              ", so it has no port";
-    l.fix = !claims.empty() ? BrlttyFix(claims.front()->file)
+    l.fix = !claims.empty() ? BrlttyFix(claims.front().claim->file)
             : brltty ? "if no braille display is used here, sudo apt-get remove brltty; else stop it, then plug the cable in again"
                      : "close the program that holds the USB device, then plug the cable in again";
   } else {
@@ -271,9 +381,11 @@ std::vector<Line> CheckLinux(const LinuxFacts& facts) {
   for (const LinuxPort& p : facts.ports) {
     const Line device = Device(p);
     lines.push_back(device);
-    if (device.status == Status::kFail || p.pseudoTerminal) continue;
+    if (device.status == Status::kFail) continue;
+    // A pseudo-terminal fails a write as a cable does when it is held or closed to this user.
     lines.push_back(Permission(facts, p));
     lines.push_back(Holders(facts, p));
+    if (p.pseudoTerminal) continue;
     lines.push_back(ModemManager(facts, p));
     if (!p.vendorId.empty()) {
       lines.push_back(Brltty(facts, p));

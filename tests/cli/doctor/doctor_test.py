@@ -137,7 +137,7 @@ CASES = [
     ("held by another program", held, None, 20,
      [("fail", USB0, "holders", r"held by minicom \(pid 4711\)", r"close that program")]),
     ("a lock file of a running program", locked, None, 20,
-     [("fail", USB0, "holders", r"the lock file /run/lock/LCK..ttyUSB0 names pid 5120, which runs", r"end that program")]),
+     [("fail", USB0, "holders", r"the lock file /run/lock/LCK..ttyUSB0 names cu \(pid 5120\), which runs", r"end that program")]),
     ("a stale lock file", stale_lock, None, 0, []),
     ("ModemManager without the ignore tag", modem_manager, None, 20,
      [("fail", USB0, "ModemManager", r"running", r'ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6001", ENV\{ID_MM_DEVICE_IGNORE\}="1"'),
@@ -178,9 +178,10 @@ LINE = re.compile(r"^(ok|warn|fail) +(\S+(?: \S+)?) (\S+): (.*?)(?:; fix: (.*))?
 
 
 def run(root, port, json=False):
-    args = [FLASH, "doctor"] + (["--port", port] if port else []) + (["--json"] if json else [])
-    env = dict(os.environ, HLX520_SYSROOT=root)
-    return subprocess.run(args, env=env, capture_output=True, text=True)
+    # As root only --sysroot is taken; the environment's copy is left aside.
+    args = [FLASH, "doctor", "--sysroot", root] + (["--port", port] if port else []) + (["--json"] if json else [])
+    env = {k: v for k, v in os.environ.items() if k != "HLX520_SYSROOT"}
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=10)
 
 
 def parse(out):
