@@ -55,6 +55,8 @@ std::optional<std::string> LinkText(int fd) {
 
 FileTree::FileTree(const std::string& root, Resolver resolver) : confined_(true), resolver_(resolver), rootText_(root) {
   root_ = UniqueFd(RetryOpen(AT_FDCWD, root.c_str(), O_PATH | O_DIRECTORY));
+  struct stat st {};
+  if (root_.Valid() && ::fstat(root_.Get(), &st) == 0) rootOwner_ = st.st_uid;
 }
 
 UniqueFd FileTree::KernelResolve(const std::string& path, bool followLast) const {
@@ -143,6 +145,9 @@ UniqueFd FileTree::Resolve(const std::string& path, bool followLast, std::string
 std::optional<std::string> FileTree::ReadResolved(const UniqueFd& found, std::size_t limit) const {
   struct stat st {};
   if (!found.Valid() || ::fstat(found.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  // A second name of another user's file is no part of the copy: whoever built the copy could link any file
+  // of the same file system into it, where the system lets hard links be made to files not their own.
+  if (confined_ && st.st_nlink > 1 && st.st_uid != rootOwner_) return std::nullopt;
   const std::string self = "/proc/self/fd/" + std::to_string(found.Get());
   const UniqueFd file(RetryOpen(AT_FDCWD, self.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
   struct stat opened {};
@@ -190,15 +195,18 @@ std::vector<std::string> FileTree::Lines(const std::string& path) const {
 }
 
 std::optional<struct stat> FileTree::Stat(const std::string& path) const {
-  const UniqueFd fd = Resolve(path, true);
   struct stat st {};
+  // The machine's own files are asked directly: the busy check of a write stats every descriptor there is.
+  if (!confined_) return ::stat(path.c_str(), &st) == 0 ? std::optional(st) : std::nullopt;
+  const UniqueFd fd = Resolve(path, true);
   if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return std::nullopt;
   return st;
 }
 
 std::optional<struct stat> FileTree::LinkStat(const std::string& path) const {
-  const UniqueFd fd = Resolve(path, false);
   struct stat st {};
+  if (!confined_) return ::lstat(path.c_str(), &st) == 0 ? std::optional(st) : std::nullopt;
+  const UniqueFd fd = Resolve(path, false);
   if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0) return std::nullopt;
   return st;
 }

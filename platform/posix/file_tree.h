@@ -4,7 +4,7 @@
 // RESOLVE_IN_ROOT does; where the kernel lacks openat2 the tree walks the names itself, one O_PATH descriptor
 // at a time. Only regular files are read, opened without blocking and never through a FIFO or a device, and
 // no more than kMaxFileBytes of each, so a planted FIFO, /dev/zero or a huge sparse file neither hangs nor
-// fills the memory.
+// fills the memory; under a root, a file with a second name that is not the root owner's is not read either.
 #pragma once
 #include <sys/stat.h>
 
@@ -67,6 +67,7 @@ class FileTree {
   Resolver resolver_ = Resolver::kKernel;
   std::string rootText_ = "/";
   UniqueFd root_;
+  unsigned rootOwner_ = 0;  // the owner of the root folder, who built the copy
 };
 
 // The machine's own files, for readers that are not given a tree.

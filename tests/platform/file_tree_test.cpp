@@ -76,7 +76,9 @@ TEST_P(FileTreeTest, PathsAndLinksResolveInsideTheRoot) {
     const std::optional<std::string> text = tree.Read(c.path);
     const std::optional<std::string> first = text ? std::optional(text->substr(0, text->find('\n'))) : std::nullopt;
     EXPECT_EQ(first, c.first) << c.path;
-    if (text) EXPECT_EQ(text->find(kCanary), std::string::npos) << c.path;
+    if (text) {
+      EXPECT_EQ(text->find(kCanary), std::string::npos) << c.path;
+    }
   }
   EXPECT_EQ(tree.Canonical("/sys/class/tty/ttyUSB0"), "/sys/devices/usb1/1-1");
   EXPECT_EQ(tree.Canonical("/rel"), std::nullopt);  // leads to /secret of the root, which has none
@@ -91,7 +93,9 @@ TEST_P(FileTreeTest, OnlyRegularFilesAreReadAndNoMoreThan64KiB) {
   ASSERT_EQ(::mkfifo((root_ / "fifo").c_str(), 0644), 0);
   Link("zero", "/dev/zero");
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::mknod((root_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  if (root) {
+    ASSERT_EQ(::mknod((root_ / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  }
   {
     const int fd = ::open((root_ / "huge").c_str(), O_WRONLY | O_CREAT, 0644);
     ASSERT_GE(fd, 0);
@@ -102,7 +106,9 @@ TEST_P(FileTreeTest, OnlyRegularFilesAreReadAndNoMoreThan64KiB) {
   EXPECT_EQ(tree.Read("/fifo"), std::nullopt);
   EXPECT_EQ(tree.Read("/zero"), std::nullopt);
   EXPECT_EQ(tree.Read("/etc"), std::nullopt);
-  if (root) EXPECT_EQ(tree.Read("/null"), std::nullopt);
+  if (root) {
+    EXPECT_EQ(tree.Read("/null"), std::nullopt);
+  }
   const std::optional<std::string> huge = tree.Read("/huge");
   ASSERT_TRUE(huge);
   EXPECT_EQ(huge->size(), platform::kMaxFileBytes);
@@ -120,7 +126,9 @@ TEST_P(FileTreeTest, AMissingRootHoldsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resolvers, FileTreeTest, ::testing::Values(FileTree::Resolver::kKernel, FileTree::Resolver::kWalk),
-                         [](const auto& info) { return info.param == FileTree::Resolver::kKernel ? "Kernel" : "Walk"; });
+                         [](const ::testing::TestParamInfo<FileTree::Resolver>& resolver) {
+                           return resolver.param == FileTree::Resolver::kKernel ? "Kernel" : "Walk";
+                         });
 
 // The machine's own files are read as named, with the same limits.
 TEST(SystemFiles, ReadAsNamedWithTheSameLimits) {

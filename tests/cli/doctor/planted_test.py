@@ -60,6 +60,14 @@ def links_out(m, canary):
     out_link(m, "run/udev/data/c188:0", "/" + "../" * 12 + canary.lstrip("/"))
 
 
+def hard_links(m, canary):
+    """Second names of a file of root's (as a user may make where the system does not forbid it)."""
+    held_by(m)
+    for rel in ("etc/passwd", "proc/4711/cmdline", f"{USB}/product"):
+        m.remove(rel)
+        os.link(canary, m.path(rel))
+
+
 def fifo_at(rel, holder=False):
     def change(m, canary):
         if holder:
@@ -106,6 +114,7 @@ CASES = [
     ("links out of the root", links_out, None),
     ("--port climbing out", None, "/../../../../../../../../{canary}", "device: no such device"),
     ("--port through a link out", lambda m, c: out_link(m, "dev/ttyUSB0", c), "/dev/ttyUSB0", "device: no such device"),
+    ("hard links to a file of root's", hard_links, None),
     ("FIFO proc/self/status", fifo_at("proc/self/status"), None),
     ("FIFO etc/passwd", fifo_at("etc/passwd"), None),
     ("FIFO manufacturer", fifo_at(f"{USB}/manufacturer"), None),
@@ -126,12 +135,13 @@ OBEYED = re.compile(rb"[\x00-\x09\x0b-\x1f\x7f]|\xc2[\x80-\x9f]")
 
 
 def owned_by_other(root):
-    """The whole copy belongs to another user, links included; only the device nodes are root's, as no other
-    user can make them."""
+    """The whole copy belongs to another user, links included; only the device nodes and the hard links to
+    root's files stay root's, as no other user can make the one or change the other."""
     for dirpath, dirnames, filenames in os.walk(root):
         for name in dirnames + filenames:
             path = os.path.join(dirpath, name)
-            if not stat.S_ISCHR(os.lstat(path).st_mode):
+            st = os.lstat(path)
+            if not stat.S_ISCHR(st.st_mode) and not (stat.S_ISREG(st.st_mode) and st.st_nlink > 1):
                 os.lchown(path, OTHER_UID, OTHER_UID)
     os.lchown(root, OTHER_UID, OTHER_UID)
 
@@ -245,6 +255,7 @@ def main():
         canary = os.path.join(work, "canary")
         with open(canary, "w") as f:
             f.write(CANARY + "\n")
+        os.chmod(canary, 0o600)
         for case in CASES:
             failures += check_case(work, canary, *case)
         environment = check_environment(work, canary)
