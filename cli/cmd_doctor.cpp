@@ -18,7 +18,7 @@ namespace {
 constexpr OptionWords kSysroot{"--sysroot", "DIR",
                                "Read a copy of another Linux machine's files under this folder (as "
                                "$HLX520_SYSROOT does; as root only this option is taken)",
-                               "a folder"};
+                               "a folder that exists"};
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void RegisterDoctor(CLI::App& app, int& status) {
   AddOption(*cmd, words::kPort, options->port);
   AddFlag(*cmd, words::kJsonOut, options->json);
   AddFlag(*cmd, words::kRadio, options->radio);
-  AddOption(*cmd, kSysroot, options->sysroot);
+  AddOption(*cmd, kSysroot, options->sysroot)->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   SetExamples(*cmd, {{"hlx520-flash doctor", "check every serial port and the USB adapters that gave none"},
                      {"hlx520-flash doctor -p 1 --radio", "check port 1, then read the radio on it"},
                      {"hlx520-flash doctor --json", "the same checks as one JSON document for a script"}});

@@ -221,7 +221,8 @@ def check_case(work, canary, name, change, port, device=None):
 
 
 def check_environment(work, canary):
-    """As root the environment's copy is left aside with one line; another user's run takes it."""
+    """As root the environment's copy is left aside with one line; another user's run takes it; --sysroot of
+    no folder is a usage error."""
     failures = []
     root = os.path.join(work, "environment")
     m = machine.healthy(root)
@@ -234,6 +235,9 @@ def check_environment(work, canary):
         failures.append(f"root with HLX520_SYSROOT: no one line that says so: {r.stderr!r}")
     if json.loads(r.stdout)["root"] != "/" or b"PLANTED-PRODUCT" in r.stdout:
         failures.append("root with HLX520_SYSROOT read the copy")
+    r = run(["--sysroot", os.path.join(work, "no-such-folder")], env)
+    if r.returncode != 2 or b"--sysroot takes a folder that exists" not in r.stderr:
+        failures.append(f"--sysroot of no folder: exit {r.returncode} {r.stderr!r}")
     setpriv = shutil.which("setpriv")
     if setpriv:
         as_other = [setpriv, f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups", FLASH, "doctor", "--json"]
