@@ -145,7 +145,7 @@ UniqueFd FileTree::Resolve(const std::string& path, bool followLast, std::string
 std::optional<std::string> FileTree::ReadResolved(const UniqueFd& found, std::size_t limit) const {
   struct stat st {};
   if (!found.Valid() || ::fstat(found.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  // A second name of another user's file is no part of the copy: whoever built the copy could link any file
+  // A second name of another user's file does not belong to the copy: whoever built it could link any file
   // of the same file system into it, where the system lets hard links be made to files not their own.
   if (confined_ && st.st_nlink > 1 && st.st_uid != rootOwner_) return std::nullopt;
   const std::string self = "/proc/self/fd/" + std::to_string(found.Get());

@@ -24,7 +24,7 @@ struct TtyFacts {
   std::string usbSerial;     // the USB device's serial number, empty when it has none
   std::string usbManufacturer;  // the USB device's own strings, as udev rules match them
   std::string usbProduct;
-  std::string usbBcd;           // its bcdDevice ("0600"), the third part of a rule's ENV{PRODUCT}
+  std::string usbBcd;           // its bcdDevice ("0600"), the third field of a rule's ENV{PRODUCT}
   std::string usbLocation;   // the USB device's sysfs name, where it is plugged in: bus-port.port... ("1-2.3")
   std::string usbInterface;  // bInterfaceNumber of the USB interface the tty belongs to ("00")
 
