@@ -45,6 +45,11 @@ void RegisterDoctor(CLI::App& app, int& status) {
       status = kExitUsage;
       return;
     }
+    if (options->radio && !options->sysroot.empty()) {
+      std::fprintf(stderr, "hlx520-flash: doctor --radio reads a radio on this machine and takes no --sysroot\n");
+      status = kExitUsage;
+      return;
+    }
     const doctor::Examination seen = doctor::Examine(options->port, options->sysroot);
     if (!seen.note.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", common::Printable(seen.note).c_str());
     const std::string report = options->json ? doctor::JsonReport(seen.lines, seen.system, seen.root)

@@ -222,7 +222,7 @@ def check_case(work, canary, name, change, port, device=None):
 
 def check_environment(work, canary):
     """As root the environment's copy is left aside with one line; another user's run takes it; --sysroot of
-    no folder is a usage error."""
+    no folder, or with --radio (a radio of this machine), is a usage error."""
     failures = []
     root = os.path.join(work, "environment")
     m = machine.healthy(root)
@@ -238,6 +238,9 @@ def check_environment(work, canary):
     r = run(["--sysroot", os.path.join(work, "no-such-folder")], env)
     if r.returncode != 2 or b"--sysroot takes a folder that exists" not in r.stderr:
         failures.append(f"--sysroot of no folder: exit {r.returncode} {r.stderr!r}")
+    r = run(["--sysroot", root, "--port", "1", "--radio"], env)
+    if r.returncode != 2 or b"takes no --sysroot" not in r.stderr:
+        failures.append(f"--radio with --sysroot: exit {r.returncode} {r.stderr!r}")
     setpriv = shutil.which("setpriv")
     if setpriv:
         as_other = [setpriv, f"--reuid={OTHER_UID}", f"--regid={OTHER_UID}", "--clear-groups", FLASH, "doctor", "--json"]
