@@ -5,16 +5,27 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "common/printable.h"
 #include "cli/shop_names.h"
 #include "shop/doctor/examine.h"
 #include "cli/session.h"
 #include "cli/usage.h"
 
 namespace cli {
+namespace {
+
+// Only the doctor reads another machine's copy, so its option lives here.
+constexpr OptionWords kSysroot{"--sysroot", "DIR",
+                               "Read a copy of another Linux machine's files under this folder (as "
+                               "$HLX520_SYSROOT does; as root only this option is taken)",
+                               "a folder that exists"};
+
+}  // namespace
 
 void RegisterDoctor(CLI::App& app, int& status) {
   struct Options {
     std::string port;
+    std::string sysroot;
     bool json = false;
     bool radio = false;
   };
@@ -24,6 +35,7 @@ void RegisterDoctor(CLI::App& app, int& status) {
   AddOption(*cmd, words::kPort, options->port);
   AddFlag(*cmd, words::kJsonOut, options->json);
   AddFlag(*cmd, words::kRadio, options->radio);
+  AddOption(*cmd, kSysroot, options->sysroot)->check(CLI::Validator(CLI::ExistingDirectory).description(""));
   SetExamples(*cmd, {{"hlx520-flash doctor", "check every serial port and the USB adapters that gave none"},
                      {"hlx520-flash doctor -p 1 --radio", "check port 1, then read the radio on it"},
                      {"hlx520-flash doctor --json", "the same checks as one JSON document for a script"}});
@@ -33,7 +45,13 @@ void RegisterDoctor(CLI::App& app, int& status) {
       status = kExitUsage;
       return;
     }
-    const doctor::Examination seen = doctor::Examine(options->port);
+    if (options->radio && !options->sysroot.empty()) {
+      std::fprintf(stderr, "hlx520-flash: doctor --radio reads a radio on this machine and takes no --sysroot\n");
+      status = kExitUsage;
+      return;
+    }
+    const doctor::Examination seen = doctor::Examine(options->port, options->sysroot);
+    if (!seen.note.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", common::Printable(seen.note).c_str());
     const std::string report = options->json ? doctor::JsonReport(seen.lines, seen.system, seen.root)
                                              : doctor::TextReport(seen.lines);
     std::fputs(report.c_str(), stdout);

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "cli/commands.h"
+#include "common/printable.h"
 #include "cli/usage.h"
 #include "cli/shop_names.h"
 #include "shop/json_text.h"
@@ -36,14 +37,15 @@ std::string UsbNames(const platform::PortInfo& p) {
   return names;
 }
 
+// A device's name, strings and serial number are the device's own (or a pin's): shown escaped.
 void PrintLine(const ListedPort& port) {
   std::cout << port.number;
   if (const platform::PortInfo* p = port.info) {
-    std::cout << '\t' << p->path;
+    std::cout << '\t' << common::Printable(p->path);
     std::string about = p->usbId;
     if (!p->description.empty()) about += (about.empty() ? "" : " ") + p->description;
-    if (!about.empty()) std::cout << '\t' << about;
-    if (const std::string names = UsbNames(*p); !names.empty()) std::cout << '\t' << names;
+    if (!about.empty()) std::cout << '\t' << common::Printable(about);
+    if (const std::string names = UsbNames(*p); !names.empty()) std::cout << '\t' << common::Printable(names);
     if (p->latencyMs > 0) std::cout << "\tlatency timer " << p->latencyMs << " ms";
   }
   if (port.number > kWindowLastPort) std::cout << "\tnot in the window's list, which ends at " << kWindowLastPort;

@@ -55,16 +55,20 @@ struct LinuxPort {
   std::string productId;
   std::string description;  // "manufacturer product"
   std::string usbSerial;    // the USB device's serial number, empty when it has none
+  std::string usbManufacturer;  // the USB device's own strings, as udev rules match them
+  std::string usbProduct;
+  std::string usbBcd;       // its bcdDevice, empty when it was not read
   std::string usbLocation;  // the USB device's place on the bus ("1-1.2")
   std::string interfaceNumber;  // bInterfaceNumber of the USB interface ("00")
   std::string byPathLink;   // /dev/serial/by-path/... leading to it, when one does
   std::vector<std::string> byIdLinks;  // by-id names udev gives it (or would give it, from its descriptors)
   std::optional<FileFacts> latencyTimer;  // the adapter's latency_timer attribute, when it has one
   int latencyMs = 0;
-  std::vector<Holder> holders;
+  std::vector<Holder> holders;  // pseudo-terminals too: the far end of the line is left out
   std::string lockFile;    // the uucp lock file that keeps the port (/run/lock/LCK..ttyUSB0), empty when none
   int lockPid = 0;         // the pid it names, 0 when it names none (no regular file)
   bool lockPidRuns = false;
+  std::string lockProgram;  // the program of that pid, named as a holder is, empty when it cannot be told
   bool udevKnown = false;  // the udev database has an entry for the device
   std::map<std::string, std::string> udevProperties;
 };
@@ -75,15 +79,29 @@ struct UsbAdapter {
   std::string vendorId;
   std::string productId;
   std::string description;
+  std::string manufacturer;  // its own strings
+  std::string product;
+  std::string serial;
+  std::string bcd;
   std::vector<std::string> interfaceDrivers;  // the driver of each interface, "" for one without
   bool hasTty = false;  // a terminal hangs off one of its interfaces
 };
 
-// A udev rule line that hands a USB device to brltty.
+// One key of a udev rule line, KEY{attribute}OP"value": ATTRS{idVendor}=="1a86", GOTO="end".
+struct RuleKey {
+  std::string key;        // "ATTRS", "ENV", "SUBSYSTEM"...
+  std::string attribute;  // "idVendor", "PRODUCT"; empty for a key without one
+  std::string op;         // "==" and "!=" match; "=", "+=", "-=", ":=" assign
+  std::string value;
+};
+
+// A udev rule line that hands USB devices with these ids to brltty, with every key of the line: its other
+// conditions decide which of those devices it takes.
 struct BrlttyClaim {
   std::string file;
   std::string vendorId;
   std::string productId;
+  std::vector<RuleKey> keys;
 };
 
 struct LinuxFacts {
@@ -105,6 +123,19 @@ LinuxFacts ReadLinuxFacts(const std::string& root, const std::string& port);
 
 // The folder every file is read under: HLX520_SYSROOT, or "/".
 std::string SystemRoot();
+
+// The folder the doctor reads under, and a line to show when HLX520_SYSROOT was left aside.
+struct RootChoice {
+  std::string root;
+  std::string note;
+};
+// `given` (--sysroot) when it is not empty; else HLX520_SYSROOT, except for root, who reads "/" unless the
+// folder is named on the command line: a copy in the environment may have been planted by another user.
+RootChoice ChooseSystemRoot(const std::string& given);
+
+// The device path of COM number `number` among the ports of the machine under root, as that machine names
+// it, by the numbering rule alone (this machine's pins name this machine's devices); empty when none.
+std::string PortOfNumber(const std::string& root, int number);
 
 // ---- Windows ----
 

@@ -5,7 +5,8 @@
 
 namespace shop {
 
-// text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
+// text as a JSON string, quotes included; bytes that are not well-formed UTF-8 (a broken sequence, an
+// overlong form, a surrogate, a code point above U+10FFFF) become U+FFFD, one for each such byte.
 std::string JsonString(std::string_view text);
 
 // text as a JSON string, or null when it is empty (a fact that was not read).

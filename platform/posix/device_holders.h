@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/file_tree.h"
 #include "platform/serial_device.h"
 
 namespace platform {
@@ -15,6 +16,12 @@ namespace platform {
 // counted. Processes whose descriptors this user may not inspect are not seen. procRoot is the process
 // table's mount point.
 std::vector<Holder> FindHolders(const std::string& devicePath, const std::string& procRoot = "/proc");
+// The same over a tree of files (a copied machine's, kept inside its root).
+std::vector<Holder> FindHolders(const FileTree& tree, const std::string& devicePath, const std::string& procRoot = "/proc");
+
+// The program's name as it was started (the command line's first word without its folder), from its folder
+// in the process table (/proc/<pid>); the kernel's own name when the command line is empty.
+std::string ProgramName(const FileTree& tree, const std::string& processDir);
 
 // The number of a pseudo-terminal slave (/dev/pts/<n>) from its device number; nothing for other devices.
 // Pseudo-terminal slaves live on majors 136 to 143, and the index is what the master side reports.

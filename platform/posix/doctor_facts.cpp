@@ -1,23 +1,24 @@
 // The cable doctor's reading of a Linux machine: the device tree (sysfs), the device nodes, the process
 // table, the user and group files, the udev database and rules, all under one root folder, so that a copy
-// of another machine's files (or a test's fixture) reads as that machine.
+// of another machine's files (or a test's fixture) reads as that machine. Under a root other than / every
+// path is kept inside it (platform/posix/file_tree.h): the copy may have been built by another user.
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "platform/whole_number.h"
 #include "platform/doctor_facts.h"
 #include "platform/port_list.h"
 #include "platform/posix/device_holders.h"
+#include "platform/posix/doctor_parsers.h"
+#include "platform/posix/file_tree.h"
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/tree_ports.h"
 #include "platform/posix/uucp_lock.h"
 
 namespace platform::doctor {
@@ -25,122 +26,53 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Lines(const fs::path& file) {
-  std::ifstream in(file);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::string Join(const std::string& folder, const std::string& name) { return (fs::path(folder) / name).string(); }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, separator);) parts.push_back(part);
-  return parts;
-}
-
-FileFacts Stat(const fs::path& path) {
+FileFacts Stat(const FileTree& tree, const std::string& path) {
   FileFacts f;
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return f;
+  const std::optional<struct stat> st = tree.Stat(path);
+  if (!st) return f;
   f.exists = true;
-  f.isCharDevice = S_ISCHR(st.st_mode);
-  f.isRegular = S_ISREG(st.st_mode);
-  f.major = ::major(st.st_rdev);
-  f.minor = ::minor(st.st_rdev);
-  f.uid = st.st_uid;
-  f.gid = st.st_gid;
-  f.mode = st.st_mode & 07777;
+  f.isCharDevice = S_ISCHR(st->st_mode);
+  f.isRegular = S_ISREG(st->st_mode);
+  f.major = ::major(st->st_rdev);
+  f.minor = ::minor(st->st_rdev);
+  f.uid = st->st_uid;
+  f.gid = st->st_gid;
+  f.mode = st->st_mode & 07777;
   return f;
 }
 
-Credentials ReadCredentials(const fs::path& root) {
-  Credentials c;
-  for (const std::string& line : Lines(root / "proc/self/status")) {
-    const std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    const std::string key = line.substr(0, colon);
-    std::vector<unsigned> values;
-    std::istringstream in(line.substr(colon + 1));
-    for (unsigned v = 0; in >> v;) values.push_back(v);
-    // Effective ids decide what the process may open: the second of the four numbers.
-    if (key == "Uid" && values.size() > 1) {
-      c.known = true;
-      c.uid = values[1];
-    }
-    if (key == "Gid" && values.size() > 1) c.gid = values[1];
-    if (key == "Groups") c.groups = values;
-  }
-  for (const std::string& line : Lines(root / "etc/passwd")) {
-    const std::vector<std::string> f = Split(line, ':');
-    if (f.size() > 2 && WholeNumber(f[2]) == c.uid) {
-      c.user = f[0];
-      break;
-    }
-  }
+Credentials ReadCredentials(const FileTree& tree) {
+  Credentials c = ParseProcessStatus(tree.Read("/proc/self/status").value_or(""));
+  c.user = UserOfUid(tree.Read("/etc/passwd").value_or(""), c.uid);
   return c;
 }
 
-std::vector<GroupEntry> ReadGroups(const fs::path& root) {
-  std::vector<GroupEntry> groups;
-  for (const std::string& line : Lines(root / "etc/group")) {
-    const std::vector<std::string> f = Split(line, ':');
-    const std::optional<unsigned> gid = f.size() > 2 ? WholeNumber(f[2]) : std::nullopt;
-    if (!gid) continue;
-    groups.push_back({f[0], *gid, f.size() > 3 ? Split(f[3], ',') : std::vector<std::string>{}});
-  }
-  return groups;
-}
-
 // The kernel names of running programs (/proc/<pid>/comm).
-std::set<std::string> RunningPrograms(const fs::path& root) {
+std::set<std::string> RunningPrograms(const FileTree& tree) {
   std::set<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(root / "proc", ec), end; !ec && it != end; it.increment(ec)) {
-    if (WholeNumber(it->path().filename().string())) names.insert(ReadFirstLine(it->path() / "comm"));
+  for (const std::string& name : tree.Names("/proc")) {
+    if (WholeNumber(name)) names.insert(tree.FirstLine("/proc/" + name + "/comm"));
   }
   return names;
 }
 
-// The USB ids in a brltty rule line: ENV{PRODUCT}=="1a86/7523/*" (hexadecimal without leading zeros) or
-// ATTRS{idVendor}=="1a86", ATTRS{idProduct}=="7523".
-std::optional<std::pair<std::string, std::string>> ClaimedIds(const std::string& line) {
-  auto quoted = [&line](const std::string& key) -> std::string {
-    const std::size_t at = line.find(key + "==\"");
-    if (at == std::string::npos) return {};
-    const std::size_t start = at + key.size() + 3;
-    const std::size_t end = line.find('"', start);
-    return end == std::string::npos ? std::string() : line.substr(start, end - start);
-  };
-  auto pad = [](std::string id) {
-    for (char& c : id) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return id.size() < 4 ? std::string(4 - id.size(), '0') + id : id;
-  };
-  if (const std::string product = quoted("ENV{PRODUCT}"); !product.empty()) {
-    const std::vector<std::string> parts = Split(product, '/');
-    if (parts.size() >= 2 && !parts[0].empty() && !parts[1].empty() && parts[1] != "*") return std::pair(pad(parts[0]), pad(parts[1]));
-  }
-  const std::string vendor = quoted("ATTRS{idVendor}");
-  const std::string product = quoted("ATTRS{idProduct}");
-  if (!vendor.empty() && !product.empty()) return std::pair(pad(vendor), pad(product));
-  return std::nullopt;
-}
-
 // The adapters brltty's udev rules hand to it. A rule file of the same name in a folder read earlier
 // (/etc before /run before /usr/lib) replaces it, and an empty one or a link to /dev/null turns it off.
-std::vector<BrlttyClaim> ReadBrlttyClaims(const fs::path& root) {
+std::vector<BrlttyClaim> ReadBrlttyClaims(const FileTree& tree) {
   std::vector<BrlttyClaim> claims;
   std::set<std::string> seen;
-  for (const char* folder : {"etc/udev/rules.d", "run/udev/rules.d", "usr/lib/udev/rules.d", "lib/udev/rules.d"}) {
-    std::error_code ec;
-    for (fs::directory_iterator it(root / folder, ec), end; !ec && it != end; it.increment(ec)) {
-      const std::string name = it->path().filename().string();
+  for (const char* folder : {"/etc/udev/rules.d", "/run/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"}) {
+    std::vector<std::string> names = tree.Names(folder);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
       if (!seen.insert(name).second || name.find("brltty") == std::string::npos) continue;
-      std::error_code linkEc;
-      if (fs::is_symlink(it->path(), linkEc) && fs::read_symlink(it->path(), linkEc) == "/dev/null") continue;
-      for (const std::string& line : Lines(it->path())) {
-        if (line.empty() || line[0] == '#') continue;
-        if (const auto ids = ClaimedIds(line)) claims.push_back({(fs::path("/") / folder / name).string(), ids->first, ids->second});
+      const std::string file = Join(folder, name);
+      if (tree.ReadLink(file) == "/dev/null") continue;
+      for (const std::string& line : tree.Lines(file)) {
+        std::vector<RuleKey> keys = ParseRuleLine(line);
+        if (const auto ids = ClaimedIds(keys)) claims.push_back({file, ids->first, ids->second, std::move(keys)});
       }
     }
   }
@@ -148,19 +80,12 @@ std::vector<BrlttyClaim> ReadBrlttyClaims(const fs::path& root) {
 }
 
 // The udev database's properties (E:) and links (S:) of the character device major:minor.
-void ReadUdevEntry(const fs::path& root, LinuxPort& port, const std::string& number) {
-  const fs::path entry = root / "run/udev/data" / ("c" + number);
-  std::error_code ec;
-  if (number.empty() || !fs::exists(entry, ec)) return;
+void ReadUdevEntry(const FileTree& tree, LinuxPort& port, const std::string& number) {
+  if (number.empty()) return;
+  const std::optional<std::string> entry = tree.Read("/run/udev/data/c" + number);
+  if (!entry) return;
   port.udevKnown = true;
-  for (const std::string& line : Lines(entry)) {
-    if (line.rfind("E:", 0) == 0) {
-      const std::size_t eq = line.find('=');
-      if (eq != std::string::npos) port.udevProperties[line.substr(2, eq - 2)] = line.substr(eq + 1);
-    } else if (line.rfind("S:serial/by-id/", 0) == 0) {
-      port.byIdLinks.push_back("/dev/" + line.substr(2));
-    }
-  }
+  ParseUdevEntry(*entry, port.udevProperties, port.byIdLinks);
 }
 
 // The name udev gives an adapter in /dev/serial/by-id when its database is not there to ask: built from
@@ -184,38 +109,49 @@ std::string ByIdName(const LinuxPort& port) {
   return "/dev/serial/by-id/" + name;
 }
 
-std::string MachinePath(const fs::path& root, const std::string& path) {
-  const std::string r = root.string();
-  if (r == "/" || path.compare(0, r.size(), r) != 0) return path;
-  const std::string rest = path.substr(r.size());
-  return rest.empty() || rest[0] != '/' ? "/" + rest : rest;
-}
-
 // The terminals the kernel's console writes to, "tty0 ttyS0", as the console's own entry lists them.
-std::set<std::string> ConsoleTerminals(const fs::path& root) {
-  std::set<std::string> names;
-  std::istringstream consoles(ReadFirstLine(root / "sys/class/tty/console/active"));
-  for (std::string name; consoles >> name;) names.insert(name);
-  return names;
+std::set<std::string> ConsoleTerminals(const FileTree& tree) {
+  return ParseConsoleList(tree.FirstLine("/sys/class/tty/console/active"));
 }
 
-LinuxPort ReadPort(const fs::path& root, const std::set<std::string>& consoles, const std::string& path,
+// The uucp lock a write would meet there, and the program of the pid it names.
+void ReadLock(const FileTree& tree, LinuxPort& port, const std::string& lock) {
+  if (!tree.LinkStat(lock)) return;
+  port.lockFile = lock;
+  port.lockPid = ReadLockPid(tree, lock);
+  const std::string process = "/proc/" + std::to_string(port.lockPid);
+  port.lockPidRuns = port.lockPid > 0 && tree.Exists(process);
+  if (port.lockPidRuns) port.lockProgram = ProgramName(tree, process);
+}
+
+LinuxPort ReadPort(const FileTree& tree, const std::set<std::string>& consoles, const std::string& path,
                    const std::string& byPathLink) {
   LinuxPort port;
   port.path = path;
   port.byPathLink = byPathLink;
-  const fs::path node = root / fs::path(path).relative_path();
-  port.node = Stat(node);
-  const fs::path sys = root / "sys";
+  port.node = Stat(tree, path);
   std::optional<TtyFacts> tty;
+  const std::string ttyEntry = Join("/sys/class/tty", fs::path(path).filename().string());
   if (port.node.isCharDevice) {
     port.pseudoTerminal = PseudoTerminalIndex(port.node.major, port.node.minor).has_value();
-    tty = TtyOfDevice(port.node.major, port.node.minor, sys.string());
-  } else if (!port.node.exists) {
+    tty = TtyOfDevice(tree, port.node.major, port.node.minor, "/sys");
+  } else if (!port.node.exists && tree.Exists(ttyEntry)) {
     // A device that left: the device tree may still say what it was.
-    std::error_code ec;
-    if (fs::exists(sys / "class/tty" / node.filename(), ec)) tty = ReadTtyEntry((sys / "class/tty" / node.filename()).string());
+    tty = ReadTtyEntry(tree, ttyEntry);
   }
+  if (port.node.isCharDevice) port.holders = FindHolders(tree, path, "/proc");
+  // The kernel's own answer speaks for this process only on this machine's own files: it also knows access
+  // lists that the mode bits do not show.
+  if (!tree.Confined() && port.node.exists) port.kernelAllows = ::access(path.c_str(), R_OK | W_OK) == 0;
+  // The lock file a write honours, by the kernel's name of the device (every name of it locks as one); a
+  // pseudo-terminal's is named after its place under /dev, as the write names it.
+  const std::optional<std::string> real = tree.Canonical(path);
+  std::string lockName = tty ? "LCK.." + tty->name : std::string();
+  if (!tty && port.pseudoTerminal && real && real->rfind("/dev/", 0) == 0) {
+    lockName = "LCK.." + real->substr(5);
+    std::replace(lockName.begin(), lockName.end(), '/', '_');
+  }
+  if (!lockName.empty()) ReadLock(tree, port, Join(kDefaultLockDir, lockName));
   if (!tty) return port;
   port.kernelName = tty->name;
   port.ttyWithoutDevice = !tty->hasDevice;
@@ -223,68 +159,58 @@ LinuxPort ReadPort(const fs::path& root, const std::set<std::string>& consoles, 
   port.vendorId = tty->vendorId;
   port.productId = tty->productId;
   port.description = tty->description;
-  const fs::path entry = sys / "class/tty" / tty->name;
+  port.usbManufacturer = tty->usbManufacturer;
+  port.usbProduct = tty->usbProduct;
+  port.usbBcd = tty->usbBcd;
+  const std::string entry = Join("/sys/class/tty", tty->name);
   if (tty->hasDevice) {
     const fs::path device(tty->devicePath);
-    port.driver = LinkName(device / "driver");
+    port.driver = LinkName(tree, (device / "driver").string());
     // The serial core's own "port" and "ctrl" devices stand between a UART and its driver (serial8250, the
     // PnP "serial"): the driver that says what the hardware is sits further up.
     for (fs::path up = device.parent_path(); (port.driver == "port" || port.driver == "ctrl") && up != up.root_path();
          up = up.parent_path()) {
-      std::error_code ec;
-      if (fs::exists(up / "driver", ec)) port.driver = LinkName(up / "driver");
+      if (tree.Exists((up / "driver").string())) port.driver = LinkName(tree, (up / "driver").string());
     }
     if (!tty->vendorId.empty()) {
       port.usbSerial = tty->usbSerial;
       port.usbLocation = tty->usbLocation;
       port.interfaceNumber = tty->usbInterface;
     }
-    std::error_code ec;
-    if (fs::exists(device / "latency_timer", ec)) {
-      port.latencyTimer = Stat(device / "latency_timer");
+    if (tree.Exists((device / "latency_timer").string())) {
+      port.latencyTimer = Stat(tree, (device / "latency_timer").string());
       port.latencyMs = static_cast<int>(WholeNumber(tty->latencyTimer).value_or(0));
     }
   }
-  if (port.node.isCharDevice) port.holders = FindHolders(node.string(), (root / "proc").string());
-  // The lock file a write honours, by the kernel's name of the device (every name of it locks as one).
-  const fs::path lock = root / fs::path(kDefaultLockDir).relative_path() / ("LCK.." + tty->name);
-  std::error_code lockEc;
-  if (fs::exists(fs::symlink_status(lock, lockEc))) {
-    port.lockFile = (fs::path(kDefaultLockDir) / lock.filename()).string();
-    port.lockPid = ReadLockPid(lock.string());
-    port.lockPidRuns = port.lockPid > 0 && fs::exists(root / "proc" / std::to_string(port.lockPid), lockEc);
-  }
-  // The kernel's own answer speaks for this process only on this machine's own files: it also knows access
-  // lists that the mode bits do not show.
-  if (root == "/" && port.node.exists) port.kernelAllows = ::access(node.c_str(), R_OK | W_OK) == 0;
-  ReadUdevEntry(root, port, ReadFirstLine(entry / "dev"));
+  ReadUdevEntry(tree, port, tree.FirstLine(entry + "/dev"));
   if (port.byIdLinks.empty() && !port.vendorId.empty()) port.byIdLinks.push_back(ByIdName(port));
   return port;
 }
 
 // USB devices with a vendor's serial chip or a CDC-ACM interface, whether or not a port came of them.
-std::vector<UsbAdapter> ReadUsbAdapters(const fs::path& root) {
+std::vector<UsbAdapter> ReadUsbAdapters(const FileTree& tree) {
   static const std::set<std::string> kSerialVendors = {"0403", "1a86", "10c4", "067b"};
+  const std::string bus = "/sys/bus/usb/devices";
   std::vector<UsbAdapter> adapters;
-  std::error_code ec;
-  for (fs::directory_iterator it(root / "sys/bus/usb/devices", ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path dev = it->path();
-    const std::string name = dev.filename().string();
-    std::error_code e;
-    if (name.find(':') != std::string::npos || !fs::exists(dev / "idVendor", e)) continue;
-    UsbAdapter a{name, ReadFirstLine(dev / "idVendor"), ReadFirstLine(dev / "idProduct"), {}, {}, false};
-    const std::string maker = ReadFirstLine(dev / "manufacturer");
-    const std::string product = ReadFirstLine(dev / "product");
-    a.description = maker + (maker.empty() || product.empty() ? "" : " ") + product;
+  for (const std::string& name : tree.Names(bus)) {
+    const std::string dev = Join(bus, name);
+    if (name.find(':') != std::string::npos || !tree.Exists(dev + "/idVendor")) continue;
+    UsbAdapter a;
+    a.location = name;
+    a.vendorId = tree.FirstLine(dev + "/idVendor");
+    a.productId = tree.FirstLine(dev + "/idProduct");
+    a.manufacturer = tree.FirstLine(dev + "/manufacturer");
+    a.product = tree.FirstLine(dev + "/product");
+    a.serial = tree.FirstLine(dev + "/serial");
+    a.bcd = tree.FirstLine(dev + "/bcdDevice");
+    a.description = a.manufacturer + (a.manufacturer.empty() || a.product.empty() ? "" : " ") + a.product;
     bool acm = false;
-    for (fs::directory_iterator in(dev, e), stop; !e && in != stop; in.increment(e)) {
-      const std::string iname = in->path().filename().string();
+    for (const std::string& iname : tree.Names(dev)) {
       if (iname.rfind(name + ":", 0) != 0) continue;
-      acm = acm || (ReadFirstLine(in->path() / "bInterfaceClass") == "02" && ReadFirstLine(in->path() / "bInterfaceSubClass") == "02");
-      a.interfaceDrivers.push_back(LinkName(in->path() / "driver"));
-      std::error_code te;
-      for (fs::directory_iterator t(in->path(), te), tend; !te && t != tend; t.increment(te)) {
-        const std::string child = t->path().filename().string();
+      const std::string in = Join(dev, iname);
+      acm = acm || (tree.FirstLine(in + "/bInterfaceClass") == "02" && tree.FirstLine(in + "/bInterfaceSubClass") == "02");
+      a.interfaceDrivers.push_back(LinkName(tree, in + "/driver"));
+      for (const std::string& child : tree.Names(in)) {
         if (child.rfind("tty", 0) == 0) a.hasTty = true;
       }
     }
@@ -294,14 +220,10 @@ std::vector<UsbAdapter> ReadUsbAdapters(const fs::path& root) {
   return adapters;
 }
 
-// The by-path link of each device path, from the port list's identities.
-std::vector<std::pair<std::string, std::string>> PortsWithLinks(const fs::path& root, const std::vector<SystemPort>& ports) {
-  std::vector<std::pair<std::string, std::string>> found;
-  for (const SystemPort& p : ports) {
-    const bool link = p.identity.find("/serial/by-path/") != std::string::npos;
-    found.emplace_back(MachinePath(root, p.path), link ? MachinePath(root, p.identity) : std::string());
-  }
-  return found;
+// The tree a root names: the machine's own files for "/", else the copy kept inside its root.
+std::optional<FileTree> TreeOf(const std::string& root) {
+  if (fs::path(root).lexically_normal() == "/") return std::nullopt;
+  return FileTree(root);
 }
 
 }  // namespace
@@ -311,29 +233,50 @@ std::string SystemRoot() {
   return root != nullptr && *root != '\0' ? root : "/";
 }
 
+RootChoice ChooseSystemRoot(const std::string& given) {
+  if (!given.empty()) return {given, {}};
+  const std::string fromEnvironment = SystemRoot();
+  // Root reads what any user may have built there: only a root named on the command line is taken.
+  if (fromEnvironment != "/" && ::geteuid() == 0) {
+    return {"/", "HLX520_SYSROOT is not taken when run as root: this machine's own files are read; give --sysroot " +
+                     fromEnvironment + " to read that copy instead"};
+  }
+  return {fromEnvironment, {}};
+}
+
+std::string PortOfNumber(const std::string& root, int number) {
+  const std::optional<FileTree> copy = TreeOf(root);
+  const FileTree& tree = copy ? *copy : SystemFiles();
+  const std::vector<SystemPort> ports = ListSystemPorts(tree, "/sys/class/tty", "/dev");
+  return number >= 1 && static_cast<std::size_t>(number) <= ports.size() ? ports[number - 1].path : std::string();
+}
+
 LinuxFacts ReadLinuxFacts(const std::string& rootText, const std::string& port) {
-  const fs::path root = fs::path(rootText).lexically_normal();
+  const std::optional<FileTree> copy = TreeOf(rootText);
+  const FileTree& tree = copy ? *copy : SystemFiles();
   LinuxFacts facts;
-  facts.root = root.string();
-  facts.credentials = ReadCredentials(root);
-  facts.groups = ReadGroups(root);
-  std::error_code ec;
-  facts.udevDatabase = fs::is_directory(root / "run/udev/data", ec);
-  const std::set<std::string> programs = RunningPrograms(root);
+  facts.root = copy ? rootText : "/";
+  facts.credentials = ReadCredentials(tree);
+  facts.groups = ParseGroupFile(tree.Read("/etc/group").value_or(""));
+  const std::optional<struct stat> udev = tree.Stat("/run/udev/data");
+  facts.udevDatabase = udev && S_ISDIR(udev->st_mode);
+  const std::set<std::string> programs = RunningPrograms(tree);
   facts.modemManagerRuns = programs.count("ModemManager") != 0;
   facts.brlttyRuns = programs.count("brltty") != 0;
-  facts.brlttyClaims = ReadBrlttyClaims(root);
-  const std::vector<std::pair<std::string, std::string>> listed =
-      PortsWithLinks(root, ListSystemPorts((root / "sys/class/tty").string(), (root / "dev").string()));
-  const std::set<std::string> consoles = ConsoleTerminals(root);
+  facts.brlttyClaims = ReadBrlttyClaims(tree);
+  const std::vector<SystemPort> listed = ListSystemPorts(tree, "/sys/class/tty", "/dev");
+  const auto linkOf = [](const SystemPort& p) {
+    return p.identity.find("/serial/by-path/") != std::string::npos ? p.identity : std::string();
+  };
+  const std::set<std::string> consoles = ConsoleTerminals(tree);
   facts.portNamed = !port.empty();
   if (facts.portNamed) {
-    const auto known = std::find_if(listed.begin(), listed.end(), [&port](const auto& p) { return p.first == port; });
-    facts.ports.push_back(ReadPort(root, consoles, port, known != listed.end() ? known->second : std::string()));
+    const auto known = std::find_if(listed.begin(), listed.end(), [&port](const SystemPort& p) { return p.path == port; });
+    facts.ports.push_back(ReadPort(tree, consoles, port, known != listed.end() ? linkOf(*known) : std::string()));
     return facts;
   }
-  for (const auto& [path, link] : listed) facts.ports.push_back(ReadPort(root, consoles, path, link));
-  facts.usbAdapters = ReadUsbAdapters(root);
+  for (const SystemPort& p : listed) facts.ports.push_back(ReadPort(tree, consoles, p.path, linkOf(p)));
+  facts.usbAdapters = ReadUsbAdapters(tree);
   return facts;
 }
 

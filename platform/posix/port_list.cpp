@@ -21,6 +21,7 @@
 
 #include "platform/port_list.h"
 #include "platform/posix/sysfs_port.h"
+#include "platform/posix/tree_ports.h"
 
 namespace platform {
 namespace fs = std::filesystem;
@@ -35,8 +36,8 @@ struct Candidate {
   auto Key() const { return std::tie(stem, index, facts.name); }
 };
 
-Candidate Describe(const fs::path& entry) {
-  Candidate c{ReadTtyEntry(entry.string()), {}, -1};
+Candidate Describe(const FileTree& tree, const fs::path& entry) {
+  Candidate c{ReadTtyEntry(tree, entry.string()), {}, -1};
   const std::string& name = c.facts.name;
   std::size_t digits = name.size();
   while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
@@ -47,11 +48,10 @@ Candidate Describe(const fs::path& entry) {
 }
 
 // The machine's serial devices in the order of the numbering rule: USB first, then by name and number.
-std::vector<Candidate> Candidates(const std::string& sysRoot) {
+std::vector<Candidate> Candidates(const FileTree& tree, const std::string& sysRoot) {
   std::vector<Candidate> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(sysRoot, ec), end; !ec && it != end; it.increment(ec)) {
-    Candidate c = Describe(it->path());
+  for (const std::string& name : tree.Names(sysRoot)) {
+    Candidate c = Describe(tree, fs::path(sysRoot) / name);
     // A tty with no device behind it is virtual (consoles, ptys).
     if (c.facts.hasDevice && !c.facts.AbsentUart()) found.push_back(std::move(c));
   }
@@ -64,12 +64,12 @@ std::vector<Candidate> Candidates(const std::string& sysRoot) {
 
 // The /dev/serial/by-path links, by the device they lead to: udev names them after the physical
 // connector, so they stay the same when an adapter is plugged in again and gets another kernel name.
-std::map<std::string, std::string> ByPathLinks(const std::string& devRoot) {
+std::map<std::string, std::string> ByPathLinks(const FileTree& tree, const std::string& devRoot) {
   std::map<std::string, std::string> links;
-  std::error_code ec;
-  for (fs::directory_iterator it(fs::path(devRoot) / "serial/by-path", ec), end; !ec && it != end;
-       it.increment(ec)) {
-    links.emplace(SameDeviceKey(it->path().string()), it->path().string());
+  const fs::path folder = fs::path(devRoot) / "serial/by-path";
+  for (const std::string& name : tree.Names(folder.string())) {
+    const std::string link = (folder / name).string();
+    links.emplace(SameDeviceKey(tree, link), link);
   }
   return links;
 }
@@ -83,12 +83,12 @@ int LatencyMs(const std::string& attribute) {
 
 // The kernel names of the terminals the console writes to: "tty0 ttyS0" in the console's entry, and each
 // console=ttyS0,115200n8 of the command line (the name before its options).
-std::set<std::string> KernelConsoles(const std::string& sysRoot, const std::string& commandLine) {
+std::set<std::string> KernelConsoles(const FileTree& tree, const std::string& sysRoot, const std::string& commandLine) {
   std::set<std::string> names;
-  std::istringstream active(ReadFirstLine(fs::path(sysRoot) / "console/active"));
+  std::istringstream active(tree.FirstLine((fs::path(sysRoot) / "console/active").string()));
   for (std::string name; active >> name;) names.insert(name);
   if (commandLine.empty()) return names;
-  std::istringstream words(ReadFirstLine(commandLine));
+  std::istringstream words(tree.FirstLine(commandLine));
   for (std::string word; words >> word;) {
     if (word.rfind("console=", 0) != 0) continue;
     std::string name = word.substr(8);
@@ -103,14 +103,14 @@ std::set<std::string> KernelConsoles(const std::string& sysRoot, const std::stri
 
 PortRoots SystemPortRoots() { return {"/sys/class/tty", "/dev", "/proc/cmdline"}; }
 
-std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot,
+std::vector<SystemPort> ListSystemPorts(const FileTree& tree, const std::string& deviceRoot, const std::string& nameRoot,
                                         const std::string& commandLine) {
-  const std::map<std::string, std::string> byPath = ByPathLinks(nameRoot);
-  const std::set<std::string> consoles = KernelConsoles(deviceRoot, commandLine);
+  const std::map<std::string, std::string> byPath = ByPathLinks(tree, nameRoot);
+  const std::set<std::string> consoles = KernelConsoles(tree, deviceRoot, commandLine);
   std::vector<SystemPort> found;
-  for (const Candidate& c : Candidates(deviceRoot)) {
+  for (const Candidate& c : Candidates(tree, deviceRoot)) {
     const std::string path = (fs::path(nameRoot) / c.facts.name).string();
-    const auto link = byPath.find(SameDeviceKey(path));
+    const auto link = byPath.find(SameDeviceKey(tree, path));
     const std::string identity = link != byPath.end() ? link->second
                                  : c.facts.devicePath.empty() ? path
                                                               : c.facts.devicePath;
@@ -123,17 +123,27 @@ std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std
   return found;
 }
 
+std::vector<SystemPort> ListSystemPorts(const std::string& deviceRoot, const std::string& nameRoot,
+                                        const std::string& commandLine) {
+  return ListSystemPorts(SystemFiles(), deviceRoot, nameRoot, commandLine);
+}
+
 // A character device is known by its number, so a link and a node made elsewhere for the same device agree;
 // anything else by where its path leads.
-std::string SameDeviceKey(const std::string& path) {
-  struct stat st {};
-  if (!path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) {
-    return "device " + std::to_string(major(st.st_rdev)) + ":" + std::to_string(minor(st.st_rdev));
+std::string SameDeviceKey(const FileTree& tree, const std::string& path) {
+  const std::optional<struct stat> st = path.empty() ? std::nullopt : tree.Stat(path);
+  if (st && S_ISCHR(st->st_mode)) {
+    return "device " + std::to_string(major(st->st_rdev)) + ":" + std::to_string(minor(st->st_rdev));
   }
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
+  if (!tree.Confined()) {
+    std::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+  }
+  return tree.Canonical(path).value_or(path);
 }
+
+std::string SameDeviceKey(const std::string& path) { return SameDeviceKey(SystemFiles(), path); }
 
 std::string FixedPortPath(int /*number*/) { return {}; }
 

@@ -2,24 +2,18 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 
 namespace platform {
 namespace fs = std::filesystem;
 
-std::string ReadFirstLine(const fs::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
-  return line;
+std::string ReadFirstLine(const fs::path& file) { return SystemFiles().FirstLine(file.string()); }
+
+std::string LinkName(const FileTree& tree, const std::string& link) {
+  const std::optional<std::string> target = tree.Canonical(link);
+  return target ? fs::path(*target).filename().string() : std::string();
 }
 
-std::string LinkName(const fs::path& link) {
-  std::error_code ec;
-  const fs::path target = fs::canonical(link, ec);
-  return ec ? std::string() : target.filename().string();
-}
+std::string LinkName(const fs::path& link) { return LinkName(SystemFiles(), link.string()); }
 
 namespace {
 
@@ -29,31 +23,33 @@ fs::path DeviceNumberEntry(unsigned major, unsigned minor, const std::string& sy
 
 }  // namespace
 
-TtyFacts ReadTtyEntry(const std::string& entry) {
+TtyFacts ReadTtyEntry(const FileTree& tree, const std::string& entry) {
   TtyFacts facts;
   const fs::path dir(entry);
   facts.name = dir.filename().string();
-  std::error_code ec;
-  const fs::path device = fs::canonical(dir / "device", ec);
-  if (ec) return facts;
+  const std::optional<std::string> canonical = tree.Canonical((dir / "device").string());
+  if (!canonical) return facts;
+  const fs::path device(*canonical);
   facts.hasDevice = true;
   facts.devicePath = device.string();
-  facts.subsystem = LinkName(device / "subsystem");
-  if (fs::exists(dir / "type", ec)) facts.uartType = ReadFirstLine(dir / "type");
-  if (fs::exists(device / "latency_timer", ec)) facts.latencyTimer = ReadFirstLine(device / "latency_timer");
+  facts.subsystem = LinkName(tree, (device / "subsystem").string());
+  const auto has = [&tree](const fs::path& p) { return tree.Exists(p.string()); };
+  const auto line = [&tree](const fs::path& p) { return tree.FirstLine(p.string()); };
+  if (has(dir / "type")) facts.uartType = line(dir / "type");
+  if (has(device / "latency_timer")) facts.latencyTimer = line(device / "latency_timer");
   // The USB device that carries an adapter is the nearest ancestor with a vendor id.
   for (fs::path p = device; !p.empty() && p != p.root_path(); p = p.parent_path()) {
-    if (facts.usbInterface.empty() && fs::exists(p / "bInterfaceNumber", ec)) {
-      facts.usbInterface = ReadFirstLine(p / "bInterfaceNumber");
-    }
-    if (!fs::exists(p / "idVendor", ec)) continue;
+    if (facts.usbInterface.empty() && has(p / "bInterfaceNumber")) facts.usbInterface = line(p / "bInterfaceNumber");
+    if (!has(p / "idVendor")) continue;
     facts.onUsb = true;
-    facts.vendorId = ReadFirstLine(p / "idVendor");
-    facts.productId = ReadFirstLine(p / "idProduct");
-    facts.description = ReadFirstLine(p / "manufacturer");
-    const std::string product = ReadFirstLine(p / "product");
-    if (!product.empty()) facts.description += (facts.description.empty() ? "" : " ") + product;
-    facts.usbSerial = ReadFirstLine(p / "serial");
+    facts.vendorId = line(p / "idVendor");
+    facts.productId = line(p / "idProduct");
+    facts.usbManufacturer = line(p / "manufacturer");
+    facts.usbProduct = line(p / "product");
+    facts.usbBcd = line(p / "bcdDevice");
+    facts.description = facts.usbManufacturer;
+    if (!facts.usbProduct.empty()) facts.description += (facts.description.empty() ? "" : " ") + facts.usbProduct;
+    facts.usbSerial = line(p / "serial");
     facts.usbLocation = p.filename().string();
     break;
   }
@@ -61,16 +57,21 @@ TtyFacts ReadTtyEntry(const std::string& entry) {
   return facts;
 }
 
+TtyFacts ReadTtyEntry(const std::string& entry) { return ReadTtyEntry(SystemFiles(), entry); }
+
 bool SysfsKnowsDevice(unsigned major, unsigned minor, const std::string& sysRoot) {
   std::error_code ec;
   return fs::exists(DeviceNumberEntry(major, minor, sysRoot), ec);
 }
 
+std::optional<TtyFacts> TtyOfDevice(const FileTree& tree, unsigned major, unsigned minor, const std::string& sysRoot) {
+  const std::optional<std::string> entry = tree.Canonical(DeviceNumberEntry(major, minor, sysRoot).string());
+  if (!entry || LinkName(tree, *entry + "/subsystem") != "tty") return std::nullopt;
+  return ReadTtyEntry(tree, *entry);
+}
+
 std::optional<TtyFacts> TtyOfDevice(unsigned major, unsigned minor, const std::string& sysRoot) {
-  std::error_code ec;
-  const fs::path entry = fs::canonical(DeviceNumberEntry(major, minor, sysRoot), ec);
-  if (ec || LinkName(entry / "subsystem") != "tty") return std::nullopt;
-  return ReadTtyEntry(entry.string());
+  return TtyOfDevice(SystemFiles(), major, minor, sysRoot);
 }
 
 bool IsRs232Port(const SerialInfoAnswer& answer, const TtyFacts* facts) {

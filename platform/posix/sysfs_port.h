@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/posix/file_tree.h"
+
 namespace platform {
 
 struct TtyFacts {
@@ -20,6 +22,9 @@ struct TtyFacts {
   std::string devicePath;   // canonical sysfs path of the device, empty without one
   std::string latencyTimer;  // the adapter's latency_timer in ms (FTDI adapters), empty when it has none
   std::string usbSerial;     // the USB device's serial number, empty when it has none
+  std::string usbManufacturer;  // the USB device's own strings, as udev rules match them
+  std::string usbProduct;
+  std::string usbBcd;           // its bcdDevice ("0600"), the third field of a rule's ENV{PRODUCT}
   std::string usbLocation;   // the USB device's sysfs name, where it is plugged in: bus-port.port... ("1-2.3")
   std::string usbInterface;  // bInterfaceNumber of the USB interface the tty belongs to ("00")
 
@@ -27,8 +32,10 @@ struct TtyFacts {
   bool AbsentUart() const { return hasDevice && !onUsb && uartType == "0"; }
 };
 
-// Reads a class/tty entry (a folder such as /sys/class/tty/ttyS0).
+// Reads a class/tty entry (a folder such as /sys/class/tty/ttyS0). The tree's form reads it under the
+// tree's root, and the paths it gives (devicePath) are the tree's.
 TtyFacts ReadTtyEntry(const std::string& entry);
+TtyFacts ReadTtyEntry(const FileTree& tree, const std::string& entry);
 
 // A sysfs attribute's value: the file's first line without its trailing white space; empty when unreadable.
 std::string ReadFirstLine(const std::filesystem::path& file);
@@ -36,11 +43,13 @@ std::string ReadFirstLine(const std::filesystem::path& file);
 // The last name of where a sysfs link leads ("usb-serial" for a device's subsystem link, "ftdi_sio" for its
 // driver); empty when it leads nowhere.
 std::string LinkName(const std::filesystem::path& link);
+std::string LinkName(const FileTree& tree, const std::string& link);
 
 // The tty entry of a character device number, looked up through <sysRoot>/dev/char/<major>:<minor>.
 // Nothing when sysfs has no entry for the number or the entry is not a terminal's (a memory device,
 // say); pseudo-terminal slaves have no entry either.
 std::optional<TtyFacts> TtyOfDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
+std::optional<TtyFacts> TtyOfDevice(const FileTree& tree, unsigned major, unsigned minor, const std::string& sysRoot = "/sys");
 
 // Whether sysfs knows the number at all, so that "not in sysfs" can be told from "sysfs says not a tty".
 bool SysfsKnowsDevice(unsigned major, unsigned minor, const std::string& sysRoot = "/sys");

@@ -148,6 +148,11 @@ int ReadLockPid(const std::string& lockFile) {
   return fd.Valid() ? PidOfFd(fd.Get()) : 0;
 }
 
+int ReadLockPid(const FileTree& tree, const std::string& lockFile) {
+  const std::optional<std::string> text = tree.ReadNoFollow(lockFile, kMaxLockBytes);
+  return text ? PidOfText(text->data(), text->size()) : 0;
+}
+
 UucpLock::UucpLock(UucpLock&& other) noexcept
     : takeoverPause_(std::move(other.takeoverPause_)),
       file_(std::exchange(other.file_, {})),

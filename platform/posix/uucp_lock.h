@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/posix/file_tree.h"
 #include "platform/posix/unique_fd.h"
 
 namespace platform {
@@ -24,6 +25,8 @@ std::string LockFileName(const std::string& devicePath);
 // The pid a lock file names (text, or the old binary form of one native int); 0 when there is none or the
 // file is no regular file.
 int ReadLockPid(const std::string& lockFile);
+// The same for a lock file in a tree of files (a copied machine's).
+int ReadLockPid(const FileTree& tree, const std::string& lockFile);
 
 class UucpLock {
  public:

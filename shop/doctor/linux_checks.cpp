@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "shop/doctor/brltty_rules.h"
 #include "shop/doctor/checks.h"
+#include "shop/doctor/udev_rule.h"
 
 namespace shop::doctor {
 namespace {
@@ -16,7 +18,7 @@ using platform::doctor::LinuxFacts;
 using platform::doctor::LinuxPort;
 using platform::doctor::UsbAdapter;
 
-constexpr const char* kRulesFile = "/etc/udev/rules.d/70-hlx520-cable.rules";
+constexpr const char* kRulesFile = kCableRulesFile;
 constexpr const char* kReload = "then sudo udevadm control --reload and plug the cable in again";
 
 std::string ModeText(const FileFacts& f) {
@@ -53,10 +55,9 @@ std::string UserName(const Credentials& c) { return c.user.empty() ? "uid " + st
 
 std::string Ids(const LinuxPort& p) { return p.vendorId + ":" + p.productId; }
 
-// The udev match of a port: its adapter's ids on USB, its kernel name otherwise.
-std::string RuleMatch(const LinuxPort& p) {
-  if (!p.vendorId.empty()) return "ATTRS{idVendor}==\"" + p.vendorId + "\", ATTRS{idProduct}==\"" + p.productId + "\"";
-  return "KERNEL==\"" + (p.kernelName.empty() ? p.path.substr(p.path.rfind('/') + 1) : p.kernelName) + "\"";
+// What a udev rule matches a port by: its adapter's ids on USB, its kernel name otherwise.
+RuleTarget TargetOf(const LinuxPort& p) {
+  return {p.vendorId, p.productId, p.kernelName.empty() ? p.path.substr(p.path.rfind('/') + 1) : p.kernelName};
 }
 
 Line Device(const LinuxPort& p) {
@@ -112,10 +113,15 @@ Line Permission(const LinuxFacts& facts, const LinuxPort& p) {
   }
   l.status = Status::kFail;
   const bool groupHelps = f.gid != 0 && ((f.mode >> 3) & 6) == 6;
+  if (p.pseudoTerminal) {
+    // No rule or group makes another user's pseudo-terminal ours: its maker decides who opens it.
+    l.text = owned + ": " + UserName(c) + " may not open this pseudo-terminal";
+    l.fix = "run the write as the user who started the program on its other side, or start that program as " + UserName(c);
+    return l;
+  }
   if (!groupHelps) {
     l.text = owned + ": no group of users may open it";
-    l.fix = "add the rule SUBSYSTEM==\"tty\", " + RuleMatch(p) + ", GROUP=\"dialout\", MODE=\"0660\" to " + kRulesFile +
-            ", " + kReload;
+    l.fix = "add the rule " + AccessRule(TargetOf(p)) + " to " + kRulesFile + ", " + kReload;
     return l;
   }
   const bool listed = group != nullptr && !c.user.empty() &&
@@ -140,7 +146,8 @@ Line Holders(const LinuxFacts& facts, const LinuxPort& p) {
       return l;
     }
     l.status = Status::kFail;
-    l.text = p.lockPid > 0 ? "the lock file " + p.lockFile + " names pid " + std::to_string(p.lockPid) + ", which runs"
+    const std::string pid = "pid " + std::to_string(p.lockPid);
+    l.text = p.lockPid > 0 ? "the lock file " + p.lockFile + " names " + (p.lockProgram.empty() ? pid : p.lockProgram + " (" + pid + ")") + ", which runs"
                            : "the lock file " + p.lockFile + " is no regular file, so its owner cannot be told";
     l.fix = p.lockPid > 0 ? "end that program before a write" : "remove " + p.lockFile + " once no program uses the port";
     return l;
@@ -173,17 +180,22 @@ Line ModemManager(const LinuxFacts& facts, const LinuxPort& p) {
   }
   l.status = Status::kFail;
   l.text = "running, and may open this device to look for a modem";
-  l.fix = "add the rule " + RuleMatch(p) + ", ENV{ID_MM_DEVICE_IGNORE}=\"1\" to " + kRulesFile + ", " + kReload;
+  l.fix = "add the rule " + ModemManagerRule(TargetOf(p)) + " to " + kRulesFile + ", " + kReload;
   return l;
 }
 
-std::vector<const platform::doctor::BrlttyClaim*> ClaimsOn(const LinuxFacts& facts, const std::string& vendor,
-                                                           const std::string& product) {
-  std::vector<const platform::doctor::BrlttyClaim*> found;
-  for (const auto& claim : facts.brlttyClaims) {
-    if (claim.vendorId == vendor && claim.productId == product) found.push_back(&claim);
-  }
-  return found;
+UsbStrings StringsOf(const LinuxPort& p) {
+  return {p.vendorId, p.productId, p.usbBcd, p.usbManufacturer, p.usbProduct, p.usbSerial};
+}
+UsbStrings StringsOf(const UsbAdapter& a) { return {a.vendorId, a.productId, a.bcd, a.manufacturer, a.product, a.serial}; }
+
+std::vector<Judgement> Judge(const LinuxFacts& facts, const UsbStrings& u) { return JudgeBrlttyRules(facts.brlttyClaims, u); }
+
+// The lines that take the device or may.
+std::vector<Judgement> ClaimsOn(const LinuxFacts& facts, const UsbStrings& u) {
+  std::vector<Judgement> claims = Judge(facts, u);
+  claims.erase(std::remove_if(claims.begin(), claims.end(), [](const Judgement& j) { return !j.failed.empty(); }), claims.end());
+  return claims;
 }
 
 std::string BrlttyFix(const std::string& file) {
@@ -193,11 +205,22 @@ std::string BrlttyFix(const std::string& file) {
 
 Line Brltty(const LinuxFacts& facts, const LinuxPort& p) {
   Line l{p.path, "brltty", Status::kOk, facts.brlttyRuns ? "running, but its rules claim no " + Ids(p) + " adapter" : "not running, and its rules claim no " + Ids(p) + " adapter", {}};
-  const auto claims = ClaimsOn(facts, p.vendorId, p.productId);
-  if (claims.empty()) return l;
+  const std::vector<Judgement> judged = Judge(facts, StringsOf(p));
+  if (judged.empty()) return l;
+  const Judgement& first = judged.front();
+  if (!first.failed.empty()) {
+    l.text += " like this one (its rule in " + first.claim->file + " asks for " + first.failed + ")";
+    return l;
+  }
+  l.fix = BrlttyFix(first.claim->file);
+  if (!first.certain) {
+    l.status = Status::kWarn;
+    l.text = "its rule in " + first.claim->file + " may claim this " + Ids(p) + " adapter: it asks for " + first.unread +
+             ", which cannot be read here; if it does, the port can vanish a second after plugging in";
+    return l;
+  }
   l.status = Status::kFail;
-  l.text = "its rule in " + claims.front()->file + " claims " + Ids(p) + " adapters: the port can vanish a second after plugging in";
-  l.fix = BrlttyFix(claims.front()->file);
+  l.text = "its rule in " + first.claim->file + " claims " + Ids(p) + " adapters: the port can vanish a second after plugging in";
   return l;
 }
 
@@ -237,7 +260,7 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
   Line l{"usb " + a.location, "adapter", Status::kFail, {}, {}};
   const std::string what = ids + (a.description.empty() ? "" : " (" + a.description + ")");
   const bool usbfs = std::find(a.interfaceDrivers.begin(), a.interfaceDrivers.end(), "usbfs") != a.interfaceDrivers.end();
-  const auto claims = ClaimsOn(facts, a.vendorId, a.productId);
+  const std::vector<Judgement> claims = ClaimsOn(facts, StringsOf(a));
   if (a.vendorId == "0403" && a.productId == "0000") {
     l.text = what + ": an FTDI chip whose product id reads 0000 (its memory was overwritten), so no driver takes it";
     l.fix = "use it now with sudo modprobe ftdi_sio && echo 0403 0000 | sudo tee /sys/bus/usb-serial/drivers/ftdi_sio/new_id; "
@@ -245,9 +268,9 @@ std::optional<Line> Adapter(const LinuxFacts& facts, const UsbAdapter& a) {
   } else if (usbfs) {
     const bool brltty = !claims.empty() || facts.brlttyRuns;
     l.text = what + ": taken by " +
-             (!claims.empty() ? "brltty (" + claims.front()->file + ")" : brltty ? std::string("brltty, which runs") : std::string("a program through usbfs")) +
+             (!claims.empty() ? "brltty (" + claims.front().claim->file + ")" : brltty ? std::string("brltty, which runs") : std::string("a program through usbfs")) +
              ", so it has no port";
-    l.fix = !claims.empty() ? BrlttyFix(claims.front()->file)
+    l.fix = !claims.empty() ? BrlttyFix(claims.front().claim->file)
             : brltty ? "if no braille display is used here, sudo apt-get remove brltty; else stop it, then plug the cable in again"
                      : "close the program that holds the USB device, then plug the cable in again";
   } else {
@@ -271,9 +294,11 @@ std::vector<Line> CheckLinux(const LinuxFacts& facts) {
   for (const LinuxPort& p : facts.ports) {
     const Line device = Device(p);
     lines.push_back(device);
-    if (device.status == Status::kFail || p.pseudoTerminal) continue;
+    if (device.status == Status::kFail) continue;
+    // A pseudo-terminal fails a write as a cable does when it is held or closed to this user.
     lines.push_back(Permission(facts, p));
     lines.push_back(Holders(facts, p));
+    if (p.pseudoTerminal) continue;
     lines.push_back(ModemManager(facts, p));
     if (!p.vendorId.empty()) {
       lines.push_back(Brltty(facts, p));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/printable.h"
 #include "shop/doctor/checks.h"
 #include "shop/json_text.h"
 
@@ -36,7 +37,9 @@ std::string TextReport(const std::vector<Line>& lines) {
   for (const Line& l : lines) {
     std::string word = StatusWord(l.status);
     word.resize(5, ' ');
-    text += word + l.port + " " + l.check + ": " + l.text + (l.fix.empty() ? "" : "; fix: " + l.fix) + "\n";
+    // Names, strings and links come from the devices, from other users' programs and from files; none may
+    // drive the terminal.
+    text += common::Printable(word + l.port + " " + l.check + ": " + l.text + (l.fix.empty() ? "" : "; fix: " + l.fix)) + "\n";
   }
   return text;
 }

@@ -2,13 +2,11 @@
 // that grants access.
 #include "shop/port_os.h"
 
-#include <optional>
-
+#include "shop/doctor/posix/udev_target.h"
 #include "shop/files.h"
 #include "common/printable.h"
 #include "platform/port_map.h"
 #include "platform/posix/owning_group.h"
-#include "platform/posix/sysfs_port.h"
 #include "platform/posix/uucp_lock.h"
 
 namespace shop::port_os {
@@ -44,21 +42,6 @@ std::string LockText(const std::string& path, const platform::FailureCause& caus
   return path + " is busy: the lock file " + file + " names pid " + std::to_string(cause.lockPid);
 }
 
-// A udev rule that lets the dialout group use the device: by vendor and product for a USB adapter,
-// by kernel name otherwise.
-std::string UdevRule(const std::string& path) {
-  std::optional<platform::TtyFacts> facts;
-  if (const std::optional<DeviceNode> node = DeviceNodeOf(path)) facts = platform::TtyOfDevice(node->major, node->minor);
-  std::string match;
-  if (facts && !facts->vendorId.empty()) {
-    match = "ATTRS{idVendor}==\"" + facts->vendorId + "\", ATTRS{idProduct}==\"" + facts->productId + "\"";
-  } else {
-    const std::string name = facts ? facts->name : path.substr(path.rfind('/') + 1);
-    match = "KERNEL==\"" + name + "\"";
-  }
-  return "SUBSYSTEM==\"tty\", " + match + ", GROUP=\"dialout\", MODE=\"0660\"";
-}
-
 }  // namespace
 
 platform::PortInfo PortOfName(const std::string& port) {
@@ -89,8 +72,8 @@ std::string DeniedText(const std::string& path) {
     return "permission denied on " + path + ": join the group " + *group + " (usermod -aG " + *group +
            " $USER) and log in again";
   }
-  return "permission denied on " + path + ": a udev rule must grant access, e.g. in /etc/udev/rules.d/70-hlx520.rules: " +
-         UdevRule(path);
+  return "permission denied on " + path + ": a udev rule must grant access, e.g. in " + doctor::kCableRulesFile + ": " +
+         doctor::AccessRule(doctor::RuleTargetOf(path));
 }
 
 }  // namespace shop::port_os

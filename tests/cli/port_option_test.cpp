@@ -238,7 +238,7 @@ TEST_F(OpenCause, PermissionHintSuggestsAGroupOnlyWhenJoiningItHelps) {
   const std::string name = file_.filename().string();
   EXPECT_EQ(Text(platform::SerialError::kDenied),
             "permission denied on " + file_.string() + ": a udev rule must grant access, e.g. in "
-            "/etc/udev/rules.d/70-hlx520.rules: SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\", GROUP=\"dialout\", MODE=\"0660\"");
+            "/etc/udev/rules.d/70-hlx520-cable.rules: SUBSYSTEM==\"tty\", KERNEL==\"" + name + "\", GROUP=\"dialout\", MODE=\"0660\"");
 
   // A group other than root that may read and write: the caller's own, or dialout when running as root.
   if (::getegid() == 0) {

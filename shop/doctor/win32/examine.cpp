@@ -5,7 +5,7 @@
 
 namespace shop::doctor {
 
-Examination Examine(const std::string& port) {
+Examination Examine(const std::string& port, const std::string& /*sysroot*/) {
   std::string name;
   std::string path;
   if (!port.empty()) {
@@ -13,7 +13,7 @@ Examination Examine(const std::string& port) {
     name = number != 0 ? "COM" + std::to_string(number) : port;
     path = number != 0 ? platform::windows::ComPath(number) : port;
   }
-  return {CheckWindows(platform::doctor::ReadWindowsFacts(name)), "windows", "", path};
+  return {CheckWindows(platform::doctor::ReadWindowsFacts(name)), "windows", "", path, ""};
 }
 
 }  // namespace shop::doctor

@@ -63,6 +63,14 @@ def brltty_claims_ch340(m):
                  maker="QinHeng", name="USB Serial")
 
 
+def brltty_rule(line):
+    """The CH340 adapter, and brltty's rule for such adapters as one line with its other conditions."""
+    def change(m):
+        brltty_claims_ch340(m)
+        m.write("usr/lib/udev/rules.d/85-brltty.rules", "# Device: 1A86:7523\n" + line + "\n")
+    return change
+
+
 def brltty_took_it(m):
     m.usb_device("1-3", "1a86", "7523", maker="QinHeng", name="USB Serial", driver="usbfs")
     m.process(733, "brltty")
@@ -114,6 +122,29 @@ def no_process_table(m):
     m.remove("proc/self")
 
 
+def pseudo_terminal(m, uid=1000):
+    """A pseudo-terminal whose master side a simulator holds."""
+    m.node("dev/pts/7", 136, 7, uid=uid, gid=5, mode=0o620)
+    m.node("dev/ptmx", 5, 2, gid=5, mode=0o666)
+    m.process(4713, "hlx520-radio-sim", holds="dev/ptmx")
+    m.write("proc/4713/fdinfo/3", "pos:\t0\nflags:\t02\ntty-index:\t7\n")
+
+
+def pty_held(m):
+    pseudo_terminal(m)
+    m.process(4712, "cat", holds="dev/pts/7")
+
+
+def pty_locked(m):
+    pseudo_terminal(m)
+    m.process(4714, "minicom")
+    m.write("run/lock/LCK..pts_7", "      4714\n")
+
+
+def pty_of_another_user(m):
+    pseudo_terminal(m, uid=0)
+
+
 def regular_file(m):
     m.write("dev/ttyFAKE", "")
 
@@ -122,7 +153,8 @@ def kernel_console_on_ttys0(m):
     m.write("sys/class/tty/console/active", "tty0 ttyS0\n")
 
 
-# name, change, --port, expected status, [(status word, port, check, text pattern, fix pattern or None)]
+# name, change, --port, expected status, [(status word, port, check, text pattern, fix pattern or None)]; the
+# lines that are not ok are exactly those named, and an ok line named must be there.
 CASES = [
     ("healthy", None, None, 0, []),
     ("no udev running", no_udev, None, 0, []),
@@ -137,13 +169,21 @@ CASES = [
     ("held by another program", held, None, 20,
      [("fail", USB0, "holders", r"held by minicom \(pid 4711\)", r"close that program")]),
     ("a lock file of a running program", locked, None, 20,
-     [("fail", USB0, "holders", r"the lock file /run/lock/LCK..ttyUSB0 names pid 5120, which runs", r"end that program")]),
+     [("fail", USB0, "holders", r"the lock file /run/lock/LCK..ttyUSB0 names cu \(pid 5120\), which runs", r"end that program")]),
     ("a stale lock file", stale_lock, None, 0, []),
     ("ModemManager without the ignore tag", modem_manager, None, 20,
      [("fail", USB0, "ModemManager", r"running", r'ATTRS\{idVendor\}=="0403", ATTRS\{idProduct\}=="6001", ENV\{ID_MM_DEVICE_IGNORE\}="1"'),
       ("fail", "/dev/ttyS[01]", "ModemManager", r"running", r'KERNEL=="ttyS[01]", ENV\{ID_MM_DEVICE_IGNORE\}="1"')]),
     ("brltty's rules claim 1a86:7523", brltty_claims_ch340, None, 20,
      [("fail", USB0, "brltty", r"85-brltty.rules claims 1a86:7523 adapters", r"apt-get remove brltty.*ln -s /dev/null /etc/udev/rules.d/85-brltty.rules")]),
+    ("brltty's rule names the ids alone", brltty_rule('ENV{PRODUCT}=="1a86/7523/*", ENV{BRLTTY_BRAILLE_DRIVER}="bm", GOTO="brltty_usb_run"'), None, 20,
+     [("fail", USB0, "brltty", r"claims 1a86:7523 adapters", r"ln -s /dev/null /etc/udev/rules.d/85-brltty.rules")]),
+    ("brltty's rule asks for this maker", brltty_rule('ENV{PRODUCT}=="1a86/7523/*", ATTRS{manufacturer}=="QinHeng|WCH", ENV{BRLTTY_BRAILLE_DRIVER}="bm", GOTO="brltty_usb_run"'), None, 20,
+     [("fail", USB0, "brltty", r"claims 1a86:7523 adapters", r"apt-get remove brltty")]),
+    ("brltty's rule asks for another product", brltty_rule('ENV{PRODUCT}=="1a86/7523/*", ATTRS{product}=="Braille*", ENV{BRLTTY_BRAILLE_DRIVER}="bm", GOTO="brltty_usb_run"'), None, 0,
+     [("ok", USB0, "brltty", r'claim no 1a86:7523 adapter like this one \(its rule in \S+85-brltty.rules asks for ATTRS\{product\}=="Braille\*"\)', None)]),
+    ("brltty's rule asks what cannot be read", brltty_rule('ENV{PRODUCT}=="1a86/7523/*", ATTRS{configuration}=="Braille*", ENV{BRLTTY_BRAILLE_DRIVER}="bm", GOTO="brltty_usb_run"'), None, 0,
+     [("warn", USB0, "brltty", r'may claim this 1a86:7523 adapter: it asks for ATTRS\{configuration\}=="Braille\*", which cannot be read here', r"apt-get remove brltty")]),
     ("brltty took a CH340 adapter", brltty_took_it, None, 20,
      [("fail", "usb 1-3", "adapter", r"1a86:7523 .*taken by brltty", r"apt-get remove brltty")]),
     ("brltty runs and took a CP2102 without a rule of its own", brltty_runs_and_took_a_cp2102, None, 20,
@@ -168,6 +208,12 @@ CASES = [
      [("fail", "/dev/console", "device", r"the console or a virtual terminal", r"hlx520-flash ports")]),
     ("the kernel's console on a UART", kernel_console_on_ttys0, "/dev/ttyS0", 20,
      [("fail", "/dev/ttyS0", "device", r"ttyS0 is the kernel's console", r"without console=ttyS0")]),
+    ("a pseudo-terminal held by another program", pty_held, "/dev/pts/7", 20,
+     [("fail", "/dev/pts/7", "holders", r"^held by cat \(pid 4712\)$", r"close that program \(or kill 4712\)")]),
+    ("a pseudo-terminal locked by a running program", pty_locked, "/dev/pts/7", 20,
+     [("fail", "/dev/pts/7", "holders", r"the lock file /run/lock/LCK..pts_7 names minicom \(pid 4714\), which runs", r"end that program")]),
+    ("a pseudo-terminal of another user", pty_of_another_user, "/dev/pts/7", 20,
+     [("fail", "/dev/pts/7", "permission", r"crw--w---- root:tty: op may not open this pseudo-terminal", r"run the write as the user who started")]),
     ("a file", regular_file, "/dev/ttyFAKE", 20, [("fail", "/dev/ttyFAKE", "device", r"a file, not a serial line", r".")]),
     ("port 2 is the first on-board UART", None, "2", 0, []),
     ("no port has the number", None, "9", 20, [("fail", "9", "device", r"no port has the number 9 now", r"hlx520-flash ports")]),
@@ -178,9 +224,10 @@ LINE = re.compile(r"^(ok|warn|fail) +(\S+(?: \S+)?) (\S+): (.*?)(?:; fix: (.*))?
 
 
 def run(root, port, json=False):
-    args = [FLASH, "doctor"] + (["--port", port] if port else []) + (["--json"] if json else [])
-    env = dict(os.environ, HLX520_SYSROOT=root)
-    return subprocess.run(args, env=env, capture_output=True, text=True)
+    # As root only --sysroot is taken; the environment's copy is left aside.
+    args = [FLASH, "doctor", "--sysroot", root] + (["--port", port] if port else []) + (["--json"] if json else [])
+    env = {k: v for k, v in os.environ.items() if k != "HLX520_SYSROOT"}
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=10)
 
 
 def parse(out):
@@ -205,7 +252,7 @@ def check_case(work, name, change, port, status, wanted):
     lines = parse(r.stdout)
     not_ok = [l for l in lines if l[0] != "ok"]
     for word, where, check, text, fix in wanted:
-        hits = [l for l in not_ok if l[0] == word and re.fullmatch(where, l[1]) and l[2] == check and re.search(text, l[3])
+        hits = [l for l in (lines if word == "ok" else not_ok) if l[0] == word and re.fullmatch(where, l[1]) and l[2] == check and re.search(text, l[3])
                 and (fix is None or (l[4] and re.search(fix, l[4])))]
         if not hits:
             problems.append(f"no line {word} {where} {check}: /{text}/ fix /{fix}/")

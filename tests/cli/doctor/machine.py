@@ -65,6 +65,7 @@ class Machine:
         dev = f"{PCI}/{location}"
         self.write(f"{dev}/idVendor", vendor + "\n")
         self.write(f"{dev}/idProduct", product + "\n")
+        self.write(f"{dev}/bcdDevice", "0600\n")
         self.write(f"{dev}/manufacturer", maker + "\n")
         self.write(f"{dev}/product", name + "\n")
         if serial:
