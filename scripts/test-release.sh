@@ -13,6 +13,8 @@ cd "$(dirname "$0")/.."
 work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/hlx520-release.XXXXXX")}
 mkdir -p "$work"
 work=$(realpath "$work")
+# A release is never made over one that is there, so a kept WORK starts without the last run's releases.
+rm -rf "$work/release"
 sample=build/tools/sample_firmware/hlx520-sample-firmware
 [ -x "$sample" ] || { echo "no $sample: build first" >&2; exit 1; }
 failed=0

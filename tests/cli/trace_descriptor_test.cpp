@@ -45,7 +45,9 @@ TEST(WireTrace, ACreatedTraceIsWrittenThroughItsOwnDescriptor) {
       trace.Note("written");
     }
     EXPECT_NE(ReadAll(second).find("# written"), std::string::npos) << c.name << ": the created file holds the trace";
-    if (c.replaced) EXPECT_EQ(ReadAll(path), "someone's file\n") << "the file put under the name is left alone";
+    if (c.replaced) {
+      EXPECT_EQ(ReadAll(path), "someone's file\n") << "the file put under the name is left alone";
+    }
     fs::remove(path);
     fs::remove(second);
   }
