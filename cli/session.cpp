@@ -34,7 +34,7 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     return kExitUsage;
   }
   const int port = chosen.number;
-  const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath}},
+  const std::string problem = OutputsProblem({{"--trace", options.session.trace}, {"--log", options.logPath, false, true}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
                                               {"--port", chosen.path}});
   if (!problem.empty()) {
