@@ -225,13 +225,12 @@ void RegisterLog(CLI::App& app, int& status) {
   AddOption(*cmd, words::kSerial, options->query.serial);
   AddOption(*cmd, words::kSince, options->query.since);
   AddFlag(*cmd, words::kFailed, options->query.failedOnly);
-  AddOption(*cmd, words::kWorkOrderOnly, options->query.workOrder);
+  AddOption(*cmd, words::kWorkOrder, options->query.workOrder);
   AddFlag(*cmd, words::kCsv, options->csv);
   AddFlag(*cmd, words::kVerify, options->verify);
   SetExamples(*cmd, {{"hlx520-flash log --serial 520000123456", "when this radio was written, and with what"},
                      {"hlx520-flash log --failed --since today", "the radios that failed today (UTC)"},
-                     {"hlx520-flash log --csv --log /srv/shop/hlx520/", "every record of a shared log, for a spreadsheet"},
-                     {"hlx520-flash log --verify --log /srv/shop/hlx520/", "every record changed, removed or inserted"}});
+                     {"hlx520-flash log --verify --log /srv/shop/hlx520/", "every record of a shared log changed, removed or inserted since it was written"}});
   cmd->callback([options, &status] { status = RunLog(*options); });
 }
 

@@ -80,10 +80,11 @@ inline constexpr OptionWords kSince{"--since", "DATE",
                                     "today",
                                     "a date as YYYY-MM-DD, a UTC time after it, or today"};
 inline constexpr OptionWords kFailed{"--failed", "", "Only radios that were not written", ""};
-inline constexpr OptionWords kWorkOrder{"--work-order", "WO", "The shop's work order, kept in every record of this run",
-                                       "a work order's text"};
-inline constexpr OptionWords kWorkOrderOnly{"--work-order", "WO", "Only the records of this work order",
-                                           "a work order's text"};
+// One description for the writing commands and log, as an option reads the same in every subcommand.
+inline constexpr OptionWords kWorkOrder{"--work-order", "WO",
+                                        "The shop's work order: carried by every record written (log: only its "
+                                        "records)",
+                                        "a work order's text"};
 inline constexpr OptionWords kCsv{"--csv", "", "Comma-separated values with a header row, every field whole", ""};
 inline constexpr OptionWords kVerify{"--verify", "",
                                      "Check every record's seq and prev: name each file and line where a record "

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,23 +79,24 @@ void MakeMonthFolder(const std::filesystem::path& folder) {
   if (dir.Valid() && ::stat(top.empty() ? "." : top.c_str(), &parent) == 0) (void)::fchmod(dir.Get(), parent.st_mode & 07777);
 }
 
-// Writes text at the end, in as many calls as it takes; a part written is taken back, or else ended with a
-// newline, so that the file always ends with a whole line. False with errno set (ENOSPC for a full disk,
-// EFBIG past a file-size limit, whose signal is ignored).
+// One write of text at the end; a part written is taken back, or else ended with a newline, so that the
+// file always ends with a whole line. False with errno set: ENOSPC for a full disk, EFBIG past the file-size
+// limit (a second write there would raise SIGXFSZ in a program that does not ignore it).
 bool WriteWhole(int fd, off_t size, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) {
-      const int why = written < 0 ? errno : ENOSPC;
-      if (done > 0 && ::ftruncate(fd, size) != 0) (void)::write(fd, "\n", 1);
-      errno = why;
-      return false;
-    }
-    done += static_cast<std::size_t>(written);
+  ssize_t written = -1;
+  do {
+    written = ::write(fd, text.data(), text.size());
+  } while (written < 0 && errno == EINTR);
+  if (written == static_cast<ssize_t>(text.size())) return true;
+  int why = written < 0 ? errno : ENOSPC;
+  rlimit limit{};
+  if (written >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(size + written) >= limit.rlim_cur) {
+    why = EFBIG;
   }
-  return true;
+  if (written > 0 && ::ftruncate(fd, size) != 0) (void)::write(fd, "\n", 1);
+  errno = why;
+  return false;
 }
 
 // The file's last bytes, up to want of them; false when they cannot be read.

@@ -85,11 +85,11 @@ TEST(ServiceLogTest, QueriesOverTheFixture) {
     std::vector<std::string> times;
   };
   const Case cases[] = {
-      {{"520000123456", "", false}, {"2026-12-14T09:12:03Z", "2026-12-16T08:30:00Z"}},
-      {{"", "2026-12-16", true}, {"2026-12-16T09:00:00Z"}},
-      {{"", "", true}, {"2026-12-15T10:00:00Z", "2026-12-16T09:00:00Z"}},
-      {{"520000123456", "2026-12-15", false}, {"2026-12-16T08:30:00Z"}},
-      {{"000000000000", "", false}, {}},
+      {{"520000123456", "", false, ""}, {"2026-12-14T09:12:03Z", "2026-12-16T08:30:00Z"}},
+      {{"", "2026-12-16", true, ""}, {"2026-12-16T09:00:00Z"}},
+      {{"", "", true, ""}, {"2026-12-15T10:00:00Z", "2026-12-16T09:00:00Z"}},
+      {{"520000123456", "2026-12-15", false, ""}, {"2026-12-16T08:30:00Z"}},
+      {{"000000000000", "", false, ""}, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> times;
@@ -133,7 +133,7 @@ TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
   EXPECT_EQ(first.rfind("2026-12-14T09:12:03Z,bench-1,ana,,/dev/ttyUSB0,PZR7190E,520000123456,", 0), 0u) << first;
   EXPECT_NE(first.find(",0,81.204,1\r"), std::string::npos) << first;
   // A cause with a comma and quotes is one quoted field.
-  EXPECT_NE(second.find(",transfer,\"record 300 refused, \"\"NAK\"\"\",16,12.500,2\r"), std::string::npos) << second;
+  EXPECT_NE(second.find(",transfer,\"record 300 refused, \"\"NAK\"\"\",,16,12.500,2\r"), std::string::npos) << second;
   const std::string table = shop::log::TableText({records[1]});
   EXPECT_NE(table.find("failed (transfer, exit 16): record 300 refused"), std::string::npos) << table;
 }
@@ -261,10 +261,14 @@ TEST_F(ServiceLogFileTest, WritersAppendingAtOnceLoseNoRecord) {
 TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
   ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
   ::unsetenv("HLX520_LOG");
-  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12.jsonl").string());
+  const std::string own = shop::log::HostName() + "." + shop::log::UserName() + ".jsonl";
+  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12" / own).string());
   EXPECT_EQ(shop::log::LogPathFor("/srv/shop/log.jsonl", false, "2026-12"), "/srv/shop/log.jsonl");
-  EXPECT_EQ(shop::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12.jsonl").string())
-      << "a folder takes one file per month";
+  EXPECT_EQ(shop::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12" / own).string())
+      << "a folder takes one file per month and writer";
+  // A name that would leave the month's folder, or hide in it, stays a plain file name.
+  EXPECT_EQ(shop::log::WriterFile("/srv/log", "2026-12", "../bench 1", "ana/x"), "/srv/log/2026-12/_._bench_1.ana_x.jsonl");
+  EXPECT_EQ(shop::log::WriterFile("/srv/log", "2026-12", "", ".."), "/srv/log/2026-12/unknown._..jsonl");
   ::setenv("HLX520_LOG", "/srv/shared/hlx.jsonl", 1);
   EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), "/srv/shared/hlx.jsonl");
   EXPECT_EQ(shop::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
