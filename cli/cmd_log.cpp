@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -24,6 +25,9 @@ namespace cli {
 namespace {
 
 constexpr std::size_t kBlockBytes = 1 << 20;
+// More than one writer's records of a month could ever take: a file in a folder larger than this (a sparse
+// file another user planted) is passed over rather than read for hours.
+constexpr std::uintmax_t kMaxFolderFileBytes = std::uintmax_t{1} << 30;
 // The log command's own statuses, as grep has them: nothing matched, or the log cannot be read; and what
 // --verify found.
 constexpr int kExitNoMatch = 1;
@@ -160,11 +164,28 @@ int RunLog(const LogCommandOptions& o) {
   const bool named = folder.empty();
   bool gapTold = false;
   std::size_t files = 0, unchained = 0, edits = 0;
+  // Each file of a folder is read once, whatever its names: a hard link planted under a writer's name
+  // would show the records of another file twice.
+  std::map<std::pair<unsigned long long, unsigned long long>, std::string> readAs;
+  const auto passOver = [&](const std::filesystem::path& path) {
+    if (named) return false;
+    const FileFacts facts = FactsOf(path.string(), false);
+    if (!facts.regular) return false;  // the reader names what it is
+    const auto [it, first] = readAs.emplace(std::make_pair(facts.device, facts.inode), path.string());
+    if (!first) return warn(path.string() + ": not read: another name of " + it->second + " (a hard link)"), true;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (!ec && bytes > kMaxFolderFileBytes) {
+      return warn(path.string() + ": not read: " + std::to_string(bytes) + " bytes, more than any writer's month of records (a sparse file?)"), true;
+    }
+    return false;
+  };
   for (const Month& month : months) {
     // A month of several writers' files: its records are kept and put in time order before they are shown.
     std::vector<log::ServiceRecord> merged;
     const bool merge = month.size() > 1 && !o.verify;
     for (const std::filesystem::path& path : month) {
+      if (passOver(path)) continue;
       log::LogScan scan(query, [&](const log::ServiceRecord& r) {
         if (o.verify) return void(++found);
         merge ? merged.push_back(r) : show(r);

@@ -416,7 +416,12 @@ void ChainCheck::Find(std::size_t line, std::string what) {
 void ChainCheck::Line(std::optional<std::string_view> line) {
   const std::size_t number = ++number_;
   if (depth_ == Depth::kSequence) {
-    if (const std::optional<std::uint64_t> seq = line ? SeqAtEnd(*line) : std::nullopt) Chain(number, *seq, {});
+    const std::optional<std::uint64_t> seq = line ? SeqAtEnd(*line) : std::nullopt;
+    if (!seq) return;
+    // A line whose seq does not follow is read whole, which is rare: a fragment glued to another record's
+    // end is no record, and tells nothing.
+    const std::uint64_t expected = lastSeq_ ? *lastSeq_ + 1 : 1;
+    if (*seq == expected || ReadLine(*line, record_)) Chain(number, *seq, {});
     return;
   }
   // A line too long to keep has no digest any record can name.
