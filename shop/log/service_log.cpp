@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
@@ -171,11 +172,20 @@ bool LogScan::MayMatch(std::string_view line) const {
 
 void LogScan::Line(std::string_view line) {
   if (check_) check_->Line(line);
-  // A record only ever begins a line: another beginning further on follows a fragment that a writer killed
-  // mid-line left without its newline, and the fragment alone is skipped.
+  Take(line);
+}
+
+// A record only ever begins a line: another beginning further on follows a fragment that a writer killed
+// mid-line left without its newline, and the fragment alone is skipped. The line from its last beginning.
+std::string_view LogScan::SkipFragments(std::string_view line) {
   for (std::size_t next; (next = line.find(kTimeHead, 1)) != std::string_view::npos; line.remove_prefix(next)) {
     ++skipped_;
   }
+  return line;
+}
+
+void LogScan::Take(std::string_view line) {
+  line = SkipFragments(line);
   if (line.empty() || !MayMatch(line)) return;
   if (!ReadLine(line, record_)) {
     ++skipped_;
@@ -184,8 +194,53 @@ void LogScan::Line(std::string_view line) {
   }
 }
 
+// The whole lines of a block when a serial is asked for. Every line is seen by the check and looked at
+// for a fragment glued to a record (a search for one byte), and its serial is looked for where the line
+// before had it: the lines of one file share their shape, so most lines are passed over on one comparison,
+// as fast as grep passes over them. Only a line that holds the serial is read further.
+void LogScan::FeedLines(std::string_view lines) {
+  constexpr std::string_view kSerialKey = "\"serial\": \"";
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    const std::string_view line = lines.substr(start, end - start);
+    start = end + 1;
+    if (line.size() > kMaxLineBytes) {
+      ++tooLong_;
+      if (check_) check_->Line(std::nullopt);
+      continue;
+    }
+    if (check_) check_->Line(line);
+    if (line.find('{', 1) != std::string_view::npos) {
+      Take(line);  // a fragment and a record on one line, or a stranger: read as one always was
+      continue;
+    }
+    // The key is unique in a line, as a string's quotes are escaped: where it is, the value tells.
+    const auto holds = [&line](std::size_t at, std::string_view text) {
+      return at <= line.size() && line.substr(at, text.size()) == text;
+    };
+    if (!holds(serialAt_[0], kSerialKey)) {
+      // Lines of two shapes (a station's records among single writes) take turns: the other place first.
+      std::swap(serialAt_[0], serialAt_[1]);
+      if (!holds(serialAt_[0], kSerialKey)) {
+        const std::size_t at = line.find(kSerialKey);
+        if (at == std::string_view::npos) continue;  // no record, and no match
+        serialAt_[0] = at;
+      }
+    }
+    if (holds(serialAt_[0], serialText_)) Take(line);
+  }
+}
+
 void LogScan::Feed(std::string_view block) {
   while (!block.empty()) {
+    if (!serialText_.empty() && partial_.empty() && !overlong_) {
+      const std::size_t last = block.rfind('\n');
+      if (last != std::string_view::npos) {
+        FeedLines(block.substr(0, last + 1));
+        block.remove_prefix(last + 1);
+        continue;
+      }
+    }
     const std::size_t end = block.find('\n');
     const std::string_view piece = block.substr(0, end);
     // A line past the limit is dropped as it comes, up to its end.
@@ -364,20 +419,26 @@ std::vector<std::string_view> LinesBack(std::string_view tail, bool fromStart) {
 }
 
 constexpr std::string_view kSeqKey = ", \"seq\": ";
-// The longest end of a line that holds its seq and prev: the keys, a number's digits and a digest.
-constexpr std::size_t kChainTailBytes = 128;
 
 // The seq at a line's end as ToLine writes it, without reading the rest.
 std::optional<std::uint64_t> SeqAtEnd(std::string_view line) {
+  // The line ends `, "seq": N, "prev": "<64 hex digits or none>"}`: the prev's key is at one of two places.
+  constexpr std::string_view kPrevKey = ", \"prev\": \"";
+  constexpr std::size_t kDigest = 64;
   if (!line.starts_with(kTimeHead) || !line.ends_with("\"}")) return std::nullopt;
-  const std::size_t from = line.size() > kChainTailBytes ? line.size() - kChainTailBytes : 0;
-  const std::size_t at = line.rfind(kSeqKey);
-  if (at == std::string_view::npos || at < from) return std::nullopt;
+  std::size_t key = line.size() - 2 - kDigest - kPrevKey.size();
+  if (line.size() < 2 + kDigest + kPrevKey.size() || line.substr(key, kPrevKey.size()) != kPrevKey) {
+    key = line.size() - 2 - kPrevKey.size();
+    if (line.size() < 2 + kPrevKey.size() || line.substr(key, kPrevKey.size()) != kPrevKey) return std::nullopt;
+  }
+  std::size_t digits = key;
+  while (digits > 0 && key - digits < 16 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+  if (digits == key || digits < kSeqKey.size() || line.substr(digits - kSeqKey.size(), kSeqKey.size()) != kSeqKey) {
+    return std::nullopt;
+  }
   std::uint64_t seq = 0;
-  std::size_t i = at + kSeqKey.size();
-  const std::size_t digits = i;
-  for (; i < line.size() && i - digits < 16 && line[i] >= '0' && line[i] <= '9'; ++i) seq = seq * 10 + (line[i] - '0');
-  if (i == digits || seq == 0 || !line.substr(i).starts_with(", \"prev\": \"")) return std::nullopt;
+  for (std::size_t i = digits; i < key; ++i) seq = seq * 10 + static_cast<std::uint64_t>(line[i] - '0');
+  if (seq == 0) return std::nullopt;
   return seq;
 }
 

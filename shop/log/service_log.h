@@ -142,11 +142,15 @@ class LogScan {
  private:
   bool MayMatch(std::string_view line) const;
   void Line(std::string_view line);
+  std::string_view SkipFragments(std::string_view line);
+  void Take(std::string_view line);
+  void FeedLines(std::string_view lines);
 
   Query query_;
   Sink sink_;
   std::string serialText_;  // the serial as a line writes it, quotes and key included
   std::string workOrderText_;  // the same for the work order
+  std::size_t serialAt_[2] = {0, 0};  // where the last lines looked at had their serial, in two shapes
   std::boyer_moore_horspool_searcher<std::string::const_iterator> serialSearch_;
   std::boyer_moore_horspool_searcher<std::string_view::const_iterator> writtenSearch_;
   std::string partial_;  // a line begun in one block and ended in a later one
