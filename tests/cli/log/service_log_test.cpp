@@ -120,6 +120,43 @@ TEST(ServiceLogTest, BlocksCutAnywhereReadAsTheWholeText) {
   }
 }
 
+// A query by serial passes over most lines on one look at where the lines before had their serial: lines of
+// other shapes, a fragment glued to a record, a cause that quotes the serial and a line too long are found
+// and counted as a reading of every line finds them, wherever the blocks are cut.
+TEST(ServiceLogTest, ASerialIsFoundInLinesOfEveryShape) {
+  ServiceRecord wanted = Sample();
+  ServiceRecord other = Sample();
+  other.serial = "520000000002";
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    ServiceRecord r = i % 3 == 0 ? wanted : other;
+    r.station = std::string(static_cast<std::size_t>(i % 4), 's');  // the serial moves along the line
+    if (i % 5 == 0) r.cause = "\"serial\": \"" + wanted.serial + "\", quoted";
+    r.seq = static_cast<std::uint64_t>(i + 1);
+    text += shop::log::ToLine(r);
+    if (i == 10) text += shop::log::ToLine(wanted).substr(0, 50);  // a fragment the next record is glued to
+    if (i == 20) text += std::string(shop::log::LogScan::kMaxLineBytes + 5, 'x') + "\n";
+  }
+  const Query query{wanted.serial, "", false, ""};
+  std::size_t expected = 0, lines = 0;
+  for (const ServiceRecord& r : shop::log::ReadRecords(text).records) expected += shop::log::Matches(r, query);
+  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, text.size()}) {
+    std::size_t found = 0;
+    shop::log::LogScan scan(query, [&](const ServiceRecord& r) { found += r.serial == wanted.serial; });
+    shop::log::ChainCheck chain(shop::log::ChainCheck::Depth::kSequence);
+    scan.Check(&chain);
+    for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
+    scan.End();
+    EXPECT_EQ(found, expected) << "blocks of " << blockSize;
+    EXPECT_EQ(scan.Skipped(), 1u) << "the fragment, in blocks of " << blockSize;
+    EXPECT_EQ(scan.TooLong(), 1u) << "blocks of " << blockSize;
+    EXPECT_TRUE(chain.Findings().empty()) << chain.Findings()[0].what;
+    lines = chain.Chained();
+  }
+  EXPECT_EQ(expected, 10u);
+  EXPECT_EQ(lines, 30u);
+}
+
 TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
   const std::vector<ServiceRecord> records = shop::log::ReadRecords(Read(HLX520_LOG_FIXTURE)).records;
   const std::string csv = shop::log::CsvText({records[0], records[1]});
