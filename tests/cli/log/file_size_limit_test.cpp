@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ReadAll;
 
-// Runs hlx520-flash as a shell under `ulimit -f` would: SIGXFSZ at its default and the limit in bytes;
-// standard error into errPath (or /dev/null when empty). Its exit status, 128 + the signal that ended it.
-int FlashUnderLimit(const std::vector<std::string>& args, rlim_t bytes, const std::string& errPath) {
+// Starts hlx520-flash as a shell under `ulimit -f` would: SIGXFSZ at its default and the limit in bytes;
+// standard error into errPath (or /dev/null when empty). Its process id.
+pid_t StartUnderLimit(const std::vector<std::string>& args, rlim_t bytes, const std::string& errPath) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_DFL);
@@ -45,6 +45,11 @@ int FlashUnderLimit(const std::vector<std::string>& args, rlim_t bytes, const st
     ::execv(HLX520_FLASH, argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// The exit status once it ends (128 + the signal that ended it), or -1 after four minutes, when it is killed.
+int Ended(pid_t pid) {
   int status = 0;
   for (int waited = 0; waited < 240000; waited += 10) {
     if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -53,6 +58,10 @@ int FlashUnderLimit(const std::vector<std::string>& args, rlim_t bytes, const st
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   return -1;
+}
+
+int FlashUnderLimit(const std::vector<std::string>& args, rlim_t bytes, const std::string& errPath) {
+  return Ended(StartUnderLimit(args, bytes, errPath));
 }
 
 // A file of whole records ending 200 bytes short of bytes, for a log that the next record takes past the
@@ -72,15 +81,22 @@ void FillLog(const fs::path& path, std::size_t bytes) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-TEST(FileSizeLimitTest, AWriteAtTheLimitFailsThatWriteOnlyAndTheRadioIsWritten) {
-  test_support::TempDir temp("hlx520-fsize");
+// A simulated radio waiting for writes, and a folder of the test's own for the files the runs make.
+class FileSizeLimitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(dir.empty());
+    ASSERT_FALSE(pty.empty());
+  }
+  static constexpr rlim_t kLimit = 64 << 10;
+  test_support::TempDir temp{"hlx520-fsize"};
   const fs::path& dir = temp.Path();
-  ASSERT_FALSE(dir.empty());
   radio_sim::SimProcess sim;
   const std::string pty = sim.StartForTerminal(HLX520_RADIO_SIM, {});
-  ASSERT_FALSE(pty.empty());
-  constexpr rlim_t kLimit = 64 << 10;
   const std::string log = (dir / "service.jsonl").string();
+};
+
+TEST_F(FileSizeLimitTest, AWriteAtTheLimitFailsThatWriteOnlyAndTheRadioIsWritten) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
@@ -120,6 +136,26 @@ TEST(FileSizeLimitTest, AWriteAtTheLimitFailsThatWriteOnlyAndTheRadioIsWritten) 
   // Nothing left holds the port: a write without a limit goes through.
   EXPECT_EQ(FlashUnderLimit({"write", "-p", pty, "-y", "--no-log"}, RLIM_INFINITY, (dir / "err").string()), 0)
       << ReadAll(dir / "err");
+}
+
+// A station whose log reaches the limit with its first radio: the slot says PASS, the record is a warning, and
+// Ctrl-C ends the station with its own status.
+TEST_F(FileSizeLimitTest, AStationGoesOnPastTheLimit) {
+  FillLog(log, kLimit);
+  const fs::path err = dir / "err";
+  const pid_t station = StartUnderLimit({"station", "-y", "-p", pty, "--interval", "0.2", "--log", log}, kLimit, err.string());
+  ASSERT_GT(station, 0);
+  bool passed = false;
+  for (int waited = 0; !passed && waited < 240000; waited += 50) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    passed = ReadAll(err).find("PASS ") != std::string::npos;
+  }
+  ::kill(station, SIGINT);
+  EXPECT_EQ(Ended(station), 17) << ReadAll(err);
+  EXPECT_TRUE(passed) << ReadAll(err);
+  EXPECT_NE(ReadAll(err).find("warning: cannot write the service log " + log + ": File too large"), std::string::npos)
+      << ReadAll(err);
+  EXPECT_EQ(shop::log::ReadRecords(ReadAll(log)).skipped, 0u);
 }
 
 }  // namespace
