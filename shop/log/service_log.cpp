@@ -534,7 +534,7 @@ bool ChainCheck::Chain(std::size_t number, std::uint64_t seq, std::string_view p
     } else if (seq > expected) {
       removed();
     } else {
-      Find(number, "inserted: its prev names no line of the file");
+      Find(number, "changed: its prev names no line before it");  // a first record whose prev was changed
     }
   } else if (seq > expected) {
     removed();
