@@ -24,7 +24,7 @@
 namespace cli {
 namespace {
 
-constexpr std::size_t kBlockBytes = 1 << 17;
+constexpr std::size_t kBlockBytes = 1 << 16;
 // More than one writer's records of a month could ever take: a file in a folder larger than this (a sparse
 // file another user planted) is passed over rather than read for hours.
 constexpr std::uintmax_t kMaxFolderFileBytes = std::uintmax_t{1} << 30;

@@ -52,7 +52,7 @@ shop::log::ServiceRecord Record(int i) {
 // The best of a few runs of a shell command, in seconds: the machine's other work only ever adds time.
 double Best(const std::string& command) {
   double best = 1e9;
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 11; ++round) {
     const auto start = std::chrono::steady_clock::now();
     const int status = std::system(command.c_str());
     best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
