@@ -1,10 +1,13 @@
 // hlx520-flash log: the service log's records, filtered: "when was this radio last written, and with what"
-// (--serial), "which radios failed today" (--failed --since today), as a table or as CSV for a spreadsheet.
+// (--serial), "which radios failed today" (--failed --since today), as a table or as CSV for a spreadsheet;
+// and whether any record was changed, removed or inserted since it was written (--verify).
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -21,15 +24,21 @@
 namespace cli {
 namespace {
 
-constexpr std::size_t kBlockBytes = 1 << 20;
-// The log command's own statuses, as grep has them: nothing matched, or the log cannot be read.
+constexpr std::size_t kBlockBytes = 1 << 16;
+// More than one writer's records of a month could ever take: a file in a folder larger than this (a sparse
+// file another user planted) is passed over rather than read for hours.
+constexpr std::uintmax_t kMaxFolderFileBytes = std::uintmax_t{1} << 30;
+// The log command's own statuses, as grep has them: nothing matched, or the log cannot be read; and what
+// --verify found.
 constexpr int kExitNoMatch = 1;
 constexpr int kExitLogUnreadable = 21;
+constexpr int kExitLogEdited = 22;  // a record was changed, removed or inserted
 
 struct LogCommandOptions {
   std::string file;
   log::Query query;
   bool csv = false;
+  bool verify = false;
 };
 
 bool Digits(const std::string& text, std::size_t at, std::size_t count, int& value) {
@@ -66,27 +75,50 @@ bool ExistingDate(const std::string& since) {
   return false;
 }
 
-// The log files to read: the one named, or every month's file of the folder, oldest first. False when the
-// file or the folder named is not there.
-bool LogFiles(const std::string& option, std::vector<std::filesystem::path>& files, std::string& where) {
-  const std::string one = log::LogPathFor(option, false, "0000-00");
-  std::filesystem::path dir = std::filesystem::path(one).parent_path();
-  std::error_code ec;
-  if (one.empty()) {
+// The log's files in the order they are read: the one named, or each month's files of the folder, oldest
+// month first: its file in the layout before each writer had one (<YYYY-MM>.jsonl), and every writer's file
+// of the month's folder (<YYYY-MM>/<host>.<user>.jsonl), whose records are merged in time order. False when
+// the file or the folder named is not there.
+using Month = std::vector<std::filesystem::path>;
+bool LogFiles(const std::string& option, std::vector<Month>& months, std::string& where) {
+  const log::LogPlace place = log::LogPlaceFor(option, false);
+  if (!place.file.empty()) {
+    months = {{place.file}};
+    return true;
+  }
+  if (place.folder.empty()) {
     where = "$XDG_STATE_HOME/hlx520/";  // neither it nor HOME is set
     return false;
   }
-  if (std::filesystem::path(one).filename() != "0000-00.jsonl") {
-    files = {one};
-    return true;
-  }
-  where = dir.string();
+  where = place.folder;
+  std::error_code ec;
+  const std::filesystem::path dir(place.folder);
   if (!std::filesystem::is_directory(dir, ec)) return false;
+  std::map<std::string, Month> byMonth;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    if (entry.path().extension() == ".jsonl") files.push_back(entry.path());
+    const std::filesystem::path& path = entry.path();
+    if (path.extension() == ".jsonl") byMonth[path.stem().string()].push_back(path);
+    const std::string name = path.filename().string();
+    // A month's folder: a link planted in its place is passed over as a link in a folder always is.
+    const bool monthName = name.size() == 7 && name[4] == '-' &&
+                           std::all_of(name.begin(), name.end(), [](char c) { return c == '-' || std::isdigit(static_cast<unsigned char>(c)); });
+    if (!monthName || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+    for (const auto& file : std::filesystem::directory_iterator(path, ec)) {
+      if (file.path().extension() == ".jsonl") byMonth[name].push_back(file.path());
+    }
   }
-  std::sort(files.begin(), files.end());
+  for (auto& [month, files] : byMonth) {
+    std::sort(files.begin(), files.end());
+    months.push_back(std::move(files));
+  }
   return true;
+}
+
+// Reads one file into the scan; false with the reason when it could not be read.
+ReadProblem ReadInto(const std::filesystem::path& path, bool named, log::LogScan& scan, std::string& error) {
+  const ReadProblem problem = ReadRegularBlocks(path.string(), named, kBlockBytes, [&scan](std::string_view block) { scan.Feed(block); }, error);
+  scan.End();
+  return problem;
 }
 
 int RunLog(const LogCommandOptions& o) {
@@ -94,25 +126,30 @@ int RunLog(const LogCommandOptions& o) {
     std::fprintf(stderr, "hlx520-flash: --since takes a date that exists as YYYY-MM-DD, a UTC time after it, or today\n");
     return kExitUsage;
   }
+  if (o.verify && (!o.query.serial.empty() || !o.query.since.empty() || o.query.failedOnly || !o.query.workOrder.empty() || o.csv)) {
+    std::fprintf(stderr, "hlx520-flash: --verify checks every record: it takes no --serial, --since, --failed, --work-order or --csv\n");
+    return kExitUsage;
+  }
   log::Query query = o.query;
   if (query.since == "today") query.since = log::UtcNow().substr(0, 10);
   // Compared as text with the records' times, a part of a time reads right without its Z.
   if (query.since.ends_with('Z')) query.since.pop_back();
-  std::vector<std::filesystem::path> files;
+  std::vector<Month> months;
   std::string folder;
-  if (!LogFiles(o.file, files, folder)) {
+  if (!LogFiles(o.file, months, folder)) {
     std::fprintf(stderr, "hlx520-flash: the service log %s does not exist\n", folder.c_str());
     return kExitLogUnreadable;
   }
   // Records go out as they are found, through a buffer written in large pieces, so a log of any size is
-  // answered in the memory of one block and one buffer.
+  // answered in the memory of one block and one buffer (and a month's matching records, when several
+  // writers' files are merged).
   std::string out = o.csv ? log::CsvHeader() : std::string();
   const auto flush = [&out] {
     std::fwrite(out.data(), 1, out.size(), stdout);
     out.clear();
   };
   std::size_t found = 0;
-  log::LogScan::Sink sink = [&](const log::ServiceRecord& r) {
+  const auto show = [&](const log::ServiceRecord& r) {
     ++found;
     o.csv ? log::AppendCsvLine(out, r) : log::AppendTableLine(out, r);
     if (out.size() >= kBlockBytes) flush();
@@ -125,26 +162,76 @@ int RunLog(const LogCommandOptions& o) {
   // The file named is read through a link the user may have made; in a folder, which others may share,
   // nothing but a regular file of its own is read.
   const bool named = folder.empty();
-  for (const std::filesystem::path& path : files) {
-    log::LogScan scan(query, sink);
-    std::string error;
-    const ReadProblem problem = ReadRegularBlocks(path.string(), named, kBlockBytes,
-                                                  [&scan](std::string_view block) { scan.Feed(block); }, error);
-    scan.End();
-    if (named && problem != ReadProblem::kNone) {
-      flush();
-      std::fprintf(stderr, "hlx520-flash: the service log %s %s\n", path.string().c_str(),
-                   problem == ReadProblem::kMissing ? "does not exist" : ("cannot be read: " + error).c_str());
-      return kExitLogUnreadable;
+  bool gapTold = false;
+  std::size_t files = 0, unchained = 0, edits = 0;
+  // Each file of a folder is read once, whatever its names: a hard link planted under a writer's name
+  // would show the records of another file twice.
+  std::map<std::pair<unsigned long long, unsigned long long>, std::string> readAs;
+  const auto passOver = [&](const std::filesystem::path& path) {
+    if (named) return false;
+    const FileFacts facts = FactsOf(path.string(), false);
+    if (!facts.regular) return false;  // the reader names what it is
+    const auto [it, first] = readAs.emplace(std::make_pair(facts.device, facts.inode), path.string());
+    if (!first) return warn(path.string() + ": not read: another name of " + it->second + " (a hard link)"), true;
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (!ec && bytes > kMaxFolderFileBytes) {
+      return warn(path.string() + ": not read: " + std::to_string(bytes) + " bytes, more than any writer's month of records (a sparse file?)"), true;
     }
-    if (problem != ReadProblem::kNone) warn(path.string() + ": not read: " + error);
-    if (scan.Skipped() > 0) {
-      warn(path.string() + ": " + std::to_string(scan.Skipped()) + " line(s) skipped that are not whole records");
+    return false;
+  };
+  for (const Month& month : months) {
+    // A month of several writers' files: its records are kept and put in time order before they are shown.
+    std::vector<log::ServiceRecord> merged;
+    const bool merge = month.size() > 1 && !o.verify;
+    for (const std::filesystem::path& path : month) {
+      if (passOver(path)) continue;
+      log::LogScan scan(query, [&](const log::ServiceRecord& r) {
+        if (o.verify) return void(++found);
+        merge ? merged.push_back(r) : show(r);
+      });
+      log::ChainCheck chain(o.verify ? log::ChainCheck::Depth::kDigests : log::ChainCheck::Depth::kSequence);
+      scan.Check(&chain);
+      std::string error;
+      const ReadProblem problem = ReadInto(path, named, scan, error);
+      if (named && problem != ReadProblem::kNone) {
+        flush();
+        std::fprintf(stderr, "hlx520-flash: the service log %s %s\n", path.string().c_str(),
+                     problem == ReadProblem::kMissing ? "does not exist" : ("cannot be read: " + error).c_str());
+        return kExitLogUnreadable;
+      }
+      if (problem != ReadProblem::kNone) warn(path.string() + ": not read: " + error);
+      if (problem == ReadProblem::kNone) ++files;
+      if (scan.Skipped() > 0) {
+        warn(path.string() + ": " + std::to_string(scan.Skipped()) + " line(s) skipped that are not whole records");
+      }
+      if (scan.TooLong() > 0) {
+        warn(path.string() + ": " + std::to_string(scan.TooLong()) + " line(s) skipped that are too long (over " +
+             std::to_string(log::LogScan::kMaxLineBytes >> 20) + " MiB) for a record");
+      }
+      if (o.verify) {
+        for (const log::ChainFinding& f : chain.Findings()) {
+          out.append(path.string()).append(":").append(std::to_string(f.line)).append(": ").append(f.what).append("\n");
+        }
+        edits += chain.Findings().size();
+        unchained += chain.Unchained();
+      } else if (!gapTold && !chain.Findings().empty()) {
+        gapTold = true;
+        const log::ChainFinding& f = chain.Findings().front();
+        warn(path.string() + ":" + std::to_string(f.line) + ": " + f.what +
+             "; records may have been removed or inserted (log --verify names every one)");
+      }
     }
-    if (scan.TooLong() > 0) {
-      warn(path.string() + ": " + std::to_string(scan.TooLong()) + " line(s) skipped that are too long (over " +
-           std::to_string(log::LogScan::kMaxLineBytes >> 20) + " MiB) for a record");
-    }
+    std::stable_sort(merged.begin(), merged.end(), [](const log::ServiceRecord& a, const log::ServiceRecord& b) { return a.time < b.time; });
+    for (const log::ServiceRecord& r : merged) show(r);
+  }
+  if (o.verify) {
+    out.append(std::to_string(found)).append(" record(s) in ").append(std::to_string(files)).append(" file(s): ");
+    out.append(edits == 0 ? "no record changed, removed or inserted" : std::to_string(edits) + " place(s) changed, removed or inserted");
+    if (unchained > 0) out.append("; ").append(std::to_string(unchained)).append(" older record(s) without seq not checked");
+    out.append("\n");
+    flush();
+    return edits == 0 ? kExitOk : kExitLogEdited;
   }
   flush();
   return found > 0 ? kExitOk : kExitNoMatch;
@@ -159,10 +246,12 @@ void RegisterLog(CLI::App& app, int& status) {
   AddOption(*cmd, words::kSerial, options->query.serial);
   AddOption(*cmd, words::kSince, options->query.since);
   AddFlag(*cmd, words::kFailed, options->query.failedOnly);
+  AddOption(*cmd, words::kWorkOrder, options->query.workOrder);
   AddFlag(*cmd, words::kCsv, options->csv);
+  AddFlag(*cmd, words::kVerify, options->verify);
   SetExamples(*cmd, {{"hlx520-flash log --serial 520000123456", "when this radio was written, and with what"},
                      {"hlx520-flash log --failed --since today", "the radios that failed today (UTC)"},
-                     {"hlx520-flash log --csv --log /srv/shop/hlx520/", "every record of a shared log, for a spreadsheet"}});
+                     {"hlx520-flash log --verify --log /srv/shop/hlx520/", "every record of a shared log changed, removed or inserted since it was written"}});
   cmd->callback([options, &status] { status = RunLog(*options); });
 }
 

@@ -22,6 +22,7 @@ void RegisterStation(CLI::App& app, int& status) {
   AddOption(*cmd, words::kRetry, options->batch.retries)->check(InRange(0, words::kMaxRetries));
   AddOption(*cmd, words::kInterval, *seconds)->check(InRange(0.1, 600.0));
   log::AddLogOptions(*cmd, options->batch.log);
+  AddOption(*cmd, words::kWorkOrder, options->workOrder);
   SetExamples(*cmd, {{"hlx520-flash station -y -p 1 -p 2", "write every radio connected to ports 1 and 2, until Ctrl-C"},
                      {"hlx520-flash station -y -r 1 -p 3 -p 4", "each radio tried once more after a failed write"},
                      {"hlx520-flash station -y -p 1 --log /srv/shop/hlx520/", "keep the service log in a shared folder"}});

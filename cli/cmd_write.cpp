@@ -199,6 +199,7 @@ void RegisterWrite(CLI::App& app, int& status) {
   CLI::Option* retry = AddOption(*cmd, words::kRetry, several->retries)->check(InRange(0, words::kMaxRetries));
   CLI::Option* json = AddOption(*cmd, words::kJsonReport, several->json);
   log::AddLogOptions(*cmd, options->log);
+  AddOption(*cmd, words::kWorkOrder, options->log.workOrder);
   SetExamples(*cmd, {{"hlx520-flash write -p 1 -y", "write the embedded firmware into the radio on port 1, no question"},
                      {"hlx520-flash write -p 2 -f release.mot", "write a firmware file into the radio on port 2, asking first"},
                      {"hlx520-flash write -y -r 1 --json batch.json -p 1 -p 2",

@@ -49,6 +49,9 @@ int main(int argc, char** argv) {
   // A reader that goes away (a pipe into head) must not end a Write half-way: output that cannot be
   // written is dropped and the exit status still tells how the Write ended.
   cli::IgnoreBrokenPipe();
+  // The same for a file-size limit reached by a trace, the log, a report or standard error: that write fails,
+  // and the Write ends as it would have, its lock removed and no temporary file left.
+  cli::IgnoreFileSizeSignal();
   CLI::App app{"HLX-520 firmware updater, command-line front end", "hlx520-flash"};
   app.require_subcommand(1);
   app.set_version_flag("--version", [] { return ProgramVersionText("hlx520-flash"); });

@@ -44,7 +44,7 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
   }
   const int port = chosen.number;
   const bool traceToFile = options.session.trace != kTraceToStandardError;
-  const std::string problem = OutputsProblem({{"--trace", traceToFile ? options.session.trace : ""}, {"--log", options.logPath}},
+  const std::string problem = OutputsProblem({{"--trace", traceToFile ? options.session.trace : ""}, {"--log", options.logPath, false, true}},
                                              {{"--file", options.useOwnFile ? options.file : ""},
                                               {"--port", chosen.path}});
   if (!problem.empty()) {

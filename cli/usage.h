@@ -71,8 +71,8 @@ inline constexpr OptionWords kJsonReport{"--json", "FILE",
                                          "the name of a file"};
 inline constexpr OptionWords kJsonOut{"--json", "", "Print the result as one JSON object on standard output", ""};
 inline constexpr OptionWords kLog{"--log", "FILE|DIR",
-                                  "The service log: a file, or a folder of one file per month (default $HLX520_LOG, "
-                                  "else $XDG_STATE_HOME/hlx520/)",
+                                  "The service log: a file, or a folder of one file per month and writer (default "
+                                  "$HLX520_LOG, else $XDG_STATE_HOME/hlx520/)",
                                   "the name of a file or a folder"};
 inline constexpr OptionWords kNoLog{"--no-log", "", "Keep no service record of this run", ""};
 inline constexpr OptionWords kInterval{"--interval", "SECONDS",
@@ -87,7 +87,16 @@ inline constexpr OptionWords kSince{"--since", "DATE",
                                     "today",
                                     "a date as YYYY-MM-DD, a UTC time after it, or today"};
 inline constexpr OptionWords kFailed{"--failed", "", "Only radios that were not written", ""};
+// One description for the writing commands and log, as an option reads the same in every subcommand.
+inline constexpr OptionWords kWorkOrder{"--work-order", "WO",
+                                        "The shop's work order: carried by every record written (log: only its "
+                                        "records)",
+                                        "a work order's text"};
 inline constexpr OptionWords kCsv{"--csv", "", "Comma-separated values with a header row, every field whole", ""};
+inline constexpr OptionWords kVerify{"--verify", "",
+                                     "Check every record's seq and prev: name each file and line where a record "
+                                     "was changed, removed or inserted (status 22)",
+                                     ""};
 inline constexpr OptionWords kRadio{"--radio", "",
                                     "Then read the radio on --port as identify does (changes nothing)", ""};
 }  // namespace words

@@ -38,6 +38,7 @@ std::string OutputsProblem(const std::vector<NamedPath>& outputs, const std::vec
         return out.option + " " + out.path + " is the same file as " + other.option + " " + other.path;
       }
     }
+    if (out.record) continue;
     if (std::string problem = OutputProblem(out); !problem.empty()) return problem;
   }
   return {};

@@ -15,6 +15,9 @@ struct NamedPath {
   // folder must take new files. A symbolic link is refused for every output: renaming over it would
   // replace the link and not its file, and writing in place never follows one.
   bool replaced = false;
+  // The service log: a record that cannot be kept is a warning when the record is made, never a stop before
+  // the radio is written, so only its being an input or another output is refused here.
+  bool record = false;
 };
 
 // The first problem with the outputs as the text of a usage error ("--json r.json: not a regular file");

@@ -48,6 +48,9 @@ class WakePipe {
 
 // A reader that has gone away makes writes fail instead of ending the process.
 void IgnoreBrokenPipe();
+// A write past the file-size limit (ulimit -f) fails with EFBIG, as a full disk fails, instead of ending the
+// process in the middle of a Write with its port locked and its temporary files left.
+void IgnoreFileSizeSignal();
 
 // Whether the signal is one of the stop requests.
 bool IsStopSignal(int signal);

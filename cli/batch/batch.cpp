@@ -51,6 +51,46 @@ std::size_t SummaryWidth() {
   return size && size->columns > 0 ? static_cast<std::size_t>(size->columns) : 80;
 }
 
+// Passes the batch's events on to the view, and keeps each port's service records as soon as its last
+// attempt has ended, with the time it ended: a batch killed after one radio was written keeps that radio's
+// record. A port that would have been tried again but was not (a stop came) is kept at the end.
+class RecordAsPortsEnd final : public Events {
+ public:
+  RecordAsPortsEnd(Events& next, const Prepared& p) : next_(next), p_(p), kept_(p.records.size(), false) {}
+  void Begin(const Records& records, Clock::time_point now) override { next_.Begin(records, now); }
+  void AttemptStarted(const Records& records, std::size_t port, Clock::time_point now) override {
+    next_.AttemptStarted(records, port, now);
+  }
+  void Message(const Records& records, std::size_t port, const std::string& text, Clock::time_point now) override {
+    next_.Message(records, port, text, now);
+  }
+  void Changed(const Records& records, std::size_t port, Clock::time_point now) override { next_.Changed(records, port, now); }
+  void AttemptEnded(const Records& records, std::size_t port, Clock::time_point now) override {
+    next_.AttemptEnded(records, port, now);
+    if (!ShouldRetry(records[port], p_.options.retries)) Keep(records, port);
+  }
+  void Tick(const Records& records, Clock::time_point now) override { next_.Tick(records, now); }
+  void End(const Records& records, Clock::time_point now) override {
+    for (std::size_t port = 0; port < records.size(); ++port) Keep(records, port);
+    next_.End(records, now);
+  }
+  void LogWarning(const std::string& text) override { next_.LogWarning(text); }
+
+ private:
+  void Keep(const Records& records, std::size_t port) {
+    if (kept_[port]) return;
+    kept_[port] = true;
+    for (const log::ServiceRecord& s : ServiceRecordsOf(records[port], p_.imageVersion, p_.imageSha256)) {
+      std::string warning;
+      if (!shop::log::AppendToLog(p_.options.log, s, warning)) next_.LogWarning(warning);
+    }
+  }
+
+  Events& next_;
+  const Prepared& p_;
+  std::vector<bool> kept_;
+};
+
 }  // namespace
 
 bool IsBatch(const BatchOptions& options, bool retryGiven, bool jsonGiven) {
@@ -85,12 +125,10 @@ int RunBatch(const BatchOptions& given) {
   }
   LiveView view(stderr, IsTerminal(stderr), 0, options.quiet);
   StopSignals stop(StopSignals::Use::kBatch);
-  RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries, view,
-           stop);
+  RecordAsPortsEnd events(view, p);
+  RunPorts(records, [&](const PortRecord& r, int reportFd) { return ChildArgsOf(options, r, reportFd); }, options.retries,
+           events, stop);
   int status = BatchExitStatus(records);
-  for (const PortRecord& r : records) {
-    for (const log::ServiceRecord& s : ServiceRecordsOf(r, p.imageVersion, p.imageSha256)) log::AppendToLog(options.log, s);
-  }
   PrintSummary(stdout, records, p.imageVersion, SummaryWidth());
   if (!options.json.empty()) {
     std::string error;

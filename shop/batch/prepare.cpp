@@ -39,7 +39,7 @@ std::string OptionsProblem(const BatchOptions& o, std::vector<PortRecord>& recor
   }
   std::vector<NamedPath> inputs{{"--file", o.useOwnFile ? o.file : ""}};
   for (const PortRecord& r : records) inputs.push_back({"--port", r.device});
-  const std::vector<NamedPath> outputs{{"--json", o.json, true}, {"--log", log::LogPathOf(o.log)}};
+  const std::vector<NamedPath> outputs{{"--json", o.json, true}, {"--log", log::LogPathOf(o.log), false, true}};
   return OutputsProblem(outputs, inputs);
 }
 

@@ -11,13 +11,15 @@ namespace shop::log {
 struct LogOptions {
   std::string file;
   bool off = false;
+  std::string workOrder;  // carried by every record that has none of its own
 };
 
-// The file this run's records go to (see LogPathFor), empty with --no-log; checked as an output before any
-// port is opened.
+// The file this run's records go to (see LogPathFor), empty with --no-log; checked before any port is
+// opened only for being the firmware file or a port.
 std::string LogPathOf(const LogOptions& options);
 
-// Stamps the record with the time, host and user, and appends it where the options say; false with the
+// Stamps the record with the time, host, user and its place in the file (seq and prev), and appends it where
+// the options say: a log folder's records go to this writer's own file of the record's month. False with the
 // warning's text when it could not be kept.
 bool AppendToLog(const LogOptions& options, ServiceRecord record, std::string& warning);
 

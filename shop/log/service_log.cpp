@@ -2,14 +2,18 @@
 #include "shop/log/service_log.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <filesystem>
 #include <iterator>
 
 #include "shop/json_text.h"
 #include "shop/log/flat_json.h"
+#include "shop/log/log_file.h"
+#include "shop/sha256.h"
 #include "common/printable.h"
 
 namespace shop::log {
@@ -61,15 +65,18 @@ std::string ToLine(const ServiceRecord& r) {
     line += (line.size() > 1 ? ", \"" : "\"") + std::string(f.key) + "\": " + JsonString(r.*f.member);
   }
   line += ", \"exit_status\": " + (r.exitStatus ? std::to_string(*r.exitStatus) : std::string("null"));
-  line += ", \"seconds\": " + Fixed3(r.seconds) + ", \"attempts\": " + std::to_string(r.attempts) + "}\n";
-  return line;
+  line += ", \"seconds\": " + Fixed3(r.seconds) + ", \"attempts\": " + std::to_string(r.attempts);
+  // Last on the line, so that a reader finds the seq by looking at a line's end only.
+  if (r.seq) line += ", \"seq\": " + std::to_string(*r.seq) + ", \"prev\": " + JsonString(r.prev);
+  return line + "}\n";
 }
 
 namespace {
 
 // The numbers after the text fields, with the bit each takes in ReadLine's record of the keys seen.
-enum NumberField : std::size_t { kExitStatus = std::size(kTextFields), kSeconds, kAttempts, kFieldCount };
-constexpr std::string_view kNumberKeys[] = {"exit_status", "seconds", "attempts"};
+// seq and prev, which lines of older versions lack, come last.
+enum NumberField : std::size_t { kExitStatus = std::size(kTextFields), kSeconds, kAttempts, kSeq, kPrev, kFieldCount };
+constexpr std::string_view kNumberKeys[] = {"exit_status", "seconds", "attempts", "seq", "prev"};
 
 // The field a key names, or kFieldCount for a key the log does not know (a later version's, passed over).
 std::size_t FieldOf(std::string_view key) {
@@ -83,8 +90,8 @@ std::size_t FieldOf(std::string_view key) {
 }
 
 // Fields that lines of older versions lack; every other one must be there.
-const std::uint32_t kOptionalFields =
-    (1u << FieldOf("updater_version")) | (1u << FieldOf("build_id")) | (1u << FieldOf(kWorkOrderKey));
+const std::uint32_t kOptionalFields = (1u << FieldOf("updater_version")) | (1u << FieldOf("build_id")) |
+                                      (1u << FieldOf(kWorkOrderKey)) | (1u << kSeq) | (1u << kPrev);
 
 constexpr std::string_view kTimeHead = "{\"time\": \"";
 constexpr std::string_view kWritten = "\"result\": \"written\"";
@@ -99,6 +106,8 @@ bool ReadLine(std::string_view line, ServiceRecord& r) {
   r.updaterVersion.clear();
   r.buildId.clear();
   r.workOrder.clear();
+  r.seq.reset();
+  r.prev.clear();
   while (reader.Next(key, value)) {
     const std::size_t field = FieldOf(key);
     if (field == kFieldCount) continue;
@@ -110,6 +119,11 @@ bool ReadLine(std::string_view line, ServiceRecord& r) {
       (r.*kTextFields[field].member).assign(value.text);
       continue;
     }
+    if (field == kPrev) {
+      if (value.kind != FlatValue::Kind::kString) return false;
+      r.prev.assign(value.text);
+      continue;
+    }
     if (field == kExitStatus && value.kind == FlatValue::Kind::kNull) {
       r.exitStatus.reset();
       continue;
@@ -118,8 +132,14 @@ bool ReadLine(std::string_view line, ServiceRecord& r) {
     if (field == kExitStatus) r.exitStatus = static_cast<int>(value.number);
     if (field == kSeconds) r.seconds = value.number;
     if (field == kAttempts) r.attempts = static_cast<int>(value.number);
+    if (field == kSeq) {
+      if (value.number < 1 || value.number > 9007199254740992.0) return false;
+      r.seq = static_cast<std::uint64_t>(value.number);
+    }
   }
-  return reader.Ok() && (seen | kOptionalFields) == (1u << kFieldCount) - 1;
+  // A seq and its prev come together or not at all.
+  return reader.Ok() && (seen | kOptionalFields) == (1u << kFieldCount) - 1 &&
+         ((seen >> kSeq) & 1u) == ((seen >> kPrev) & 1u);
 }
 
 std::optional<ServiceRecord> FromLine(std::string_view line) {
@@ -134,6 +154,7 @@ LogScan::LogScan(const Query& query, Sink sink)
     : query_(query),
       sink_(std::move(sink)),
       serialText_(query.serial.empty() ? "" : "\"serial\": " + JsonString(query.serial) + ","),
+      workOrderText_("\"work_order\": " + JsonString(query.workOrder)),
       serialSearch_(serialText_.begin(), serialText_.end()),
       writtenSearch_(kWritten.begin(), kWritten.end()) {}
 
@@ -145,15 +166,26 @@ bool LogScan::MayMatch(std::string_view line) const {
     return false;
   }
   if (!serialText_.empty() && std::search(line.begin(), line.end(), serialSearch_) == line.end()) return false;
-  return !query_.failedOnly || std::search(line.begin(), line.end(), writtenSearch_) == line.end();
+  if (query_.failedOnly && std::search(line.begin(), line.end(), writtenSearch_) != line.end()) return false;
+  return query_.workOrder.empty() || line.find(workOrderText_) != std::string_view::npos;
 }
 
 void LogScan::Line(std::string_view line) {
-  // A record only ever begins a line: another beginning further on follows a fragment that a writer killed
-  // mid-line left without its newline, and the fragment alone is skipped.
+  if (check_) check_->Line(line);
+  Take(line);
+}
+
+// A record only ever begins a line: another beginning further on follows a fragment that a writer killed
+// mid-line left without its newline, and the fragment alone is skipped. The line from its last beginning.
+std::string_view LogScan::SkipFragments(std::string_view line) {
   for (std::size_t next; (next = line.find(kTimeHead, 1)) != std::string_view::npos; line.remove_prefix(next)) {
     ++skipped_;
   }
+  return line;
+}
+
+void LogScan::Take(std::string_view line) {
+  line = SkipFragments(line);
   if (line.empty() || !MayMatch(line)) return;
   if (!ReadLine(line, record_)) {
     ++skipped_;
@@ -162,8 +194,53 @@ void LogScan::Line(std::string_view line) {
   }
 }
 
+// The whole lines of a block when a serial is asked for. Every line is seen by the check and looked at
+// for a fragment glued to a record (a search for one byte), and its serial is looked for where the line
+// before had it: the lines of one file share their shape, so most lines are passed over on one comparison,
+// as fast as grep passes over them. Only a line that holds the serial is read further.
+void LogScan::FeedLines(std::string_view lines) {
+  constexpr std::string_view kSerialKey = "\"serial\": \"";
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    const std::string_view line = lines.substr(start, end - start);
+    start = end + 1;
+    if (line.size() > kMaxLineBytes) {
+      ++tooLong_;
+      if (check_) check_->Line(std::nullopt);
+      continue;
+    }
+    if (check_) check_->Line(line);
+    if (line.find('{', 1) != std::string_view::npos) {
+      Take(line);  // a fragment and a record on one line, or a stranger: read as one always was
+      continue;
+    }
+    // The key is unique in a line, as a string's quotes are escaped: where it is, the value tells.
+    const auto holds = [&line](std::size_t at, std::string_view text) {
+      return at <= line.size() && line.substr(at, text.size()) == text;
+    };
+    if (!holds(serialAt_[0], kSerialKey)) {
+      // Lines of two shapes (a station's records among single writes) take turns: the other place first.
+      std::swap(serialAt_[0], serialAt_[1]);
+      if (!holds(serialAt_[0], kSerialKey)) {
+        const std::size_t at = line.find(kSerialKey);
+        if (at == std::string_view::npos) continue;  // no record, and no match
+        serialAt_[0] = at;
+      }
+    }
+    if (holds(serialAt_[0], serialText_)) Take(line);
+  }
+}
+
 void LogScan::Feed(std::string_view block) {
   while (!block.empty()) {
+    if (!serialText_.empty() && partial_.empty() && !overlong_) {
+      const std::size_t last = block.rfind('\n');
+      if (last != std::string_view::npos) {
+        FeedLines(block.substr(0, last + 1));
+        block.remove_prefix(last + 1);
+        continue;
+      }
+    }
     const std::size_t end = block.find('\n');
     const std::string_view piece = block.substr(0, end);
     // A line past the limit is dropped as it comes, up to its end.
@@ -178,6 +255,7 @@ void LogScan::Feed(std::string_view block) {
     if (overlong_) {
       ++tooLong_;
       overlong_ = false;
+      if (check_) check_->Line(std::nullopt);
     } else if (partial_.empty()) {
       Line(piece);
     } else {
@@ -210,6 +288,7 @@ bool Matches(const ServiceRecord& r, const Query& q) {
   if (!q.serial.empty() && r.serial != q.serial) return false;
   // Times are written in one fixed form, so text order is time order.
   if (!q.since.empty() && r.time < q.since) return false;
+  if (!q.workOrder.empty() && r.workOrder != q.workOrder) return false;
   return !q.failedOnly || r.Failed();
 }
 
@@ -278,7 +357,7 @@ std::string CsvText(const std::vector<ServiceRecord>& records) {
   return text;
 }
 
-std::string DefaultLogPath(const std::string& month) {
+std::string DefaultLogFolder() {
   const char* state = std::getenv("XDG_STATE_HOME");
   std::filesystem::path dir;
   if (state && *state) {
@@ -290,20 +369,187 @@ std::string DefaultLogPath(const std::string& month) {
   } else {
     return {};
   }
-  return (dir / "hlx520" / (month + ".jsonl")).string();
+  return (dir / "hlx520").string();
 }
 
-std::string LogPathFor(const std::string& option, bool off, const std::string& month) {
+LogPlace LogPlaceFor(const std::string& option, bool off) {
   if (off) return {};
   std::string chosen = option;
   if (chosen.empty()) {
     const char* env = std::getenv("HLX520_LOG");
     if (env && *env) chosen = env;
   }
-  if (chosen.empty()) return DefaultLogPath(month);
+  if (chosen.empty()) return {"", DefaultLogFolder()};
   std::error_code ec;
-  if (std::filesystem::is_directory(chosen, ec)) return (std::filesystem::path(chosen) / (month + ".jsonl")).string();
-  return chosen;
+  if (std::filesystem::is_directory(chosen, ec)) return {"", chosen};
+  return {chosen, ""};
+}
+
+namespace {
+
+std::string NamePart(const std::string& text) {
+  std::string part = text.empty() ? "unknown" : text;
+  for (char& c : part) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '_' && c != '.') c = '_';
+  }
+  if (part.front() == '.') part.front() = '_';  // no hidden file, and never "." or ".."
+  return part;
+}
+
+}  // namespace
+
+std::string WriterFile(const std::string& folder, const std::string& month, const std::string& host,
+                       const std::string& user) {
+  return (std::filesystem::path(folder) / month / (NamePart(host) + "." + NamePart(user) + ".jsonl")).string();
+}
+
+std::string LogPathFor(const std::string& option, bool off, const std::string& month) {
+  const LogPlace place = LogPlaceFor(option, off);
+  if (!place.file.empty() || place.folder.empty()) return place.file;
+  return WriterFile(place.folder, month, HostName(), UserName());
+}
+
+namespace {
+
+// The lines of a tail from the last one back; the first one is dropped when the tail may begin inside it.
+std::vector<std::string_view> LinesBack(std::string_view tail, bool fromStart) {
+  std::vector<std::string_view> lines;
+  if (tail.empty()) return lines;
+  if (tail.back() == '\n') tail.remove_suffix(1);
+  while (true) {
+    const std::size_t cut = tail.rfind('\n');
+    if (cut == std::string_view::npos) {
+      if (fromStart) lines.push_back(tail);
+      return lines;
+    }
+    lines.push_back(tail.substr(cut + 1));
+    tail = tail.substr(0, cut);
+  }
+}
+
+constexpr std::string_view kSeqKey = ", \"seq\": ";
+
+// The seq at a line's end as ToLine writes it, without reading the rest.
+std::optional<std::uint64_t> SeqAtEnd(std::string_view line) {
+  // The line ends `, "seq": N, "prev": "<64 hex digits or none>"}`: the prev's key is at one of two places.
+  constexpr std::string_view kPrevKey = ", \"prev\": \"";
+  constexpr std::size_t kDigest = 64;
+  if (!line.starts_with(kTimeHead) || !line.ends_with("\"}")) return std::nullopt;
+  std::size_t key = line.size() - 2 - kDigest - kPrevKey.size();
+  if (line.size() < 2 + kDigest + kPrevKey.size() || line.substr(key, kPrevKey.size()) != kPrevKey) {
+    key = line.size() - 2 - kPrevKey.size();
+    if (line.size() < 2 + kPrevKey.size() || line.substr(key, kPrevKey.size()) != kPrevKey) return std::nullopt;
+  }
+  std::size_t digits = key;
+  while (digits > 0 && key - digits < 16 && line[digits - 1] >= '0' && line[digits - 1] <= '9') --digits;
+  if (digits == key || digits < kSeqKey.size() || line.substr(digits - kSeqKey.size(), kSeqKey.size()) != kSeqKey) {
+    return std::nullopt;
+  }
+  std::uint64_t seq = 0;
+  for (std::size_t i = digits; i < key; ++i) seq = seq * 10 + static_cast<std::uint64_t>(line[i] - '0');
+  if (seq == 0) return std::nullopt;
+  return seq;
+}
+
+}  // namespace
+
+std::optional<std::string> ChainedLine(ServiceRecord record, std::optional<std::string_view> tail, bool fromStart) {
+  if (!tail) {
+    // A file this writer may not read: the record goes without its place, which --verify then points at.
+    record.seq.reset();
+    return ToLine(record);
+  }
+  const std::vector<std::string_view> lines = LinesBack(*tail, fromStart);
+  if (lines.empty() && !tail->empty()) return std::nullopt;  // the last line began before the tail
+  record.prev = lines.empty() ? std::string() : Sha256Hex(lines.front());
+  // The last record with a seq tells the count: a torn line, or a record written without one, does not.
+  ServiceRecord last;
+  for (const std::string_view line : lines) {
+    if (ReadLine(line, last) && last.seq) {
+      record.seq = *last.seq + 1;
+      return ToLine(record);
+    }
+  }
+  if (!fromStart) return std::nullopt;
+  record.seq = 1;
+  return ToLine(record);
+}
+
+void ChainCheck::Find(std::size_t line, std::string what) {
+  if (line == 0) line = 1;
+  if (found_.size() < line + 1) found_.resize(line + 1, false);
+  if (found_[line]) return;
+  found_[line] = true;
+  findings_.push_back({line, std::move(what)});
+}
+
+void ChainCheck::Line(std::optional<std::string_view> line) {
+  const std::size_t number = ++number_;
+  if (depth_ == Depth::kSequence) {
+    const std::optional<std::uint64_t> seq = line ? SeqAtEnd(*line) : std::nullopt;
+    if (!seq) return;
+    // A line whose seq does not follow is read whole, which is rare: a fragment glued to another record's
+    // end is no record, and tells nothing.
+    const std::uint64_t expected = lastSeq_ ? *lastSeq_ + 1 : 1;
+    if (*seq == expected || ReadLine(*line, record_)) Chain(number, *seq, {});
+    return;
+  }
+  // A line too long to keep has no digest any record can name.
+  const std::string digest = line ? Sha256Hex(*line) : std::string("-");
+  bool advance = true;
+  bool record = false;
+  if (line && ReadLine(*line, record_)) {
+    record = true;
+    if (record_.seq) {
+      advance = Chain(number, *record_.seq, record_.prev);
+    } else if (lastSeq_) {
+      Find(number, "inserted: a record without seq among records with one");
+      advance = false;
+    } else {
+      ++unchained_;
+    }
+  }
+  if (advance) {
+    prevDigest_ = digest;
+    prevIsRecord_ = record;
+  }
+  lineOf_[digest] = number;
+}
+
+bool ChainCheck::Chain(std::size_t number, std::uint64_t seq, std::string_view prev) {
+  ++chained_;
+  const std::uint64_t expected = lastSeq_ ? *lastSeq_ + 1 : 1;
+  const std::string after = lastSeq_ ? "seq " + std::to_string(*lastSeq_) : "the file's start";
+  const auto removed = [&] {
+    const std::uint64_t count = seq - expected;
+    Find(number, std::to_string(count) + " record(s) removed before it (seq " + std::to_string(expected) +
+                     (count > 1 ? " to " + std::to_string(seq - 1) : "") + ")");
+  };
+  if (seq < expected) {
+    // Its place is taken already: the chain goes on from the record before it.
+    Find(number, "inserted: seq " + std::to_string(seq) + " after " + after);
+    return false;
+  }
+  if (depth_ == Depth::kDigests && prev != prevDigest_) {
+    const auto earlier = lineOf_.find(std::string(prev));
+    if (earlier != lineOf_.end() && earlier->second + 1 < number) {
+      for (std::size_t l = earlier->second + 1; l < number; ++l) {
+        Find(l, "inserted: the record after it follows line " + std::to_string(earlier->second));
+      }
+    } else if (seq == expected && number > 1) {
+      Find(number - 1, "changed: the next record's prev is not its digest");
+    } else if (seq == expected + 1 && number > 1 && !prevIsRecord_) {
+      Find(number - 1, "changed: no longer a whole record (seq " + std::to_string(expected) + ")");
+    } else if (seq > expected) {
+      removed();
+    } else {
+      Find(number, "changed: its prev names no line before it");  // a first record whose prev was changed
+    }
+  } else if (seq > expected) {
+    removed();
+  }
+  lastSeq_ = seq;
+  return true;
 }
 
 }  // namespace shop::log

@@ -5,10 +5,12 @@
 // never lets a torn line take the next record with it.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "build_id.h"
@@ -40,6 +42,11 @@ struct ServiceRecord {
   std::optional<int> exitStatus;  // none when a signal ended the write
   double seconds = 0;
   int attempts = 1;
+  // The record's place in its file: the count of the file's records so far (1 for its first) and the SHA-256
+  // of the line before it (empty for a file's first line), so that a record changed, removed or inserted
+  // later shows. Lines of older versions have neither.
+  std::optional<std::uint64_t> seq;
+  std::string prev;
 
   bool Failed() const { return result != "written"; }
 };
@@ -64,6 +71,51 @@ struct Query {
   std::string serial;  // empty: any
   std::string since;   // a date or time as the records write it ("2026-12-16"); empty: any
   bool failedOnly = false;
+  std::string workOrder;  // empty: any
+};
+
+// The line to append after a file's tail (its last bytes; fromStart when they are the whole file): the record
+// with the seq and prev that follow them, counting a torn last line as a line of its own, as the writer
+// ends it with a newline first. Nothing when the tail may be too short to hold the last record with a seq
+// (the caller then gives a longer one, as the whole file); no tail (a file this writer may not read) gives
+// the record without seq and prev.
+std::optional<std::string> ChainedLine(ServiceRecord record, std::optional<std::string_view> tail, bool fromStart);
+
+// What a file's chain of seq and prev says of one line: a record changed, removed before it, or inserted.
+struct ChainFinding {
+  std::size_t line = 0;  // 1 for the file's first line
+  std::string what;      // "changed: the next record's prev is not its digest"
+};
+// Follows one file's lines in order. At kSequence only the seq at each line's end is looked at, which costs
+// next to nothing beside a query; at kDigests every line's SHA-256 is taken too, so that a record changed
+// in place shows as well.
+class ChainCheck {
+ public:
+  enum class Depth { kSequence, kDigests };
+  explicit ChainCheck(Depth depth) : depth_(depth) {}
+  // The file's next line, without its newline; nothing for a line too long to be kept.
+  void Line(std::optional<std::string_view> line);
+  const std::vector<ChainFinding>& Findings() const { return findings_; }
+  std::size_t Chained() const { return chained_; }      // records with a seq
+  std::size_t Unchained() const { return unchained_; }  // records without one, before any with one
+
+ private:
+  // A record with a seq at the line numbered; false when it is out of place, and the chain goes on from
+  // the record before it.
+  bool Chain(std::size_t number, std::uint64_t seq, std::string_view prev);
+  void Find(std::size_t line, std::string what);
+
+  Depth depth_;
+  std::size_t number_ = 0;
+  std::optional<std::uint64_t> lastSeq_;
+  std::string prevDigest_;  // of the line the next record is to follow, as its prev names it
+  bool prevIsRecord_ = false;
+  std::unordered_map<std::string, std::size_t> lineOf_;  // each digest's last line, at kDigests
+  std::vector<bool> found_;  // the lines already named in a finding
+  std::vector<ChainFinding> findings_;
+  std::size_t chained_ = 0;
+  std::size_t unchained_ = 0;
+  ServiceRecord record_;
 };
 bool Matches(const ServiceRecord& record, const Query& query);
 // Reads a log's bytes as they come, in blocks of any size, and hands each record that matches to the sink in
@@ -76,6 +128,8 @@ class LogScan {
   LogScan(const LogScan&) = delete;  // the searchers point into the object's own text
   LogScan& operator=(const LogScan&) = delete;
   void Feed(std::string_view block);
+  // Every line fed is handed to the check as well, whether it matches or not.
+  void Check(ChainCheck* check) { check_ = check; }
   // The end of the log: a last line without its newline was cut short by a crash and is never taken.
   void End();
   // Lines looked at that are not records, and a torn last line.
@@ -88,14 +142,20 @@ class LogScan {
  private:
   bool MayMatch(std::string_view line) const;
   void Line(std::string_view line);
+  std::string_view SkipFragments(std::string_view line);
+  void Take(std::string_view line);
+  void FeedLines(std::string_view lines);
 
   Query query_;
   Sink sink_;
   std::string serialText_;  // the serial as a line writes it, quotes and key included
+  std::string workOrderText_;  // the same for the work order
+  std::size_t serialAt_[2] = {0, 0};  // where the last lines looked at had their serial, in two shapes
   std::boyer_moore_horspool_searcher<std::string::const_iterator> serialSearch_;
   std::boyer_moore_horspool_searcher<std::string_view::const_iterator> writtenSearch_;
   std::string partial_;  // a line begun in one block and ended in a later one
   bool overlong_ = false;  // the line being read is past kMaxLineBytes: its bytes are dropped up to its end
+  ChainCheck* check_ = nullptr;
   ServiceRecord record_;
   std::size_t skipped_ = 0;
   std::size_t tooLong_ = 0;
@@ -113,11 +173,23 @@ void AppendCsvLine(std::string& out, const ServiceRecord& record);
 std::string TableText(const std::vector<ServiceRecord>& records);
 std::string CsvText(const std::vector<ServiceRecord>& records);
 
-// The default log file for a moment: $XDG_STATE_HOME/hlx520/<YYYY-MM>.jsonl, with ~/.local/state standing in
-// for an unset XDG_STATE_HOME. `month` is "YYYY-MM"; empty when neither variable is set.
-std::string DefaultLogPath(const std::string& month);
-// Where records go: --log when given, else HLX520_LOG, else the default; a folder takes one file per month
-// as the default does. Empty with --no-log.
+// The default log folder: $XDG_STATE_HOME/hlx520, with ~/.local/state standing in for an unset
+// XDG_STATE_HOME; empty when neither variable is set.
+std::string DefaultLogFolder();
+// Where the log is: --log when given, else HLX520_LOG, else the default folder. A folder (one that exists,
+// or the default) keeps one file per writer and month; anything else names one file that every writer
+// appends to. Both empty with --no-log, and folder empty too when no default can be found.
+struct LogPlace {
+  std::string file;
+  std::string folder;
+};
+LogPlace LogPlaceFor(const std::string& option, bool off);
+// A writer's file in a log folder: <folder>/<YYYY-MM>/<host>.<user>.jsonl, the host's and the user's names
+// with anything but letters, digits, '-', '_' and '.' as '_', so that no name leaves the month's folder.
+std::string WriterFile(const std::string& folder, const std::string& month, const std::string& host,
+                       const std::string& user);
+// Where this writer's records go for a month: the file named, or its own file in the folder. Empty with
+// --no-log.
 std::string LogPathFor(const std::string& option, bool off, const std::string& month);
 
 }  // namespace shop::log

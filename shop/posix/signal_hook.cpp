@@ -61,6 +61,8 @@ void EndAtOnce(std::string_view message, int status) {
 
 void IgnoreBrokenPipe() { ::signal(SIGPIPE, SIG_IGN); }
 
+void IgnoreFileSizeSignal() { ::signal(SIGXFSZ, SIG_IGN); }
+
 bool IsStopSignal(int signal) {
   for (const int stop : kStopSignals) {
     if (signal == stop) return true;

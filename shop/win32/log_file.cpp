@@ -1,5 +1,5 @@
-// The service log's file on Windows: appended with FILE_APPEND_DATA under LockFileEx, so that writers on one
-// machine or a shared folder each add whole lines, and flushed before the lock is let go, so that a record
+// The service log's file on Windows: appended with FILE_APPEND_DATA under LockFileEx, so that the runs of
+// one writer (or the writers of one file named for them all) each add whole lines, and flushed before the lock is let go, so that a record
 // that was reported written survives a crash. The file is never reached through a link, and a torn last
 // line is ended before the next record.
 #include "shop/log/log_file.h"
@@ -52,40 +52,73 @@ std::string UtcText(bool withTime) {
   return text;
 }
 
-// One write of text at the file's end; a part written is taken back, or else ended with a newline, so that
-// the file always ends with a whole line.
+constexpr LONGLONG kShortTail = 64 << 10;
+constexpr LONGLONG kLongTail = 4 << 20;  // past any record, whose line is at most 1 MiB
+
+// Writes text at the file's end, in as many calls as it takes; a part written is taken back, or else ended
+// with a newline, so that the file always ends with a whole line.
 bool WriteWhole(HANDLE file, LONGLONG size, const std::string& text) {
-  OVERLAPPED atEnd{};
-  atEnd.Offset = atEnd.OffsetHigh = MAXDWORD;  // at the end of the file, as FILE_APPEND_DATA alone writes
-  DWORD written = 0;
-  if (::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, &atEnd) != 0 && written == text.size()) {
-    return true;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    OVERLAPPED atEnd{};
+    atEnd.Offset = atEnd.OffsetHigh = MAXDWORD;  // at the end of the file, as FILE_APPEND_DATA alone writes
+    DWORD written = 0;
+    const bool wrote = ::WriteFile(file, text.data() + done, static_cast<DWORD>(text.size() - done), &written, &atEnd) != 0;
+    if (wrote && written > 0) {
+      done += written;
+      continue;
+    }
+    const DWORD why = wrote ? ERROR_DISK_FULL : ::GetLastError();
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = size;
+    if (done > 0 && ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) == 0) {
+      OVERLAPPED again{};
+      again.Offset = again.OffsetHigh = MAXDWORD;
+      ::WriteFile(file, "\n", 1, &written, &again);
+    }
+    ::SetLastError(why);
+    return false;
   }
-  const DWORD why = written == 0 ? ::GetLastError() : ERROR_DISK_FULL;
-  FILE_END_OF_FILE_INFO end{};
-  end.EndOfFile.QuadPart = size;
-  if (written > 0 && ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) == 0) {
-    OVERLAPPED again{};
-    again.Offset = again.OffsetHigh = MAXDWORD;
-    ::WriteFile(file, "\n", 1, &written, &again);
+  return true;
+}
+
+// The file's last bytes, up to want of them; false when they cannot be read.
+bool ReadTail(HANDLE file, LONGLONG size, LONGLONG want, std::string& tail) {
+  const LONGLONG n = size < want ? size : want;
+  tail.resize(static_cast<std::size_t>(n));
+  LONGLONG got = 0;
+  while (got < n) {
+    OVERLAPPED at{};
+    const LONGLONG from = size - n + got;
+    at.Offset = static_cast<DWORD>(from);
+    at.OffsetHigh = static_cast<DWORD>(from >> 32);
+    DWORD read = 0;
+    if (::ReadFile(file, tail.data() + got, static_cast<DWORD>(n - got), &read, &at) == 0 || read == 0) return false;
+    got += read;
   }
-  ::SetLastError(why);
-  return false;
+  return true;
+}
+
+platform::UniqueHandle OpenLog(const std::string& path, DWORD disposition) {
+  // FILE_FLAG_OPEN_REPARSE_POINT: a link (or junction) put under the log's name is opened itself, and refused,
+  // rather than followed.
+  return platform::UniqueHandle(::CreateFileW(platform::WideOf(path).c_str(),
+                                              FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 }  // namespace
 
-bool AppendRecord(const std::string& path, const std::string& line, std::string& error) {
+// A writer's own file is created by it as on POSIX; who owns a file that is there already is left to the
+// folder's access list, which on a Windows share says who may write what.
+bool AppendComposed(const std::string& path, FileUse use, const Compose& compose, std::string& error) {
   const std::filesystem::path parent = std::filesystem::path(platform::WideOf(path)).parent_path();
   std::error_code ec;
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
   const auto refuse = [&](const char* why) { return error = "cannot open the service log " + path + ": " + why, false; };
-  // FILE_FLAG_OPEN_REPARSE_POINT: a link (or junction) put under the log's name is opened itself, and refused,
-  // rather than followed.
-  const platform::UniqueHandle file(::CreateFileW(platform::WideOf(path).c_str(),
-                                                  FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | SYNCHRONIZE,
-                                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  platform::UniqueHandle file = OpenLog(path, use == FileUse::kOwn ? CREATE_NEW : OPEN_ALWAYS);
+  if (!file.Valid() && use == FileUse::kOwn && ::GetLastError() == ERROR_FILE_EXISTS) file = OpenLog(path, OPEN_EXISTING);
   if (!file.Valid()) return error = Failure("cannot open the service log", path), false;
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileType(file.Get()) != FILE_TYPE_DISK || ::GetFileInformationByHandle(file.Get(), &info) == 0 ||
@@ -96,24 +129,30 @@ bool AppendRecord(const std::string& path, const std::string& line, std::string&
   if (info.nNumberOfLinks != 1) return refuse("it has another name (a hard link)");
   const FileLock lock(file.Get());
   if (!lock.Locked()) return error = Failure("cannot lock the service log", path), false;
+  LARGE_INTEGER size{};
+  if (::GetFileSizeEx(file.Get(), &size) == 0) return error = Failure("cannot write the service log", path), false;
+  std::string tail;
+  std::optional<std::string> text;
+  if (ReadTail(file.Get(), size.QuadPart, kShortTail, tail)) {
+    text = compose(std::string_view(tail), static_cast<LONGLONG>(tail.size()) == size.QuadPart);
+    if (!text && ReadTail(file.Get(), size.QuadPart, kLongTail, tail)) text = compose(std::string_view(tail), true);
+  } else {
+    tail.clear();
+    text = compose(std::nullopt, false);
+  }
+  if (!text) return error = "cannot write the service log " + path + ": its last line cannot be read", false;
   // A writer killed mid-line, or a disk that filled, may have left a torn last line: it is ended first, so
   // that this record is a line of its own and not the tail of the fragment.
-  LARGE_INTEGER size{};
-  char last = '\n';
-  if (::GetFileSizeEx(file.Get(), &size) == 0) return error = Failure("cannot write the service log", path), false;
-  if (size.QuadPart > 0) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(size.QuadPart - 1);
-    at.OffsetHigh = static_cast<DWORD>((size.QuadPart - 1) >> 32);
-    DWORD got = 0;
-    if (::ReadFile(file.Get(), &last, 1, &got, &at) == 0 || got != 1) last = '\n';
-  }
-  // One write: a reader sees the line whole or not at all.
-  if (!WriteWhole(file.Get(), size.QuadPart, last == '\n' ? line : "\n" + line)) {
+  const bool torn = size.QuadPart > 0 && (tail.empty() || tail.back() != '\n');
+  if (!WriteWhole(file.Get(), size.QuadPart, torn ? "\n" + *text : *text)) {
     return error = Failure("cannot write the service log", path), false;
   }
   if (::FlushFileBuffers(file.Get()) == 0) return error = Failure("cannot sync the service log", path), false;
   return true;
+}
+
+bool AppendRecord(const std::string& path, const std::string& line, std::string& error) {
+  return AppendComposed(path, FileUse::kShared, [&line](std::optional<std::string_view>, bool) { return line; }, error);
 }
 
 std::string HostName() {

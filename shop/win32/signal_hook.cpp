@@ -90,6 +90,9 @@ void EndAtOnce(std::string_view message, int status) {
 // Windows has no SIGPIPE: a write to a pipe whose reader has gone fails with an error already.
 void IgnoreBrokenPipe() {}
 
+// Windows has no file-size signal either: a write past a quota fails with an error.
+void IgnoreFileSizeSignal() {}
+
 bool IsStopSignal(int signal) {
   for (const int stop : kStopSignals) {
     if (signal == stop) return true;

@@ -70,7 +70,7 @@ TEST_F(LogFileTest, APlantedLinkIsNeverFollowed) {
   const fs::path linkedState = test_support::SharedFolder(dir_, "linked-state");
   ASSERT_TRUE(test_support::AsAnotherUser([&] {
     std::error_code ec;
-    fs::create_directory(state / "hlx520", ec);
+    fs::create_directories(fs::path(viaState).parent_path(), ec);
     fs::create_symlink(victim, shared / "2026-12.jsonl", ec);
     fs::create_symlink(victim, viaState, ec);
     fs::create_directory_symlink(rootsFolder, linkedState / "hlx520", ec);

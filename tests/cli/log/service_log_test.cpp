@@ -87,11 +87,11 @@ TEST(ServiceLogTest, QueriesOverTheFixture) {
     std::vector<std::string> times;
   };
   const Case cases[] = {
-      {{"520000123456", "", false}, {"2026-12-14T09:12:03Z", "2026-12-16T08:30:00Z"}},
-      {{"", "2026-12-16", true}, {"2026-12-16T09:00:00Z"}},
-      {{"", "", true}, {"2026-12-15T10:00:00Z", "2026-12-16T09:00:00Z"}},
-      {{"520000123456", "2026-12-15", false}, {"2026-12-16T08:30:00Z"}},
-      {{"000000000000", "", false}, {}},
+      {{"520000123456", "", false, ""}, {"2026-12-14T09:12:03Z", "2026-12-16T08:30:00Z"}},
+      {{"", "2026-12-16", true, ""}, {"2026-12-16T09:00:00Z"}},
+      {{"", "", true, ""}, {"2026-12-15T10:00:00Z", "2026-12-16T09:00:00Z"}},
+      {{"520000123456", "2026-12-15", false, ""}, {"2026-12-16T08:30:00Z"}},
+      {{"000000000000", "", false, ""}, {}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> times;
@@ -120,6 +120,43 @@ TEST(ServiceLogTest, BlocksCutAnywhereReadAsTheWholeText) {
     for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], whole.records[i].time) << "blocks of " << blockSize;
     EXPECT_EQ(scan.Skipped(), whole.skipped) << "blocks of " << blockSize;
   }
+}
+
+// A query by serial passes over most lines on one look at where the lines before had their serial: lines of
+// other shapes, a fragment glued to a record, a cause that quotes the serial and a line too long are found
+// and counted as a reading of every line finds them, wherever the blocks are cut.
+TEST(ServiceLogTest, ASerialIsFoundInLinesOfEveryShape) {
+  ServiceRecord wanted = Sample();
+  ServiceRecord other = Sample();
+  other.serial = "520000000002";
+  std::string text;
+  for (int i = 0; i < 30; ++i) {
+    ServiceRecord r = i % 3 == 0 ? wanted : other;
+    r.station = std::string(static_cast<std::size_t>(i % 4), 's');  // the serial moves along the line
+    if (i % 5 == 0) r.cause = "\"serial\": \"" + wanted.serial + "\", quoted";
+    r.seq = static_cast<std::uint64_t>(i + 1);
+    text += shop::log::ToLine(r);
+    if (i == 10) text += shop::log::ToLine(wanted).substr(0, 50);  // a fragment the next record is glued to
+    if (i == 20) text += std::string(shop::log::LogScan::kMaxLineBytes + 5, 'x') + "\n";
+  }
+  const Query query{wanted.serial, "", false, ""};
+  std::size_t expected = 0, lines = 0;
+  for (const ServiceRecord& r : shop::log::ReadRecords(text).records) expected += shop::log::Matches(r, query);
+  for (const std::size_t blockSize : {std::size_t{7}, std::size_t{4096}, text.size()}) {
+    std::size_t found = 0;
+    shop::log::LogScan scan(query, [&](const ServiceRecord& r) { found += r.serial == wanted.serial; });
+    shop::log::ChainCheck chain(shop::log::ChainCheck::Depth::kSequence);
+    scan.Check(&chain);
+    for (std::size_t at = 0; at < text.size(); at += blockSize) scan.Feed(std::string_view(text).substr(at, blockSize));
+    scan.End();
+    EXPECT_EQ(found, expected) << "blocks of " << blockSize;
+    EXPECT_EQ(scan.Skipped(), 1u) << "the fragment, in blocks of " << blockSize;
+    EXPECT_EQ(scan.TooLong(), 1u) << "blocks of " << blockSize;
+    EXPECT_TRUE(chain.Findings().empty()) << chain.Findings()[0].what;
+    lines = chain.Chained();
+  }
+  EXPECT_EQ(expected, 10u);
+  EXPECT_EQ(lines, 30u);
 }
 
 TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
@@ -268,10 +305,14 @@ TEST_F(ServiceLogFileTest, WritersAppendingAtOnceLoseNoRecord) {
 TEST_F(ServiceLogFileTest, TheLogGoesWhereTheOptionsSay) {
   ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
   ::unsetenv("HLX520_LOG");
-  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12.jsonl").string());
+  const std::string own = shop::log::HostName() + "." + shop::log::UserName() + ".jsonl";
+  EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), (dir_ / "hlx520" / "2026-12" / own).string());
   EXPECT_EQ(shop::log::LogPathFor("/srv/shop/log.jsonl", false, "2026-12"), "/srv/shop/log.jsonl");
-  EXPECT_EQ(shop::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12.jsonl").string())
-      << "a folder takes one file per month";
+  EXPECT_EQ(shop::log::LogPathFor(dir_.string(), false, "2026-12"), (dir_ / "2026-12" / own).string())
+      << "a folder takes one file per month and writer";
+  // A name that would leave the month's folder, or hide in it, stays a plain file name.
+  EXPECT_EQ(shop::log::WriterFile("/srv/log", "2026-12", "../bench 1", "ana/x"), "/srv/log/2026-12/_._bench_1.ana_x.jsonl");
+  EXPECT_EQ(shop::log::WriterFile("/srv/log", "2026-12", "", ".."), "/srv/log/2026-12/unknown._..jsonl");
   ::setenv("HLX520_LOG", "/srv/shared/hlx.jsonl", 1);
   EXPECT_EQ(shop::log::LogPathFor("", false, "2026-12"), "/srv/shared/hlx.jsonl");
   EXPECT_EQ(shop::log::LogPathFor("/x.jsonl", false, "2026-12"), "/x.jsonl") << "--log before HLX520_LOG";
