@@ -61,6 +61,11 @@ std::string FirstTrouble(const std::vector<shop::doctor::Line>& lines) {
 
 }  // namespace
 
+ui::LRESULT CharRelay::WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) {
+  if (message == ui::WM_CHAR) return ui::SendMessage(ui::GetParent(m_hWnd), message, wParam, lParam);
+  return CWnd::WindowProc(message, wParam, lParam);
+}
+
 StationWindow::StationWindow(WindowSettings settings)
     : CDialog(IDD_STATION), settings_(std::move(settings)) {
   stationName_ = settings_.setup.name.empty() ? shop::log::HostName() : settings_.setup.name;
@@ -107,8 +112,14 @@ bool StationWindow::OnInitDialog() {
   }
   SetDlgItemText(IDC_WORK_ORDER, workOrder_);
   if (settings_.setup.locked) ui::ShowWindow(GetDlgItem(IDC_SETUP)->m_hWnd, ui::SW_HIDE);
-  MakeTiles();
   Recount();
+  MakeTiles();
+  // Every control but the work order field itself passes typed characters on to the window.
+  for (const ui::HWND child : ui::GetChildWindows(m_hWnd)) {
+    if (child == GetDlgItem(IDC_WORK_ORDER)->m_hWnd) continue;
+    relays_.push_back(std::make_unique<CharRelay>());
+    relays_.back()->Attach(child);
+  }
   ShowHeader();
   Buttons();
   if (settings_.start) ui::PostMessage(m_hWnd, ui::WM_COMMAND, ui::MakeWParam(IDC_START, ui::BN_CLICKED), 0);

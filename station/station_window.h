@@ -52,6 +52,12 @@ inline constexpr int kTileIds = 8;
 // The message the worker's updates arrive with.
 inline constexpr ui::UINT WM_STATION_UPDATES = ui::WM_USER + 52;
 
+// Hands the characters typed on a control to its dialog, where a scanner's work order is gathered.
+class CharRelay : public ui::CWnd {
+ public:
+  ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+};
+
 class StationWindow : public ui::CDialog {
  public:
   explicit StationWindow(WindowSettings settings);
@@ -116,6 +122,7 @@ class StationWindow : public ui::CDialog {
   std::string workOrder_;
   shop::batch::DayCount today_;
   ScannerInput scanner_;
+  std::vector<std::unique_ptr<CharRelay>> relays_;
   int columns_ = 4;
   int visibleRows_ = 4;
   int firstRow_ = 0;

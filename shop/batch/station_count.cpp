@@ -14,7 +14,9 @@ void CountFile(const std::filesystem::path& file, const std::string& station, co
                const std::string& day, DayCount& count) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return;
-  log::LogScan scan({.since = day}, [&](const log::ServiceRecord& r) {
+  log::Query query;
+  query.since = day;
+  log::LogScan scan(query, [&](const log::ServiceRecord& r) {
     if (!r.time.starts_with(day) || r.station != station) return;
     const bool written = r.result == "written";
     if (!written && r.result != "failed") return;
