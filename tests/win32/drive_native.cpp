@@ -143,4 +143,10 @@ void SendVScroll(void* dialog, int code, int thumb) {
   SendMessageW(H(dialog), WM_VSCROLL, MAKEWPARAM(code, thumb), 0);
 }
 
+void SendWheel(void* window, int delta) {
+  RECT r{};
+  GetWindowRect(H(window), &r);
+  SendMessageW(H(window), WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(r.left + 10, r.top + 10));
+}
+
 }  // namespace drive

@@ -62,5 +62,6 @@ struct Scroll {
 Scroll VScroll(void* dialog);
 // The dialog's own scroll bar moved as the mouse moves it (WM_VSCROLL with no control), handled now.
 void SendVScroll(void* dialog, int code, int thumb);
+void SendWheel(void* window, int delta);  // the mouse wheel turned over the window, handled now
 
 }  // namespace drive

@@ -10,7 +10,7 @@
 //   - a control moved and the dialog resized, both in dialog units
 //   - the frame resized natively reaches the dialog as WM_SIZE with the new client size
 //   - the dialog's own scroll bar: its range, page and position, and each native scroll (line, page,
-//     ends, thumb) reaching the dialog as WM_VSCROLL with the new position
+//     ends, thumb, wheel) reaching the dialog as WM_VSCROLL with the new position
 // Prints one line per check and PASSED or FAILED last; exits 0 when every check held.
 #include <cstdio>
 #include <functional>
@@ -328,6 +328,7 @@ std::vector<int> ScrollBar(Drive& d, DynamicDlg& dlg) {
     const char* what;
     int code, thumb, pos;  // the native scroll and the position it leaves; the same position tells nothing
   };
+  constexpr int kWheel = -1;  // a turn of the mouse wheel by `thumb` (120 a notch, forward up)
   static const Case kCases[] = {
       {"a line down", 1 /* SB_LINEDOWN */, 0, 6},
       {"a page down", 3 /* SB_PAGEDOWN */, 0, 16},
@@ -339,12 +340,17 @@ std::vector<int> ScrollBar(Drive& d, DynamicDlg& dlg) {
       {"a line before the top", 0 /* SB_LINEUP */, 0, 0},
       {"the thumb dropped past the end", 4, 90, 30},
       {"to the top", 6 /* SB_TOP */, 0, 0},
+      {"a notch of the wheel back", kWheel, -120, 3},
+      {"two notches forward", kWheel, 240, 0},
   };
   std::vector<int> expected;
   int last = set.pos;
   dlg.scrolls.clear();
   for (const Case& c : kCases) {
-    drive::SendVScroll(w, c.code, c.thumb);
+    if (c.code == kWheel)
+      drive::SendWheel(w, c.thumb);
+    else
+      drive::SendVScroll(w, c.code, c.thumb);
     const int pos = drive::VScroll(w).pos;
     Check(pos == c.pos, std::string(c.what) + " leaves the bar at " + std::to_string(pos));
     if (c.pos != last) expected.push_back(c.pos);
