@@ -128,15 +128,15 @@ void SetScrollPos(HWND dialog, int position) {
 
 void NotifyScrolled(HWND dialog, int position) {
   int pos = 0;
-  bool found = false;
+  bool moved = false;
   // The backend's bar is there already; the model follows it without telling the backend again.
   Update(dialog, Change::kScroll, [&](WindowState& s) {
-    found = true;
     pos = ClampScroll(position, s.scrollRange, s.scrollPage);
+    moved = pos != s.scrollPos;
     s.scrollPos = pos;
     return false;
   });
-  if (found) PostMessage(dialog, WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, static_cast<UINT>(pos)), 0);
+  if (moved) PostMessage(dialog, WM_VSCROLL, MakeWParam(SB_THUMBPOSITION, static_cast<UINT>(pos)), 0);
 }
 
 }  // namespace ui

@@ -36,14 +36,15 @@ void SetAccessibleName(HWND hwnd, const std::string& name);
 // A dialog's client area in pixels as the backend shows it (its template size at first; what the user
 // resized it to since).
 CSize GetClientSize(HWND dialog);
-// Backends: the user resized the dialog's frame; posts WM_SIZE and keeps the size for GetClientSize.
+// Backends: the user resized the dialog's frame; keeps the size for GetClientSize and posts WM_SIZE when it
+// changed (so the first report of a size always does).
 void NotifyResized(HWND dialog, CSize clientPixels);
 
 // A dialog with style::kVScroll shows a vertical scroll bar over [0, range) with page rows visible; the
 // user's scroll posts WM_VSCROLL with the new position. Change::kScroll.
 void SetScrollRange(HWND dialog, int range, int page);
 void SetScrollPos(HWND dialog, int position);
-// Backends: the user moved the scroll bar.
+// Backends: the user moved the scroll bar; WM_VSCROLL is posted when the (clamped) position changed.
 void NotifyScrolled(HWND dialog, int position);
 
 }  // namespace ui

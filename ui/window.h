@@ -51,7 +51,7 @@ inline constexpr DWORD kAutoHScroll = 1u << 14;
 inline constexpr DWORD kDropDownList = 1u << 15;
 inline constexpr DWORD kSmooth = 1u << 17;     // progress bar
 inline constexpr DWORD kThickFrame = 1u << 18; // a top-level window the user may resize; WM_SIZE tells
-inline constexpr DWORD kBigText = 1u << 19;    // a label whose text is drawn large and centred, for a state word
+inline constexpr DWORD kBigText = 1u << 19;    // a label whose text is drawn centred, for a state word
 }  // namespace style
 
 struct ComboItem {

@@ -5,61 +5,19 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/ui/board_dialog.h"
 #include "tests/ui/fixture.h"
 
 namespace {
 using namespace ui;
+using namespace test_ui;
 namespace s = ui::style;
 
-constexpr int kBoardDialog = 30;
 constexpr int kSlotLabel = 3001;
-constexpr int kRetry = 3002;
-
-constexpr ControlTemplate kBoardControls[] = {
-    {WindowKind::kPushButton, IDOK, "Start", RectXYWH(5, 5, 50, 14), s::kDefault | s::kTabStop | s::kVisible},
-    {WindowKind::kPushButton, IDCANCEL, "Close", RectXYWH(60, 5, 50, 14), s::kTabStop | s::kVisible},
-};
-// 200 x 100 dialog units: 400 x 200 pixels with the scripted backend's base units (8, 16).
-const DialogTemplate kBoard = {
-    kBoardDialog, "Board", "Arial", 9, s::kPopup | s::kCaption | s::kSysMenu | s::kThickFrame | s::kVScroll,
-    CSize{200, 100}, kBoardControls,
-};
-
-// A dialog that records what its message map receives of the new messages.
-class BoardDialog : public CDialog {
- public:
-  BoardDialog() : CDialog(kBoardDialog) {}
-  std::vector<CSize> sizes;
-  std::vector<int> scrolls;
-  int retries = 0;
-
- private:
-  LRESULT OnSize(WPARAM, LPARAM l) {
-    const CPoint p = PointFromLParam(l);
-    sizes.push_back(CSize{p.x, p.y});
-    return 0;
-  }
-  LRESULT OnVScroll(WPARAM w, LPARAM) {
-    EXPECT_EQ(LoWord(w), SB_THUMBPOSITION);
-    scrolls.push_back(static_cast<int>(HiWord(w)));
-    return 0;
-  }
-  void OnRetry() { ++retries; }
-  const MessageMap* GetMessageMap() const override {
-    using M = MessageMapFor<BoardDialog>;
-    static const M map(CDialog::GetMessageMap(), {
-                                                     M::Message(WM_SIZE, &BoardDialog::OnSize),
-                                                     M::Message(WM_VSCROLL, &BoardDialog::OnVScroll),
-                                                     M::BnClicked(kRetry, &BoardDialog::OnRetry),
-                                                 });
-    return &map;
-  }
-};
 
 class DynamicTest : public ScriptedTest {
  protected:
   DynamicTest() {
-    RegisterDialogTemplate(kBoard);
     EXPECT_TRUE(dlg.Create());
     backend.ClearLog();
   }
@@ -199,15 +157,18 @@ TEST_F(DynamicTest, ScrollReachesMessageMapClampedToRangeLessPage) {
   SetScrollRange(dlg.m_hWnd, 10, 4);
   struct Case {
     int dragged;
-    int position;  // what WM_VSCROLL and the model carry
+    int position;        // the model's afterwards
+    std::vector<int> heard;  // by WM_VSCROLL: nothing when the position stays
   };
-  const Case cases[] = {{3, 3}, {99, 6}, {-5, 0}, {6, 6}};
+  const Case cases[] = {{3, 3, {3}}, {99, 6, {6}}, {-5, 0, {0}}, {6, 6, {6}}, {7, 6, {}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dragged);
     dlg.scrolls.clear();
+    dlg.scrollRequests.clear();
     backend.Scroll(c.dragged);
     backend.RunScript();
-    EXPECT_EQ(dlg.scrolls, (std::vector<int>{c.position}));
+    EXPECT_EQ(dlg.scrolls, c.heard);
+    EXPECT_EQ(dlg.scrollRequests, std::vector<UINT>(c.heard.size(), SB_THUMBPOSITION));
     EXPECT_EQ(GetWindowState(dlg.m_hWnd)->scrollPos, c.position);
   }
   // A smaller range takes the position along; the program's own SetScrollPos is clamped the same way.
