@@ -10,6 +10,7 @@
 #include "station/slot_name.h"
 #include "ui/dynamic.h"
 #include "ui/message_box.h"
+#include "ui/thread.h"
 
 namespace station {
 namespace {
@@ -84,7 +85,13 @@ StationWindow::StationWindow(WindowSettings settings)
   workOrder_ = settings_.workOrder;
 }
 
-StationWindow::~StationWindow() = default;
+// A window that goes while its station still runs (its program is ending) stops the station as Stop does,
+// and waits for every radio to be left safe before the worker's objects go.
+StationWindow::~StationWindow() {
+  if (!run_) return;
+  run_->Stop();
+  ui::WaitForThreads();
+}
 
 ui::HWND StationWindow::Tile(std::size_t i, TilePart part) const { return ui::GetDlgItem(m_hWnd, TileId(i, part)); }
 
@@ -112,6 +119,9 @@ bool StationWindow::OnInitDialog() {
   }
   SetDlgItemText(IDC_WORK_ORDER, workOrder_);
   if (settings_.setup.locked) ui::ShowWindow(GetDlgItem(IDC_SETUP)->m_hWnd, ui::SW_HIDE);
+  // A small bench gets a window no taller than its rows; from four rows on, the rest scroll.
+  const int rows = std::clamp((static_cast<int>(slots_.size()) + kColumns - 1) / kColumns, 1, kRows);
+  ui::MoveWindow(m_hWnd, ui::RectXYWH(0, 0, kWidth, kHeaderH + rows * (kTileH + kGap) + kMargin));
   Recount();
   MakeTiles();
   // Every control but the work order field itself passes typed characters on to the window.

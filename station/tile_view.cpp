@@ -68,7 +68,7 @@ std::string TroubleOf(const std::string& why) {
     who = who.substr(0, who.find_first_of(";\n"));
     return "Port held by " + who;
   }
-  if (Contains(why, "No such file") || Contains(why, "does not exist") || Contains(why, "not there") ||
+  if (Contains(why, "no such device") || Contains(why, "No such file") || Contains(why, "does not exist") || Contains(why, "not there") ||
       Contains(why, "no port answers") || Contains(why, "nothing answers") || Contains(why, "hung up")) {
     return "Cable unplugged";
   }
