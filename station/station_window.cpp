@@ -7,6 +7,7 @@
 #include "shop/log/log_file.h"
 #include "shop/log/log_options.h"
 #include "station/image.h"
+#include "station/setup_dialog.h"
 #include "station/slot_name.h"
 #include "ui/dynamic.h"
 #include "ui/message_box.h"
@@ -75,18 +76,23 @@ StationWindow::StationWindow(WindowSettings settings)
                st::kPopup | st::kCaption | st::kSysMenu | st::kThickFrame | st::kVScroll | st::kAppWindow,
                ui::CSize{kWidth, kHeight}, kHeader};
   ui::RegisterDialogTemplate(template_);
-  for (const SlotSetting& s : settings_.setup.slots) {
-    SlotModel m;
-    m.name = SlotName(s, settings_.ports);
-    slots_.push_back(m);
-  }
-  shown_.resize(slots_.size());
-  said_.resize(slots_.size());
+  MakeSlots();
   workOrder_ = settings_.workOrder;
 }
 
 // A window that goes while its station still runs (its program is ending) stops the station as Stop does,
 // and waits for every radio to be left safe before the worker's objects go.
+void StationWindow::MakeSlots() {
+  slots_.clear();
+  for (const SlotSetting& s : settings_.setup.slots) {
+    SlotModel m;
+    m.name = SlotName(s, settings_.ports);
+    slots_.push_back(m);
+  }
+  shown_.assign(slots_.size(), {});
+  said_.assign(slots_.size(), {});
+}
+
 StationWindow::~StationWindow() {
   if (!run_) return;
   run_->Stop();
@@ -124,16 +130,23 @@ bool StationWindow::OnInitDialog() {
   ui::MoveWindow(m_hWnd, ui::RectXYWH(0, 0, kWidth, kHeaderH + rows * (kTileH + kGap) + kMargin));
   Recount();
   MakeTiles();
-  // Every control but the work order field itself passes typed characters on to the window.
-  for (const ui::HWND child : ui::GetChildWindows(m_hWnd)) {
-    if (child == GetDlgItem(IDC_WORK_ORDER)->m_hWnd) continue;
-    relays_.push_back(std::make_unique<CharRelay>());
-    relays_.back()->Attach(child);
-  }
+  RelayChars();
   ShowHeader();
   Buttons();
   if (settings_.start) ui::PostMessage(m_hWnd, ui::WM_COMMAND, ui::MakeWParam(IDC_START, ui::BN_CLICKED), 0);
   return true;
+}
+
+// Every control but the work order field itself passes typed characters on to the window.
+void StationWindow::RelayChars() {
+  for (const ui::HWND child : ui::GetChildWindows(m_hWnd)) {
+    if (child == GetDlgItem(IDC_WORK_ORDER)->m_hWnd ||
+        std::any_of(relays_.begin(), relays_.end(), [&](const auto& r) { return r->m_hWnd == child; })) {
+      continue;
+    }
+    relays_.push_back(std::make_unique<CharRelay>());
+    relays_.back()->Attach(child);
+  }
 }
 
 void StationWindow::MakeTiles() {
@@ -332,10 +345,35 @@ void StationWindow::OnCancel() {
 }
 
 void StationWindow::OnSetup() {
-  MessageBox("The slots, their nicknames and the log folder are kept in " +
-                 (settings_.stationFile.empty() ? std::string("the station file") : settings_.stationFile) +
-                 "; start the station with --slot and --log to set them for one run.",
-             "Station setup", ui::MB_OK | ui::MB_ICONINFORMATION);
+  if (run_) return;
+  SetupDialog setup(settings_.setup, settings_.ports, this);
+  if (setup.DoModal() != ui::IDOK) return;
+  settings_.setup = setup.Result();
+  std::string error;
+  if (!settings_.stationFile.empty() && !SaveSetup(settings_.stationFile, settings_.setup, error)) {
+    MessageBox("The setup is used, but it could not be saved: " + error, "Station setup", ui::MB_OK | ui::MB_ICONWARNING);
+  }
+  // The tiles are made again for the new slots.
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    for (int part = 0; part <= static_cast<int>(TilePart::kCounts); ++part) {
+      const ui::HWND tile = Tile(i, static_cast<TilePart>(part));
+      std::erase_if(relays_, [&](const std::unique_ptr<CharRelay>& r) {
+        if (r->m_hWnd != tile) return false;
+        r->Detach();
+        return true;
+      });
+      ui::DestroyWindow(tile);
+    }
+  }
+  stationName_ = settings_.setup.name.empty() ? shop::log::HostName() : settings_.setup.name;
+  SetWindowText("HLX-520 Station - " + stationName_);
+  MakeSlots();
+  firstRow_ = 0;
+  Recount();
+  MakeTiles();
+  RelayChars();
+  ShowHeader();
+  Buttons();
 }
 
 void StationWindow::OnTile(std::size_t i) {

@@ -94,7 +94,9 @@ class StationWindow : public ui::CDialog {
   void OnTimer(ui::UINT_PTR id);
   void OnTile(std::size_t i);
 
+  void MakeSlots();
   void MakeTiles();
+  void RelayChars();
   void Layout();
   void ShowTile(std::size_t i);
   void ShowHeader();

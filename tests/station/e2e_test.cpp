@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -72,6 +76,7 @@ class StationE2eTest : public ::testing::Test {
   }
 
   std::string State(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePart::kState)); }
+  std::string Text(std::size_t slot, TilePart part) const { return ui::GetWindowText(window_->Tile(slot, part)); }
   std::string Line(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePart::kLine)); }
   std::string Spoken(std::size_t slot) const {
     return ui::GetWindowState(window_->Tile(slot, TilePart::kName))->accessibleName;
@@ -81,6 +86,20 @@ class StationE2eTest : public ::testing::Test {
     std::string text;
     for (std::size_t i = 0; i < window_->SlotCount(); ++i) text += Spoken(i) + " | " + Line(i) + "\n";
     return text + Totals();
+  }
+
+  bool WaitFor(const std::function<bool()>& done) const {
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  std::string SimLog(int n) const {
+    std::ifstream in(dir_.Path() / ("sim" + std::to_string(n) + ".log"));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   }
 
   void Replace(const fs::path& control, const std::string& serial) {
@@ -182,6 +201,50 @@ TEST_F(StationE2eTest, ClosingWhileWritingAsksAndLeavesTheRadioSafe) {
   const std::size_t lastWakeUp = simLog.rfind("wake ");
   ASSERT_NE(lastWakeUp, std::string::npos) << simLog;
   EXPECT_EQ(simLog.find(" end ", simLog.find(" erase ", lastWakeUp)), std::string::npos);
+}
+
+
+// A station killed outright in the middle of a write, and started again on the same log: its count is the
+// log's, and the radio it was writing, which the killed run never recorded, is written and counted once.
+TEST_F(StationE2eTest, ARestartAfterAKillCountsWhatTheLogHolds) {
+  const fs::path cableA = AddRadio({"--serial", "520000000031"});
+  AddRadio({"--serial", "520000000032", "--pace"});
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    StationWindow first(settings_);
+    backend_.WaitUntil([] { return false; }, std::chrono::minutes(10));
+    first.DoModal();
+    ::_exit(0);
+  }
+  // Slot 1's radio is written and taken off; slot 2's is in the middle of its write.
+  ASSERT_TRUE(WaitFor([&] { return Records().size() == 1; }));
+  fs::remove(cableA);
+  ASSERT_TRUE(WaitFor([&] { return SimLog(2).find(" erase ") != std::string::npos; })) << SimLog(2);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, nullptr, 0);
+
+  window_ = std::make_unique<StationWindow>(settings_);
+  StationWindow& w = *window_;
+  backend_
+      .WaitUntil([&] { return State(1) == "PASS"; }, kWait)
+      .Call([&] {
+        const auto records = Records();
+        int written = 0;
+        int second = 0;
+        for (const auto& r : records) {
+          written += r.result == "written";
+          second += r.serial == "520000000032";
+        }
+        EXPECT_EQ(second, 1) << Tiles();
+        EXPECT_EQ(written, 2) << Tiles();
+        EXPECT_EQ(Totals(), "Today: 2 written, 0 failed, yield 100 %") << Tiles();
+        EXPECT_EQ(Text(0, TilePart::kCounts), "1 written, 0 failed");
+        EXPECT_EQ(Text(1, TilePart::kCounts), "1 written, 0 failed");
+      })
+      .CloseBox()
+      .WaitUntil([&] { return w.IsEnded(); }, kWait);
+  EXPECT_EQ(w.DoModal(), ui::IDCANCEL) << backend_.LogText();
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // keyboard's reach and a scanner's work order.
 #include "station/station_window.h"
 
+#include "station/setup_dialog.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -221,6 +223,41 @@ TEST_F(StationWindowTest, AScannersWorkOrderComesFromAnywhereInTheWindow) {
   ui::PumpPending();
   EXPECT_EQ(window_->WorkOrder(), "WO-9");
   EXPECT_TRUE(backend_.LogStartingWith("box ").empty()) << backend_.LogText();
+}
+
+TEST_F(StationWindowTest, TheSetupAddsASlotFromThePortListAndRemovesOneAndIsSaved) {
+  platform::SystemPort usb;
+  usb.path = "/dev/ttyUSB7";
+  usb.usbSerial = "A10K7XQ2";
+  usb.usbPath = "3-1.4";
+  platform::SystemPort uart;
+  uart.path = "/dev/ttyS0";
+  settings_.ports = {uart, usb};
+  settings_.stationFile = (dir_.Path() / "cfg" / "station.ini").string();
+  Start();
+  backend_.Click(station::IDC_SETUP)
+      .Call([&] {
+        const auto ports = ui::GetWindowState(ui::GetDlgItem(backend_.ActiveDialog(), station::IDC_SETUP_PORTS));
+        ASSERT_EQ(ports->items.size(), 2u);
+        EXPECT_EQ(ports->items[1].text, "/dev/ttyUSB7  usb:A10K7XQ2 usb-path:3-1.4");
+      })
+      .Select(station::IDC_SETUP_PORTS, 1)
+      .Call([&] { ui::SetWindowText(ui::GetDlgItem(backend_.ActiveDialog(), station::IDC_SETUP_NICKNAME), "bench-7"); })
+      .Click(station::IDC_SETUP_ADD)
+      .Select(station::IDC_SETUP_SLOTS, 1)  // usb-path:1-2 goes
+      .Click(station::IDC_SETUP_REMOVE)
+      .Click(ui::IDOK);
+  backend_.RunScript();
+  ASSERT_EQ(window_->SlotCount(), 4u);
+  EXPECT_EQ(Text(3, TilePart::kName), "bench-7");
+  EXPECT_EQ(Text(1, TilePart::kName), "/dev/hlx-none-3");
+  EXPECT_FALSE(window_->Tile(4, TilePart::kName)) << "the fifth tile went with the slot removed";
+  station::StationSetup saved;
+  std::string error;
+  ASSERT_TRUE(station::LoadSetup(settings_.stationFile, saved, error)) << error;
+  ASSERT_EQ(saved.slots.size(), 4u);
+  EXPECT_EQ(saved.slots[3], (station::SlotSetting{"usb-path:3-1.4", "bench-7"}));
+  EXPECT_EQ(saved.log, dir_.Path().string());
 }
 
 }  // namespace
