@@ -27,6 +27,9 @@ Parsed ParseOptions(int argc, const char* const* argv) {
   app.add_option("--work-order", o.workOrder, "The work order the first records carry")->type_name("WO");
   app.add_option("--interval", o.interval, "Seconds between two looks for a radio on an empty slot")
       ->check(CLI::Range(0.1, 600.0));
+  app.add_option("--retry", o.retries, "Write a radio again this many times after a failed write, as "
+                                       "hlx520-flash station --retry does")
+      ->check(CLI::Range(0, 100));
   app.add_option("--station-file", o.stationFile, "The station file; $XDG_CONFIG_HOME/hlx520/station.ini without it")
       ->type_name("FILE");
   app.add_flag("--start", o.start, "Start writing as soon as the window is up");
@@ -62,6 +65,7 @@ bool SettingsOf(const Options& o, WindowSettings& s, std::string& error) {
   s.file = o.file;
   s.start = o.start;
   s.workOrder = o.workOrder;
+  s.retries = o.retries;
   s.interval = std::chrono::milliseconds(static_cast<long long>(o.interval * 1000));
   s.programs = FlashProgram();
   s.ports = platform::ListSystemPorts(platform::SystemPortRoots().devices, platform::SystemPortRoots().names);

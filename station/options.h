@@ -17,6 +17,7 @@ struct Options {
   std::string workOrder;
   std::string stationFile;  // empty: the default one
   double interval = 3.0;
+  int retries = 0;
   bool start = false;
 };
 

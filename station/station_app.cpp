@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "shop/batch/children.h"
+#include "station/child_console.h"
 #include "station/options.h"
 #include "ui/app.h"
 #include "ui/message_box.h"
@@ -47,6 +48,7 @@ int RunStation(int argc, const char* const* argv) {
     std::fprintf(stderr, "hlx520-station: the station file cannot be used: %s\n", error.c_str());
     return 2;
   }
+  ShareConsoleWithChildren();
   StationApp app(std::move(settings));
   return ui::RunApplication(app, argc, argv);
 }

@@ -277,6 +277,7 @@ void StationWindow::OnStart() {
   o.file = settings_.file;
   o.useOwnFile = !settings_.file.empty();
   o.yes = true;
+  o.retries = settings_.retries;
   o.log.file = settings_.setup.log;
   shop::batch::StationSettings s;
   s.interval = settings_.interval;

@@ -27,6 +27,7 @@ struct WindowSettings {
   bool start = false;       // start writing as soon as the window is up
   std::string workOrder;    // the first records' work order
   std::chrono::milliseconds interval{3000};
+  int retries = 0;  // more attempts after a failed write
   std::vector<std::string> programs;  // hlx520-flash, for every look and write
   std::vector<platform::SystemPort> ports;  // the machine's ports, for the slots' names
 };
