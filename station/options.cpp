@@ -79,8 +79,11 @@ std::vector<std::string> FlashProgram() {
     std::error_code ec;
     const std::filesystem::path own = std::filesystem::canonical(self, ec);
     if (ec) continue;
-    // The same ending as this program's own file: ".exe" on Windows, none elsewhere.
-    programs.push_back((own.parent_path() / ("hlx520-flash" + own.extension().string())).string());
+    // The same ending as this program's own file: ".exe" on Windows, none elsewhere. Installed, both programs
+    // are in one folder; in the build tree each is in its own folder beside the other's.
+    const std::string name = "hlx520-flash" + own.extension().string();
+    programs.push_back((own.parent_path() / name).string());
+    programs.push_back((own.parent_path().parent_path() / "cli" / name).string());
   }
   return programs;
 }

@@ -155,7 +155,7 @@ void StationWindow::MakeTiles() {
     ui::CreateControl(m_hWnd, ui::WindowKind::kGroupBox, TileId(i, TilePart::kFrame), "", none, st::kVisible);
     // The slot's name is a button, so that Tab reaches every tile and a reader says the tile's state on it.
     ui::CreateControl(m_hWnd, ui::WindowKind::kPushButton, TileId(i, TilePart::kName), slots_[i].name, none, kButton);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kState), "", none, kLabel);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kState), "", none, kLabel | st::kBigText);
     ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kLine), "", none, kLabel);
     ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kAdvice), "", none, kLabel);
     ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kCounts), "", none, kLabel);

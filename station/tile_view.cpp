@@ -63,6 +63,8 @@ std::string WritingText(const SlotModel& slot, Clock::time_point now) {
 }  // namespace
 
 std::string TroubleOf(const std::string& why) {
+  // The station's own program missing is no trouble of the cable's, whatever the system's words for it.
+  if (Contains(why, "cannot start")) return {};
   if (const std::size_t held = why.find("held by "); held != std::string::npos) {
     std::string who = why.substr(held + 8);
     who = who.substr(0, who.find_first_of(";\n"));

@@ -80,7 +80,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "Slot 2: Port held by minicom (pid 812)", false},
         TileCase{"cannot_open", Slot(SlotState::kUnusable, "hlx520-flash: cannot open COM9: access denied"),
                  "Port cannot be used", "cannot open COM9: access denied",
-                 "Slot 2: Port cannot be used, cannot open COM9: access denied", false}),
+                 "Slot 2: Port cannot be used, cannot open COM9: access denied", false},
+        // The program that looks for radios missing is the station's trouble, not the cable's.
+        TileCase{"no_program",
+                 Slot(SlotState::kUnusable, "cannot start the look for a radio: hlx520-flash: No such file or directory"),
+                 "Port cannot be used", "cannot start the look for a radio: hlx520-flash: No such file or directory",
+                 "Slot 2: Port cannot be used, cannot start the look for a radio: hlx520-flash: No such file or "
+                 "directory",
+                 false}),
     [](const ::testing::TestParamInfo<TileCase>& p) { return std::string(p.param.name); });
 
 TEST(TileViewTest, TheDoctorsVerdictStandsForThePortsOwnWords) {
