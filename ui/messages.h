@@ -49,6 +49,9 @@ inline constexpr UINT BN_CLICKED = 0;
 inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 
+// Edit box notifications.
+inline constexpr UINT EN_CHANGE = 0x0300;  // the user changed the text (ui::EditTextChanged)
+
 // Combo box messages and notifications. CB_ADDSTRING takes a const std::string* in lParam.
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_GETCOUNT = 0x0146;

@@ -157,6 +157,17 @@ ScriptedBackend& ScriptedBackend::Scroll(int position) {
     return true;
   });
 }
+ScriptedBackend& ScriptedBackend::Type(const std::string& text) {
+  return Add("type " + Quote(text), [this, text] {
+    for (const char c : text)
+      if (!TypeChar(ActiveDialog(), static_cast<unsigned char>(c))) return false;
+    return true;
+  });
+}
+ScriptedBackend& ScriptedBackend::EditText(int id, const std::string& text) {
+  return Add("edittext " + std::to_string(id) + " " + Quote(text),
+             [this, id, text] { return EditTextChanged(GetDlgItem(ActiveDialog(), id), text); });
+}
 ScriptedBackend& ScriptedBackend::Call(std::function<void()> fn) {
   return Add("call", [fn = std::move(fn)] {
     fn();

@@ -57,6 +57,10 @@ class ScriptedBackend : public Backend {
   // scroll bar to `position` (WM_VSCROLL).
   ScriptedBackend& Resize(int w, int h);
   ScriptedBackend& Scroll(int position);
+  // Characters typed where no edit box takes them (WM_CHAR to the focused control, one per byte), and the
+  // user's new text of edit box `id` (EN_CHANGE).
+  ScriptedBackend& Type(const std::string& text);
+  ScriptedBackend& EditText(int id, const std::string& text);
   ScriptedBackend& Call(std::function<void()> fn);         // test code inside the loop
   // Waits (blocking on the queue, dispatching) until pred() holds; a failure after `timeout`.
   ScriptedBackend& WaitUntil(std::function<bool()> pred,

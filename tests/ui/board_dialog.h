@@ -1,6 +1,7 @@
 // A dialog for the tests of windows laid out at run time: a resizable frame with a scroll bar and two
 // buttons, that records the sizes and scroll positions its message map receives.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "ui/ui.h"
@@ -8,7 +9,8 @@
 namespace test_ui {
 
 inline constexpr int kBoardDialog = 30;
-inline constexpr int kRetry = 3002;  // a button the tests make at run time
+inline constexpr int kRetry = 3002;      // a button the tests make at run time
+inline constexpr int kWorkOrder = 3003;  // an edit box the tests make at run time
 
 inline constexpr ui::ControlTemplate kBoardControls[] = {
     {ui::WindowKind::kPushButton, ui::IDOK, "Start", ui::RectXYWH(5, 5, 50, 14),
@@ -30,6 +32,7 @@ class BoardDialog : public ui::CDialog {
   std::vector<int> scrolls;      // WM_VSCROLL positions
   std::vector<ui::UINT> scrollRequests;
   int retries = 0;
+  std::vector<std::string> workOrders;  // the edit box's text at each EN_CHANGE
 
  private:
   ui::LRESULT OnSize(ui::WPARAM, ui::LPARAM l) {
@@ -43,14 +46,27 @@ class BoardDialog : public ui::CDialog {
     return 0;
   }
   void OnRetry() { ++retries; }
+  void OnWorkOrderChange() { workOrders.push_back(GetDlgItemText(kWorkOrder)); }
   const ui::MessageMap* GetMessageMap() const override {
     using M = ui::MessageMapFor<BoardDialog>;
     static const M map(CDialog::GetMessageMap(), {
                                                      M::Message(ui::WM_SIZE, &BoardDialog::OnSize),
                                                      M::Message(ui::WM_VSCROLL, &BoardDialog::OnVScroll),
                                                      M::BnClicked(kRetry, &BoardDialog::OnRetry),
+                                                     M::Command(kWorkOrder, ui::EN_CHANGE,
+                                                                &BoardDialog::OnWorkOrderChange),
                                                  });
     return &map;
+  }
+};
+
+// Attached to a control that has no window object of its own: records the characters it receives.
+class CharRecorder : public ui::CWnd {
+ public:
+  std::string chars;
+  ui::LRESULT WindowProc(ui::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override {
+    if (message == ui::WM_CHAR) chars += static_cast<char>(wParam);
+    return CWnd::WindowProc(message, wParam, lParam);
   }
 };
 

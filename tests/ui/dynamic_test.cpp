@@ -179,4 +179,49 @@ TEST_F(DynamicTest, ScrollReachesMessageMapClampedToRangeLessPage) {
   EXPECT_EQ(backend.Log(), (std::vector<std::string>{"scroll dlg30 1/5 page 4", "scroll dlg30 0/5 page 4"}));
 }
 
+TEST_F(DynamicTest, TypedCharactersReachTheFocusedControlByteByByte) {
+  CharRecorder start;
+  ASSERT_TRUE(start.Attach(GetDlgItem(dlg.m_hWnd, IDOK)));
+  backend.Focus(IDOK).Type("WO-7\xc3\xa9\r");
+  backend.RunScript();
+  EXPECT_EQ(start.chars, "WO-7\xc3\xa9\r");
+  start.Detach();
+}
+
+TEST_F(DynamicTest, TextTheUserEditsReachesTheModelAndTheDialogOnce) {
+  const HWND order = CreateControl(dlg.m_hWnd, WindowKind::kEdit, kWorkOrder, "", RectXYWH(5, 25, 90, 12),
+                                   s::kTabStop | s::kVisible);
+  const HWND shown = CreateControl(dlg.m_hWnd, WindowKind::kEdit, kWorkOrder + 1, "kept", RectXYWH(5, 40, 90, 12),
+                                   s::kReadOnly | s::kVisible);
+  const HWND hidden = CreateControl(dlg.m_hWnd, WindowKind::kEdit, kWorkOrder + 2, "kept", RectXYWH(5, 55, 90, 12),
+                                    s::kTabStop);
+  const HWND start = GetDlgItem(dlg.m_hWnd, IDOK);
+  backend.ClearLog();
+  struct Case {
+    const char* what;
+    HWND edit;
+    std::string text;
+    bool taken;
+    std::vector<std::string> heard;  // by the dialog, EN_CHANGE
+  };
+  const Case cases[] = {
+      {"typed", order, "WO-1", true, {"WO-1"}},
+      {"the same again", order, "WO-1", true, {}},
+      {"cleared", order, "", true, {""}},
+      {"read-only", shown, "typed", false, {}},
+      {"hidden", hidden, "typed", false, {}},
+      {"a button", start, "typed", false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dlg.workOrders.clear();
+    const std::string before = GetWindowText(c.edit);
+    EXPECT_EQ(EditTextChanged(c.edit, c.text), c.taken);
+    backend.RunScript();
+    EXPECT_EQ(GetWindowText(c.edit), c.taken ? c.text : before);
+    EXPECT_EQ(dlg.workOrders, c.heard);
+  }
+  EXPECT_TRUE(backend.Log().empty()) << "the native box shows the text already:\n" << backend.LogText();
+}
+
 }  // namespace

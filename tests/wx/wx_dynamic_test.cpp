@@ -137,6 +137,44 @@ TEST_F(WxDynamic, UserResizeAndScrollReachTheDialog) {
   EXPECT_EQ(GetWindowState(dlg.m_hWnd)->scrollPos, 5);
 }
 
+TEST_F(WxDynamic, TypingReachesTheModelAndCharactersGoWhereNoEditTakesThem) {
+  ASSERT_NE(dialog, nullptr);
+  const HWND order = CreateControl(dlg.m_hWnd, WindowKind::kEdit, kWorkOrder, "", RectXYWH(5, 25, 90, 12),
+                                   s::kTabStop | s::kVisible);
+  auto* edit = dynamic_cast<wxTextCtrl*>(Native(order));
+  ASSERT_NE(edit, nullptr);
+  edit->SetValue("WO-1");  // as typing does: the toolkit reports the new text
+  ASSERT_TRUE(RunUntil([&] { return !dlg.workOrders.empty(); }));
+  EXPECT_EQ(dlg.workOrders, (std::vector<std::string>{"WO-1"}));
+  EXPECT_EQ(GetWindowText(order), "WO-1");
+  SetWindowText(order, "WO-2");  // the program's own text is shown and tells the dialog nothing
+  EXPECT_EQ(edit->GetValue(), "WO-2");
+
+  // A character typed on the focused button reaches it as WM_CHAR; on the edit box it stays the box's.
+  CharRecorder start, box;
+  ASSERT_TRUE(start.Attach(GetDlgItem(dlg.m_hWnd, IDCANCEL)));
+  ASSERT_TRUE(box.Attach(order));
+  auto type = [](HWND target, wxChar ch) {
+    wxKeyEvent key(wxEVT_CHAR);
+    key.m_uniChar = ch;
+    key.m_keyCode = ch;
+    key.SetEventObject(Native(target));
+    Native(target)->ProcessWindowEvent(key);
+  };
+  SetFocus(start.m_hWnd);
+  type(start.m_hWnd, 'w');
+  type(start.m_hWnd, L'\u00e9');
+  SetFocus(order);
+  type(order, 'x');
+  RunUntil([&] { return start.chars.size() >= 3; }, 2s);
+  EXPECT_EQ(start.chars, "w\xc3\xa9");
+  EXPECT_EQ(box.chars, "");
+  start.Detach();
+  box.Detach();
+  RunUntil([] { return true; });
+  EXPECT_EQ(dlg.workOrders.size(), 1u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

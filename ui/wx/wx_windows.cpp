@@ -28,6 +28,20 @@ void BindRightUp(wxWindow* dialog, HWND h, wxWindow* target) {
   });
 }
 
+// A printable character typed where no editable box takes it reaches the framework as WM_CHAR too (one
+// message per byte of its UTF-8 form); the native control still gets it.
+void ForwardChar(HWND dialog, wxKeyEvent& e) {
+  const wxChar ch = e.GetUnicodeKey();
+  if (ch != WXK_NONE && ch >= 32 && ch != 127 && !e.ControlDown() && !e.AltDown()) {
+    auto d = GetWindowState(dialog);
+    auto f = d ? GetWindowState(d->focus) : std::nullopt;
+    const bool editable = f && f->kind == WindowKind::kEdit && (f->style & style::kReadOnly) == 0;
+    if (!editable)
+      for (const char byte : FromWx(wxString(ch))) TypeChar(dialog, static_cast<unsigned char>(byte));
+  }
+  e.Skip();
+}
+
 wxColour ColourOf(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 int VirtualKeyOf(int wxKey) {
@@ -140,6 +154,7 @@ void WxBackend::Impl::CreateDialogWindow(HWND h, const WindowState& s) {
     PressCloseBox(h);
   });
   dialog->Bind(wxEVT_ICONIZE, [h](wxIconizeEvent& e) { SetMinimized(h, e.IsIconized()); });
+  dialog->Bind(wxEVT_CHAR, [h](wxKeyEvent& e) { ForwardChar(h, e); });
   for (HWND child : GetChildWindows(h)) CreateControl(dialog, h, child, base);
 
   BindRightUp(dialog, h, dialog);
@@ -271,7 +286,10 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
     case WindowKind::kEdit: {
       long st = (s->style & style::kReadOnly) ? wxTE_READONLY : 0;
       st |= (s->style & style::kBorder) ? wxBORDER_SUNKEN : wxBORDER_NONE;
-      w = new wxTextCtrl(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), st);
+      auto* edit = new wxTextCtrl(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), st);
+      // What the user types becomes the model's text; the model's own changes come back without this event.
+      edit->Bind(wxEVT_TEXT, [h, edit](wxCommandEvent&) { EditTextChanged(h, FromWx(edit->GetValue())); });
+      w = edit;
       break;
     }
     case WindowKind::kComboBox: {
@@ -293,6 +311,7 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
   if (s->kind == WindowKind::kCheckBox || s->kind == WindowKind::kRadioButton)
     w->SetSize(std::max(r.GetWidth(), w->GetBestSize().GetWidth()), r.GetHeight());
   natives[h.value] = Native{w, dialogHwnd, s->kind};
+  w->Bind(wxEVT_CHAR, [dialogHwnd](wxKeyEvent& e) { ForwardChar(dialogHwnd, e); });
   w->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
     if (!syncingFocus) {
       syncingFocus = true;
