@@ -135,6 +135,24 @@ TEST_F(WxDynamic, UserResizeAndScrollReachTheDialog) {
   ASSERT_TRUE(RunUntil([&] { return !dlg.scrolls.empty(); }));
   EXPECT_EQ(dlg.scrolls, (std::vector<int>{5}));
   EXPECT_EQ(GetWindowState(dlg.m_hWnd)->scrollPos, 5);
+
+  // The wheel over a control: three rows a notch, up to the last page and no further.
+  auto wheel = [](wxWindow* over, int rotation) {
+    wxMouseEvent e(wxEVT_MOUSEWHEEL);
+    e.m_wheelRotation = rotation;
+    e.m_wheelDelta = 120;
+    e.m_wheelAxis = wxMOUSE_WHEEL_VERTICAL;
+    e.SetEventObject(over);
+    over->ProcessWindowEvent(e);
+  };
+  wxWindow* close = Native(GetDlgItem(dlg.m_hWnd, IDCANCEL));
+  wheel(close, 120);   // up 3
+  wheel(close, -240);  // down 6, stopped at 6
+  wheel(close, -120);  // nothing further
+  ASSERT_TRUE(RunUntil([&] { return dlg.scrolls.size() >= 3; }));
+  RunUntil([] { return true; });
+  EXPECT_EQ(dlg.scrolls, (std::vector<int>{5, 2, 6}));
+  EXPECT_EQ(bar->GetThumbPosition(), 6);
 }
 
 TEST_F(WxDynamic, TypingReachesTheModelAndCharactersGoWhereNoEditTakesThem) {

@@ -85,6 +85,8 @@ struct WxBackend::Impl {
   void SetUpFrame(wxDialog* dialog, HWND h, const WindowState& s);
   // The dialog's client area less its scroll bar, as the framework counts it.
   wxSize FrameClientSize(HWND dialogHwnd);
+  // The mouse wheel over `target` (the dialog or one of its controls) moves a scrolling dialog's bar.
+  void BindWheel(HWND dialogHwnd, wxWindow* target);
   void ApplyRect(HWND h, const WindowState& s);
   void ApplyFont(Native& n, const WindowState& s);
   void ApplyColors(Native& n, const WindowState& s);

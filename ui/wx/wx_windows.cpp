@@ -180,6 +180,11 @@ void WxBackend::Impl::SetUpFrame(wxDialog* dialog, HWND h, const WindowState& s)
         e.Skip();
       });
   }
+  if (s.style & style::kVScroll) {
+    BindWheel(h, dialog);
+    for (HWND child : GetChildWindows(h))
+      if (Native* c = Find(child)) BindWheel(h, c->window);
+  }
   dialog->Bind(wxEVT_SIZE, [this, h](wxSizeEvent& e) {
     if (Native* n = Find(h)) {
       const wxSize client = FrameClientSize(h);
@@ -188,6 +193,24 @@ void WxBackend::Impl::SetUpFrame(wxDialog* dialog, HWND h, const WindowState& s)
       if (client.GetWidth() > 0 && client.GetHeight() > 0) NotifyResized(h, CSize{client.GetWidth(), client.GetHeight()});
     }
     e.Skip();
+  });
+}
+
+void WxBackend::Impl::BindWheel(HWND dialogHwnd, wxWindow* target) {
+  target->Bind(wxEVT_MOUSEWHEEL, [this, dialogHwnd](wxMouseEvent& e) {
+    Native* d = Find(dialogHwnd);
+    wxScrollBar* bar = d ? d->scrollBar : nullptr;
+    if (!bar || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() == 0) {
+      e.Skip();
+      return;
+    }
+    // Three rows a notch, as the desktop scrolls a list.
+    const int rows = -3 * e.GetWheelRotation() / e.GetWheelDelta();
+    const int last = std::max(0, bar->GetRange() - bar->GetThumbSize());
+    const int pos = std::clamp(bar->GetThumbPosition() + rows, 0, last);
+    if (pos == bar->GetThumbPosition()) return;
+    bar->SetThumbPosition(pos);
+    NotifyScrolled(dialogHwnd, pos);
   });
 }
 
@@ -212,7 +235,10 @@ void WxBackend::Impl::CreateNewControls(HWND dialogHwnd) {
   for (HWND child : GetChildWindows(dialogHwnd)) {
     if (Find(child)) continue;
     CreateControl(dialog, dialogHwnd, child, base);
-    if (Native* c = Find(child)) BindRightUp(dialog, dialogHwnd, c->window);
+    Native* c = Find(child);
+    if (!c) continue;
+    BindRightUp(dialog, dialogHwnd, c->window);
+    if (d->scrollBar) BindWheel(dialogHwnd, c->window);
   }
 }
 
