@@ -11,6 +11,7 @@
 
 #include "shop/batch/station_count.h"
 #include "shop/log/service_log.h"
+#include "shop/sha256.h"
 #include "testing/ui/scripted_backend.h"
 #include "tests/support/temp_dir.h"
 #include "ui/dynamic.h"
@@ -158,6 +159,27 @@ TEST_F(StationWindowTest, TheHeaderCountsTodayFromTheLogAndAgainAfterEachRecord)
   EXPECT_EQ(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_TOTALS)),
             "Today: 3 written, 1 failed, yield 75 %");
   EXPECT_EQ(Text(1, TilePart::kCounts), "1 written, 1 failed");
+}
+
+TEST_F(StationWindowTest, AFirmwareFileIsShownByItsVersionAndDigestAndABadOneWritesNothing) {
+  settings_.file = HLX520_SAMPLE_SREC;
+  Start();
+  const std::string text = test_support::ReadAll(HLX520_SAMPLE_SREC);
+  const std::string digest = shop::Sha256Hex(text);
+  EXPECT_EQ(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_FIRMWARE)),
+            "Firmware E1.00.00 \u00b7 SHA-256 " + digest.substr(0, 12));
+  EXPECT_TRUE(ui::IsWindowEnabled(ui::GetDlgItem(window_->m_hWnd, station::IDC_START)));
+  window_.reset();
+
+  const auto bad = dir_.Path() / "bad.mot";
+  std::ofstream(bad) << "S0030000FC\nnot a record\n";
+  settings_.file = bad.string();
+  Start();
+  EXPECT_EQ(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_FIRMWARE)),
+            "Firmware: none that can be written");
+  EXPECT_TRUE(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_NOTICE))
+                  .starts_with("The firmware file selected is not valid for this model: " + bad.string()));
+  EXPECT_FALSE(ui::IsWindowEnabled(ui::GetDlgItem(window_->m_hWnd, station::IDC_START)));
 }
 
 TEST_F(StationWindowTest, TabReachesEveryControlAndEveryTile) {
