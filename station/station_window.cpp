@@ -49,8 +49,8 @@ constexpr ui::ControlTemplate kHeader[] = {
     {ui::WindowKind::kLabel, IDC_NOTICE, "", ui::RectXYWH(kMargin, 44, kWidth - 2 * kMargin, 10), kLabel},
 };
 
-int TileId(std::size_t i, TilePart part) {
-  return IDC_TILE_FIRST + static_cast<int>(i) * kTileIds + static_cast<int>(part);
+int TileId(std::size_t i, TilePiece piece) {
+  return IDC_TILE_FIRST + static_cast<int>(i) * kTileIds + static_cast<int>(piece);
 }
 
 // The doctor's first line that is not ok, as one line: what it found and the one thing to do.
@@ -99,7 +99,7 @@ StationWindow::~StationWindow() {
   ui::WaitForThreads();
 }
 
-ui::HWND StationWindow::Tile(std::size_t i, TilePart part) const { return ui::GetDlgItem(m_hWnd, TileId(i, part)); }
+ui::HWND StationWindow::Tile(std::size_t i, TilePiece piece) const { return ui::GetDlgItem(m_hWnd, TileId(i, piece)); }
 
 std::string StationWindow::LogPath() const { return shop::log::LogPathOf({settings_.setup.log, false}); }
 
@@ -152,13 +152,13 @@ void StationWindow::RelayChars() {
 void StationWindow::MakeTiles() {
   for (std::size_t i = 0; i < slots_.size(); ++i) {
     const ui::CRect none = ui::RectXYWH(0, 0, kTileW, kTileH);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kGroupBox, TileId(i, TilePart::kFrame), "", none, st::kVisible);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kGroupBox, TileId(i, TilePiece::kFrame), "", none, st::kVisible);
     // The slot's name is a button, so that Tab reaches every tile and a reader says the tile's state on it.
-    ui::CreateControl(m_hWnd, ui::WindowKind::kPushButton, TileId(i, TilePart::kName), slots_[i].name, none, kButton);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kState), "", none, kLabel | st::kBigText);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kLine), "", none, kLabel);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kAdvice), "", none, kLabel);
-    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePart::kCounts), "", none, kLabel);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kPushButton, TileId(i, TilePiece::kName), slots_[i].name, none, kButton);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePiece::kState), "", none, kLabel | st::kBigText);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePiece::kLine), "", none, kLabel);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePiece::kAdvice), "", none, kLabel);
+    ui::CreateControl(m_hWnd, ui::WindowKind::kLabel, TileId(i, TilePiece::kCounts), "", none, kLabel);
     shown_[i] = {};
     ShowTile(i);
   }
@@ -184,18 +184,18 @@ void StationWindow::Layout() {
     const int x = kMargin + col * (kTileW + kGap);
     const int y = kHeaderH + (visible ? row : 0) * (kTileH + kGap);
     const struct {
-      TilePart part;
+      TilePiece piece;
       ui::CRect rect;
     } places[] = {
-        {TilePart::kFrame, ui::RectXYWH(x, y, kTileW, kTileH)},
-        {TilePart::kName, ui::RectXYWH(x + 4, y + 4, kTileW - 8, 13)},
-        {TilePart::kState, ui::RectXYWH(x + 4, y + 19, kTileW - 8, 18)},
-        {TilePart::kLine, ui::RectXYWH(x + 4, y + 38, kTileW - 8, 8)},
-        {TilePart::kAdvice, ui::RectXYWH(x + 4, y + 47, kTileW - 8, 8)},
-        {TilePart::kCounts, ui::RectXYWH(x + 4, y + 56, kTileW - 8, 8)},
+        {TilePiece::kFrame, ui::RectXYWH(x, y, kTileW, kTileH)},
+        {TilePiece::kName, ui::RectXYWH(x + 4, y + 4, kTileW - 8, 13)},
+        {TilePiece::kState, ui::RectXYWH(x + 4, y + 19, kTileW - 8, 18)},
+        {TilePiece::kLine, ui::RectXYWH(x + 4, y + 38, kTileW - 8, 8)},
+        {TilePiece::kAdvice, ui::RectXYWH(x + 4, y + 47, kTileW - 8, 8)},
+        {TilePiece::kCounts, ui::RectXYWH(x + 4, y + 56, kTileW - 8, 8)},
     };
     for (const auto& p : places) {
-      const ui::HWND h = Tile(i, p.part);
+      const ui::HWND h = Tile(i, p.piece);
       ui::MoveWindow(h, p.rect);
       if (ui::IsWindowVisible(h) != visible) ui::ShowWindow(h, visible ? ui::SW_SHOW : ui::SW_HIDE);
     }
@@ -207,20 +207,20 @@ void StationWindow::ShowTile(std::size_t i) {
   const TileView v = ViewOf(slots_[i], static_cast<int>(i) + 1, Clock::now());
   TileView& was = shown_[i];
   const bool first = was.accessibleName.empty();
-  auto text = [&](TilePart part, const std::string& now, const std::string& before) {
-    if (first || now != before) ui::SetWindowText(Tile(i, part), now);
+  auto text = [&](TilePiece piece, const std::string& now, const std::string& before) {
+    if (first || now != before) ui::SetWindowText(Tile(i, piece), now);
   };
-  text(TilePart::kState, v.state, was.state);
-  text(TilePart::kLine, v.line, was.line);
-  text(TilePart::kAdvice, v.advice, was.advice);
-  text(TilePart::kCounts, v.counts, was.counts);
+  text(TilePiece::kState, v.state, was.state);
+  text(TilePiece::kLine, v.line, was.line);
+  text(TilePiece::kAdvice, v.advice, was.advice);
+  text(TilePiece::kCounts, v.counts, was.counts);
   if (first || v.colors.text != was.colors.text || v.colors.background != was.colors.background) {
-    for (TilePart part : {TilePart::kFrame, TilePart::kState, TilePart::kLine, TilePart::kAdvice, TilePart::kCounts}) {
-      ui::SetWindowColors(Tile(i, part), v.colors.text, v.colors.background);
+    for (TilePiece piece : {TilePiece::kFrame, TilePiece::kState, TilePiece::kLine, TilePiece::kAdvice, TilePiece::kCounts}) {
+      ui::SetWindowColors(Tile(i, piece), v.colors.text, v.colors.background);
     }
   }
   if (first || v.big != was.big) {
-    const ui::HWND state = Tile(i, TilePart::kState);
+    const ui::HWND state = Tile(i, TilePiece::kState);
     if (v.big) {
       ui::SetWindowFont(state, ui::FontSpec{"Arial", 28, ui::FW_BOLD});
     } else {
@@ -228,8 +228,8 @@ void StationWindow::ShowTile(std::size_t i) {
     }
   }
   if (first || v.accessibleName != was.accessibleName) {
-    ui::SetAccessibleName(Tile(i, TilePart::kName), v.accessibleName);
-    ui::SetAccessibleName(Tile(i, TilePart::kState), v.accessibleName);
+    ui::SetAccessibleName(Tile(i, TilePiece::kName), v.accessibleName);
+    ui::SetAccessibleName(Tile(i, TilePiece::kState), v.accessibleName);
   }
   was = v;
 }
@@ -356,8 +356,8 @@ void StationWindow::OnSetup() {
   }
   // The tiles are made again for the new slots.
   for (std::size_t i = 0; i < slots_.size(); ++i) {
-    for (int part = 0; part <= static_cast<int>(TilePart::kCounts); ++part) {
-      const ui::HWND tile = Tile(i, static_cast<TilePart>(part));
+    for (int piece = 0; piece <= static_cast<int>(TilePiece::kCounts); ++piece) {
+      const ui::HWND tile = Tile(i, static_cast<TilePiece>(piece));
       std::erase_if(relays_, [&](const std::unique_ptr<CharRelay>& r) {
         if (r->m_hWnd != tile) return false;
         r->Detach();
@@ -486,7 +486,7 @@ ui::LRESULT StationWindow::WindowProc(ui::UINT message, ui::WPARAM wParam, ui::L
   if (message == ui::WM_COMMAND && ui::HiWord(wParam) == ui::BN_CLICKED) {
     const int id = static_cast<int>(static_cast<std::int16_t>(ui::LoWord(wParam)));
     if (id >= IDC_TILE_FIRST && id < IDC_TILE_FIRST + static_cast<int>(slots_.size()) * kTileIds &&
-        (id - IDC_TILE_FIRST) % kTileIds == static_cast<int>(TilePart::kName)) {
+        (id - IDC_TILE_FIRST) % kTileIds == static_cast<int>(TilePiece::kName)) {
       OnTile(static_cast<std::size_t>((id - IDC_TILE_FIRST) / kTileIds));
       return 0;
     }

@@ -44,10 +44,10 @@ enum : int {
   IDC_STOP,
   IDC_SETUP,
   IDC_NOTICE,
-  IDC_TILE_FIRST = 2000,  // tile i: IDC_TILE_FIRST + i * kTileIds + part
+  IDC_TILE_FIRST = 2000,  // tile i: IDC_TILE_FIRST + i * kTileIds + piece
 };
 
-enum class TilePart { kFrame, kName, kState, kLine, kAdvice, kCounts };
+enum class TilePiece { kFrame, kName, kState, kLine, kAdvice, kCounts };
 inline constexpr int kTileIds = 8;
 
 // The message the worker's updates arrive with.
@@ -67,7 +67,7 @@ class StationWindow : public ui::CDialog {
   // For tests and the window's own use.
   std::size_t SlotCount() const { return slots_.size(); }
   const SlotModel& Slot(std::size_t i) const { return slots_[i]; }
-  ui::HWND Tile(std::size_t i, TilePart part) const;
+  ui::HWND Tile(std::size_t i, TilePiece piece) const;
   bool Running() const { return run_ != nullptr; }
   const shop::batch::DayCount& Today() const { return today_; }
   const std::string& WorkOrder() const { return workOrder_; }

@@ -25,7 +25,7 @@ std::string WithoutPrefix(std::string text) {
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-bool Contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, std::string_view piece) { return text.find(piece) != std::string::npos; }
 
 // The one thing a technician does about a radio that failed, by the class of its failure.
 std::string AdviceFor(const SlotModel& slot) {

@@ -27,7 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using station::StationWindow;
-using station::TilePart;
+using station::TilePiece;
 
 constexpr auto kWait = std::chrono::seconds(240);  // generous: the machine may be shared by many builds
 
@@ -75,11 +75,11 @@ class StationE2eTest : public ::testing::Test {
     return all;
   }
 
-  std::string State(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePart::kState)); }
-  std::string Text(std::size_t slot, TilePart part) const { return ui::GetWindowText(window_->Tile(slot, part)); }
-  std::string Line(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePart::kLine)); }
+  std::string State(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePiece::kState)); }
+  std::string Text(std::size_t slot, TilePiece piece) const { return ui::GetWindowText(window_->Tile(slot, piece)); }
+  std::string Line(std::size_t slot) const { return ui::GetWindowText(window_->Tile(slot, TilePiece::kLine)); }
   std::string Spoken(std::size_t slot) const {
-    return ui::GetWindowState(window_->Tile(slot, TilePart::kName))->accessibleName;
+    return ui::GetWindowState(window_->Tile(slot, TilePiece::kName))->accessibleName;
   }
   std::string Totals() const { return ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_TOTALS)); }
   std::string Tiles() const {
@@ -181,7 +181,7 @@ TEST_F(StationE2eTest, ClosingWhileWritingAsksAndLeavesTheRadioSafe) {
   backend_.WaitUntil([&] { return State(0).starts_with("Writing "); }, kWait)
       .Call([&] {
         for (const char c : std::string("WO-123\r\n")) {
-          ui::PostMessage(w.Tile(0, TilePart::kName), ui::WM_CHAR, static_cast<unsigned char>(c), 0);
+          ui::PostMessage(w.Tile(0, TilePiece::kName), ui::WM_CHAR, static_cast<unsigned char>(c), 0);
         }
       })
       .WaitUntil([&] { return w.WorkOrder() == "WO-123"; })
@@ -239,8 +239,8 @@ TEST_F(StationE2eTest, ARestartAfterAKillCountsWhatTheLogHolds) {
         EXPECT_EQ(second, 1) << Tiles();
         EXPECT_EQ(written, 2) << Tiles();
         EXPECT_EQ(Totals(), "Today: 2 written, 0 failed, yield 100 %") << Tiles();
-        EXPECT_EQ(Text(0, TilePart::kCounts), "1 written, 0 failed");
-        EXPECT_EQ(Text(1, TilePart::kCounts), "1 written, 0 failed");
+        EXPECT_EQ(Text(0, TilePiece::kCounts), "1 written, 0 failed");
+        EXPECT_EQ(Text(1, TilePiece::kCounts), "1 written, 0 failed");
       })
       .CloseBox()
       .WaitUntil([&] { return w.IsEnded(); }, kWait);

@@ -21,7 +21,7 @@ namespace {
 
 using shop::batch::SlotState;
 using station::StationWindow;
-using station::TilePart;
+using station::TilePiece;
 using station::Update;
 
 class StationWindowTest : public ::testing::Test {
@@ -49,9 +49,9 @@ class StationWindowTest : public ::testing::Test {
     std::ofstream(dir_.Path() / "2027-pc.jsonl", std::ios::app) << shop::log::ToLine(r);
   }
 
-  std::string Text(std::size_t slot, TilePart part) const { return ui::GetWindowText(window_->Tile(slot, part)); }
+  std::string Text(std::size_t slot, TilePiece piece) const { return ui::GetWindowText(window_->Tile(slot, piece)); }
   std::string Spoken(std::size_t slot) const {
-    return ui::GetWindowState(window_->Tile(slot, TilePart::kName))->accessibleName;
+    return ui::GetWindowState(window_->Tile(slot, TilePiece::kName))->accessibleName;
   }
 
   static Update SlotUpdate(std::size_t port, SlotState state, std::string why = "") {
@@ -93,46 +93,46 @@ class StationWindowTest : public ::testing::Test {
 
 TEST_F(StationWindowTest, TilesSayEachStateInWordsAndToAReader) {
   Start();
-  EXPECT_EQ(Text(0, TilePart::kName), "left");
-  EXPECT_EQ(Text(1, TilePart::kName), "usb-path:1-2");  // no nickname: where its cable is plugged in
-  EXPECT_EQ(Text(2, TilePart::kName), "/dev/hlx-none-3");
-  EXPECT_EQ(Text(0, TilePart::kState), "Waiting for a radio");
+  EXPECT_EQ(Text(0, TilePiece::kName), "left");
+  EXPECT_EQ(Text(1, TilePiece::kName), "usb-path:1-2");  // no nickname: where its cable is plugged in
+  EXPECT_EQ(Text(2, TilePiece::kName), "/dev/hlx-none-3");
+  EXPECT_EQ(Text(0, TilePiece::kState), "Waiting for a radio");
   EXPECT_EQ(Spoken(0), "Slot 1: Waiting for a radio");
 
   window_->Apply(SlotUpdate(0, SlotState::kWriting));
-  EXPECT_EQ(Text(0, TilePart::kState), "Connecting");
+  EXPECT_EQ(Text(0, TilePiece::kState), "Connecting");
   window_->Apply(Progress(0, 430, 1000));
-  EXPECT_EQ(Text(0, TilePart::kState), "Writing 43 %");
-  EXPECT_EQ(Text(0, TilePart::kLine), "SN1 E1.00.00");
+  EXPECT_EQ(Text(0, TilePiece::kState), "Writing 43 %");
+  EXPECT_EQ(Text(0, TilePiece::kLine), "SN1 E1.00.00");
 
   window_->Apply(SlotUpdate(1, SlotState::kWriting));
   window_->Apply(Recorded(1, "failed", "line hung up"));
   window_->Apply(SlotUpdate(1, SlotState::kFailed, "line hung up"));
-  EXPECT_EQ(Text(1, TilePart::kState), "FAIL");
-  EXPECT_EQ(Text(1, TilePart::kLine), "line hung up");
-  EXPECT_EQ(Text(1, TilePart::kAdvice), "Check the cable, then connect the radio again");
+  EXPECT_EQ(Text(1, TilePiece::kState), "FAIL");
+  EXPECT_EQ(Text(1, TilePiece::kLine), "line hung up");
+  EXPECT_EQ(Text(1, TilePiece::kAdvice), "Check the cable, then connect the radio again");
   EXPECT_EQ(Spoken(1), "Slot 2: FAIL, line hung up");
 
   window_->Apply(SlotUpdate(2, SlotState::kWriting));
   window_->Apply(Recorded(2, "written"));
   window_->Apply(SlotUpdate(2, SlotState::kPassed));
-  EXPECT_EQ(Text(2, TilePart::kState), "PASS");
-  EXPECT_EQ(Text(2, TilePart::kLine), "SN2  E1.00.00 \u2192 E1.02.00");
+  EXPECT_EQ(Text(2, TilePiece::kState), "PASS");
+  EXPECT_EQ(Text(2, TilePiece::kLine), "SN2  E1.00.00 \u2192 E1.02.00");
   EXPECT_EQ(Spoken(2), "Slot 3: PASS, SN2");
-  const auto pass = ui::GetWindowState(window_->Tile(2, TilePart::kState));
+  const auto pass = ui::GetWindowState(window_->Tile(2, TilePiece::kState));
   ASSERT_TRUE(pass->font);
-  EXPECT_GT(pass->font->height, ui::GetWindowState(window_->Tile(0, TilePart::kState))->font->height);
+  EXPECT_GT(pass->font->height, ui::GetWindowState(window_->Tile(0, TilePiece::kState))->font->height);
   ASSERT_TRUE(pass->backColor);
-  EXPECT_NE(*pass->backColor, *ui::GetWindowState(window_->Tile(1, TilePart::kState))->backColor);
+  EXPECT_NE(*pass->backColor, *ui::GetWindowState(window_->Tile(1, TilePiece::kState))->backColor);
 
   window_->Apply(SlotUpdate(3, SlotState::kUnusable, "hlx520-flash: cannot open /dev/hlx-none-4: No such file or directory"));
-  EXPECT_EQ(Text(3, TilePart::kState), "Cable unplugged");
+  EXPECT_EQ(Text(3, TilePiece::kState), "Cable unplugged");
   EXPECT_EQ(Spoken(3), "Slot 4: Cable unplugged");
   window_->Apply(SlotUpdate(3, SlotState::kUnusable, "hlx520-flash: /dev/hlx-none-4 is busy: held by minicom"));
-  EXPECT_EQ(Text(3, TilePart::kState), "Port held by minicom");
+  EXPECT_EQ(Text(3, TilePiece::kState), "Port held by minicom");
   EXPECT_EQ(Spoken(3), "Slot 4: Port held by minicom");
   // A reader on the state line hears the same as on the slot's button.
-  EXPECT_EQ(ui::GetWindowState(window_->Tile(3, TilePart::kState))->accessibleName, Spoken(3));
+  EXPECT_EQ(ui::GetWindowState(window_->Tile(3, TilePiece::kState))->accessibleName, Spoken(3));
 }
 
 TEST_F(StationWindowTest, TheHeaderCountsTodayFromTheLogAndAgainAfterEachRecord) {
@@ -149,8 +149,8 @@ TEST_F(StationWindowTest, TheHeaderCountsTodayFromTheLogAndAgainAfterEachRecord)
   const std::string name = ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_STATION_NAME));
   EXPECT_NE(name.find("Station bench"), std::string::npos) << name;
   EXPECT_NE(name.find(dir_.Path().string()), std::string::npos) << name;
-  EXPECT_EQ(Text(0, TilePart::kCounts), "2 written, 0 failed");
-  EXPECT_EQ(Text(1, TilePart::kCounts), "0 written, 1 failed");
+  EXPECT_EQ(Text(0, TilePiece::kCounts), "2 written, 0 failed");
+  EXPECT_EQ(Text(1, TilePiece::kCounts), "0 written, 1 failed");
   EXPECT_NE(ui::GetWindowText(window_->m_hWnd).find("Station"), std::string::npos);
 
   // Another PC's record, or this one's, is counted once it is in the log: the log is the count.
@@ -158,7 +158,7 @@ TEST_F(StationWindowTest, TheHeaderCountsTodayFromTheLogAndAgainAfterEachRecord)
   window_->Apply(Recorded(1, "written"));
   EXPECT_EQ(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_TOTALS)),
             "Today: 3 written, 1 failed, yield 75 %");
-  EXPECT_EQ(Text(1, TilePart::kCounts), "1 written, 1 failed");
+  EXPECT_EQ(Text(1, TilePiece::kCounts), "1 written, 1 failed");
 }
 
 TEST_F(StationWindowTest, AFirmwareFileIsShownByItsVersionAndDigestAndABadOneWritesNothing) {
@@ -193,7 +193,7 @@ TEST_F(StationWindowTest, TabReachesEveryControlAndEveryTile) {
     EXPECT_NE(std::find(stops.begin(), stops.end(), id), stops.end()) << id;
   }
   for (std::size_t i = 0; i < window_->SlotCount(); ++i) {
-    const int id = ui::GetWindowState(window_->Tile(i, TilePart::kName))->id;
+    const int id = ui::GetWindowState(window_->Tile(i, TilePiece::kName))->id;
     EXPECT_NE(std::find(stops.begin(), stops.end(), id), stops.end()) << "tile " << i;
   }
 }
@@ -211,12 +211,12 @@ TEST_F(StationWindowTest, SlotsBeyondTheWindowScrollIntoView) {
   const auto dialog = ui::GetWindowState(window_->m_hWnd);
   EXPECT_EQ(dialog->scrollRange, 5);  // four tiles a row
   EXPECT_EQ(dialog->scrollPage, 4);
-  EXPECT_TRUE(ui::IsWindowVisible(window_->Tile(15, TilePart::kName)));
-  EXPECT_FALSE(ui::IsWindowVisible(window_->Tile(16, TilePart::kName)));
+  EXPECT_TRUE(ui::IsWindowVisible(window_->Tile(15, TilePiece::kName)));
+  EXPECT_FALSE(ui::IsWindowVisible(window_->Tile(16, TilePiece::kName)));
   ui::NotifyScrolled(window_->m_hWnd, 1);
   ui::PumpPending();
-  EXPECT_FALSE(ui::IsWindowVisible(window_->Tile(0, TilePart::kName)));
-  EXPECT_TRUE(ui::IsWindowVisible(window_->Tile(19, TilePart::kName)));
+  EXPECT_FALSE(ui::IsWindowVisible(window_->Tile(0, TilePiece::kName)));
+  EXPECT_TRUE(ui::IsWindowVisible(window_->Tile(19, TilePiece::kName)));
 
   // A narrower window takes fewer tiles a row, and more rows to scroll.
   const ui::CSize base = ui::GetDialogBaseUnits(window_->m_hWnd);
@@ -233,7 +233,7 @@ TEST_F(StationWindowTest, AScannersWorkOrderComesFromAnywhereInTheWindow) {
   };
   for (const Ending& e : {Ending{"Enter", "WO-123\r"}, Ending{"Tab", "WO-124\t"}, Ending{"CR LF", "WO-125\r\n"}}) {
     // Typed on a tile's button, the focus nowhere near the field.
-    const ui::HWND tile = window_->Tile(1, TilePart::kName);
+    const ui::HWND tile = window_->Tile(1, TilePiece::kName);
     for (const char c : e.keys) ui::PostMessage(tile, ui::WM_CHAR, static_cast<unsigned char>(c), 0);
     ui::PumpPending();
     EXPECT_EQ(window_->WorkOrder(), e.keys.substr(0, 6)) << e.name;
@@ -241,7 +241,7 @@ TEST_F(StationWindowTest, AScannersWorkOrderComesFromAnywhereInTheWindow) {
   }
   // A scan ended by an Enter that pressed the focused tile's button is the scan, not the button.
   for (const char c : std::string("WO-9")) window_->TypedChar(c);
-  ui::ClickButton(window_->m_hWnd, ui::GetWindowState(window_->Tile(0, TilePart::kName))->id);
+  ui::ClickButton(window_->m_hWnd, ui::GetWindowState(window_->Tile(0, TilePiece::kName))->id);
   ui::PumpPending();
   EXPECT_EQ(window_->WorkOrder(), "WO-9");
   EXPECT_TRUE(backend_.LogStartingWith("box ").empty()) << backend_.LogText();
@@ -271,9 +271,9 @@ TEST_F(StationWindowTest, TheSetupAddsASlotFromThePortListAndRemovesOneAndIsSave
       .Click(ui::IDOK);
   backend_.RunScript();
   ASSERT_EQ(window_->SlotCount(), 4u);
-  EXPECT_EQ(Text(3, TilePart::kName), "bench-7");
-  EXPECT_EQ(Text(1, TilePart::kName), "/dev/hlx-none-3");
-  EXPECT_FALSE(window_->Tile(4, TilePart::kName)) << "the fifth tile went with the slot removed";
+  EXPECT_EQ(Text(3, TilePiece::kName), "bench-7");
+  EXPECT_EQ(Text(1, TilePiece::kName), "/dev/hlx-none-3");
+  EXPECT_FALSE(window_->Tile(4, TilePiece::kName)) << "the fifth tile went with the slot removed";
   station::StationSetup saved;
   std::string error;
   ASSERT_TRUE(station::LoadSetup(settings_.stationFile, saved, error)) << error;
