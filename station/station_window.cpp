@@ -30,6 +30,11 @@ constexpr int kRows = 4;
 constexpr int kWidth = kMargin * 2 + kColumns * kTileW + (kColumns - 1) * kGap;
 constexpr int kHeight = kHeaderH + kRows * (kTileH + kGap) + kMargin;
 constexpr ui::UINT_PTR kClockTimer = 1;
+// A scanner types its characters within milliseconds of each other; a Tab that ends a scan is taken by the
+// dialog (it moves the focus) before the window could see it, so a scan whose focus moved this long after
+// its last character ended there.
+constexpr ui::UINT_PTR kScanTimer = 2;
+constexpr ui::UINT kScanPauseMs = 250;
 constexpr std::size_t kWordsKept = 12;
 
 constexpr ui::DWORD kLabel = st::kVisible;
@@ -323,7 +328,12 @@ void StationWindow::OnApply() {
 }
 
 void StationWindow::TypedChar(char c) {
-  if (const auto scanned = scanner_.Char(c)) SetWorkOrder(*scanned);
+  if (!scanner_.Gathering()) scanFocus_ = ui::GetFocus();
+  if (const auto scanned = scanner_.Char(c)) {
+    KillTimer(kScanTimer);
+    return SetWorkOrder(*scanned);
+  }
+  if (scanner_.Gathering()) SetTimer(kScanTimer, kScanPauseMs);
 }
 
 // Enter presses the default button, Apply; IDOK itself comes from nothing the window shows.
@@ -464,6 +474,11 @@ ui::LRESULT StationWindow::OnUpdates(ui::WPARAM, ui::LPARAM) {
 }
 
 void StationWindow::OnTimer(ui::UINT_PTR id) {
+  if (id == kScanTimer) {
+    KillTimer(kScanTimer);
+    if (scanner_.Gathering() && !(ui::GetFocus() == scanFocus_)) OnApply();
+    return;
+  }
   if (id != kClockTimer) return;
   // Only the time left changes by itself.
   for (std::size_t i = 0; i < slots_.size(); ++i) {

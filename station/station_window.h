@@ -125,6 +125,7 @@ class StationWindow : public ui::CDialog {
   std::string workOrder_;
   shop::batch::DayCount today_;
   ScannerInput scanner_;
+  ui::HWND scanFocus_;  // where the focus was when the scan began
   std::vector<std::unique_ptr<CharRelay>> relays_;
   int columns_ = 4;
   int visibleRows_ = 4;

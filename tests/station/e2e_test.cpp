@@ -179,11 +179,8 @@ TEST_F(StationE2eTest, ClosingWhileWritingAsksAndLeavesTheRadioSafe) {
   backend_.AnswerBox(ui::IDCANCEL);
   backend_.AnswerBox(ui::IDOK);
   backend_.WaitUntil([&] { return State(0).starts_with("Writing "); }, kWait)
-      .Call([&] {
-        for (const char c : std::string("WO-123\r\n")) {
-          ui::PostMessage(w.Tile(0, TilePiece::kName), ui::WM_CHAR, static_cast<unsigned char>(c), 0);
-        }
-      })
+      .Focus(station::IDC_TILE_FIRST + static_cast<int>(TilePiece::kName))
+      .Type("WO-123\r\n")
       .WaitUntil([&] { return w.WorkOrder() == "WO-123"; })
       .CloseBox()
       .Call([&] { EXPECT_TRUE(w.Running()); })

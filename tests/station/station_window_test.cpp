@@ -231,19 +231,26 @@ TEST_F(StationWindowTest, AScannersWorkOrderComesFromAnywhereInTheWindow) {
     const char* name;
     std::string keys;
   };
+  // Typed as the backend gives typed characters, the focus on a tile's button, nowhere near the field.
   for (const Ending& e : {Ending{"Enter", "WO-123\r"}, Ending{"Tab", "WO-124\t"}, Ending{"CR LF", "WO-125\r\n"}}) {
-    // Typed on a tile's button, the focus nowhere near the field.
-    const ui::HWND tile = window_->Tile(1, TilePiece::kName);
-    for (const char c : e.keys) ui::PostMessage(tile, ui::WM_CHAR, static_cast<unsigned char>(c), 0);
-    ui::PumpPending();
+    backend_.Focus(ui::GetWindowState(window_->Tile(1, TilePiece::kName))->id).Type(e.keys);
+    backend_.RunScript();
     EXPECT_EQ(window_->WorkOrder(), e.keys.substr(0, 6)) << e.name;
     EXPECT_EQ(ui::GetWindowText(ui::GetDlgItem(window_->m_hWnd, station::IDC_WORK_ORDER)), e.keys.substr(0, 6));
   }
-  // A scan ended by an Enter that pressed the focused tile's button is the scan, not the button.
-  for (const char c : std::string("WO-9")) window_->TypedChar(c);
-  ui::ClickButton(window_->m_hWnd, ui::GetWindowState(window_->Tile(0, TilePiece::kName))->id);
-  ui::PumpPending();
+  // The ending keys as the dialog takes them: Enter presses the focused tile's button, Tab moves the focus on.
+  const int tile = ui::GetWindowState(window_->Tile(0, TilePiece::kName))->id;
+  backend_.Focus(tile).Type("WO-9").Key(ui::VK_RETURN);
+  backend_.RunScript();
   EXPECT_EQ(window_->WorkOrder(), "WO-9");
+  backend_.Focus(tile).Type("WO-10").Key(ui::VK_TAB).WaitUntil([&] { return window_->WorkOrder() == "WO-10"; },
+                                                               std::chrono::seconds(10));
+  backend_.RunScript();
+  EXPECT_EQ(window_->WorkOrder(), "WO-10");
+  // Typed into the field itself, and Enter: the default button applies it.
+  backend_.Focus(station::IDC_WORK_ORDER).EditText(station::IDC_WORK_ORDER, "WO-77").Key(ui::VK_RETURN);
+  backend_.RunScript();
+  EXPECT_EQ(window_->WorkOrder(), "WO-77");
   EXPECT_TRUE(backend_.LogStartingWith("box ").empty()) << backend_.LogText();
 }
 
@@ -264,7 +271,7 @@ TEST_F(StationWindowTest, TheSetupAddsASlotFromThePortListAndRemovesOneAndIsSave
         EXPECT_EQ(ports->items[1].text, "/dev/ttyUSB7  usb:A10K7XQ2 usb-path:3-1.4");
       })
       .Select(station::IDC_SETUP_PORTS, 1)
-      .Call([&] { ui::SetWindowText(ui::GetDlgItem(backend_.ActiveDialog(), station::IDC_SETUP_NICKNAME), "bench-7"); })
+      .EditText(station::IDC_SETUP_NICKNAME, "bench-7")
       .Click(station::IDC_SETUP_ADD)
       .Select(station::IDC_SETUP_SLOTS, 1)  // usb-path:1-2 goes
       .Click(station::IDC_SETUP_REMOVE)
