@@ -18,6 +18,7 @@ declare -A forbidden=(
   [ui]="firmware link update shop app cli"
   [shop]="ui app cli"
   [app]="shop cli"
+  [station]="app cli"
 )
 check_includes() {
   local failed=0 folder above

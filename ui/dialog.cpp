@@ -27,18 +27,8 @@ HWND CreateDialogWindows(const DialogTemplate& tmpl, HWND owner) {
   d.visible = false;
   d.dialogTemplate = &tmpl;
   const HWND dialog = detail::CreateRecord(d);
-  for (const ControlTemplate& c : tmpl.controls) {
-    WindowState s;
-    s.kind = c.kind;
-    s.parent = dialog;
-    s.id = c.id;
-    s.style = c.style;
-    s.rect = c.rect;
-    s.text = std::string(c.text);
-    s.enabled = (c.style & style::kDisabled) == 0;
-    s.visible = (c.style & style::kVisible) != 0;
-    detail::CreateRecord(s);
-  }
+  for (const ControlTemplate& c : tmpl.controls)
+    detail::CreateRecord(detail::ControlState(dialog, c.kind, c.id, std::string(c.text), c.rect, c.style));
   return dialog;
 }
 

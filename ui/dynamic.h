@@ -14,25 +14,16 @@
 
 namespace ui {
 
-// 0x00BBGGRR, as Win32 keeps a colour.
-using COLORREF = std::uint32_t;
-constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
-}
-
-inline constexpr UINT WM_SIZE = 0x0005;     // lParam: MakeLParam(client width, client height) in pixels
-inline constexpr UINT WM_VSCROLL = 0x0115;  // wParam: MakeWParam(SB_THUMBPOSITION, position)
-inline constexpr UINT SB_THUMBPOSITION = 4;
-
-namespace style {
-inline constexpr DWORD kThickFrame = 1u << 18;  // a top-level window the user may resize; WM_SIZE tells
-inline constexpr DWORD kBigText = 1u << 19;     // a label whose text is drawn centred, for a state word
-}  // namespace style
+// COLORREF and RGB are in ui/types.h, WM_SIZE, WM_VSCROLL and SB_THUMBPOSITION in ui/messages.h,
+// style::kThickFrame and style::kBigText in ui/window.h, next to their kin.
 
 // A control made on a dialog that exists (shown or not), placed at rect in dialog units, last in the tab
-// order; null when the parent is no dialog. The backend hears WindowChanged(parent, Change::kChildren).
+// order; null when the parent is no dialog or kind is no control's. Visible and enabled as style says
+// (kVisible, kDisabled), as a template's control. The backend hears WindowChanged(parent, Change::kChildren);
+// DestroyWindow of such a control tells it WindowDestroyed(control) while the dialog stays.
 HWND CreateControl(HWND dialog, WindowKind kind, int id, const std::string& text, const CRect& rect, DWORD style);
-// Moves a control (dialog units) or a top-level window (pixels); Change::kRect.
+// Moves a control or a dialog (dialog units) or a popup (pixels); Change::kRect. A dialog's client size is
+// its new rect's until the user resizes it again.
 void MoveWindow(HWND hwnd, const CRect& rect);
 
 // The font of one control; nothing gives it the dialog's own again. Change::kFont.
@@ -45,14 +36,15 @@ void SetAccessibleName(HWND hwnd, const std::string& name);
 // A dialog's client area in pixels as the backend shows it (its template size at first; what the user
 // resized it to since).
 CSize GetClientSize(HWND dialog);
-// Backends: the user resized the dialog's frame; posts WM_SIZE and keeps the size for GetClientSize.
+// Backends: the user resized the dialog's frame; keeps the size for GetClientSize and posts WM_SIZE when it
+// changed (so the first report of a size always does).
 void NotifyResized(HWND dialog, CSize clientPixels);
 
 // A dialog with style::kVScroll shows a vertical scroll bar over [0, range) with page rows visible; the
 // user's scroll posts WM_VSCROLL with the new position. Change::kScroll.
 void SetScrollRange(HWND dialog, int range, int page);
 void SetScrollPos(HWND dialog, int position);
-// Backends: the user moved the scroll bar.
+// Backends: the user moved the scroll bar; WM_VSCROLL is posted when the (clamped) position changed.
 void NotifyScrolled(HWND dialog, int position);
 
 }  // namespace ui

@@ -45,6 +45,24 @@ bool PressSysKey(HWND dialog, int virtualKey) {
   return target && PostMessage(target, WM_SYSKEYDOWN, static_cast<WPARAM>(virtualKey), 0);
 }
 
+bool TypeChar(HWND dialog, unsigned char character) {
+  const HWND target = KeyTarget(dialog);
+  return target && PostMessage(target, WM_CHAR, static_cast<WPARAM>(character), 0);
+}
+
+bool EditTextChanged(HWND edit, const std::string& text) {
+  auto s = GetWindowState(edit);
+  if (!s || s->kind != WindowKind::kEdit || (s->style & style::kReadOnly) || !detail::AcceptsInput(edit)) return false;
+  bool changed = false;
+  detail::Update(edit, Change::kText, [&](WindowState& st) {
+    changed = st.text != text;
+    st.text = text;
+    return false;  // the native box already shows it
+  });
+  return !changed ||
+         PostMessage(s->parent, WM_COMMAND, MakeWParam(static_cast<UINT>(s->id), EN_CHANGE), LParamFromHwnd(edit));
+}
+
 bool RightButtonUp(HWND dialog, CPoint client) {
   if (!TakesInput(dialog)) return false;
   const CSize base = GetDialogBaseUnits(dialog);

@@ -11,6 +11,7 @@ namespace ui {
 inline constexpr UINT WM_NULL = 0x0000;
 inline constexpr UINT WM_CREATE = 0x0001;
 inline constexpr UINT WM_DESTROY = 0x0002;
+inline constexpr UINT WM_SIZE = 0x0005;      // lParam: MakeLParam(client width, client height) in pixels
 inline constexpr UINT WM_SETTEXT = 0x000C;   // lParam: const std::string*
 inline constexpr UINT WM_GETTEXT = 0x000D;   // lParam: std::string* (filled)
 inline constexpr UINT WM_PAINT = 0x000F;
@@ -30,6 +31,7 @@ inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_COMMAND = 0x0111;   // wParam: MakeWParam(control id, notification code); lParam: control handle
 inline constexpr UINT WM_SYSCOMMAND = 0x0112;
 inline constexpr UINT WM_TIMER = 0x0113;     // wParam: timer id
+inline constexpr UINT WM_VSCROLL = 0x0115;   // wParam: MakeWParam(SB_THUMBPOSITION, position)
 inline constexpr UINT WM_MOUSEFIRST = 0x0200;
 inline constexpr UINT WM_MOUSEMOVE = 0x0200;
 inline constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -47,6 +49,9 @@ inline constexpr UINT BN_CLICKED = 0;
 inline constexpr int BST_UNCHECKED = 0;
 inline constexpr int BST_CHECKED = 1;
 
+// Edit box notifications.
+inline constexpr UINT EN_CHANGE = 0x0300;  // the user changed the text (ui::EditTextChanged)
+
 // Combo box messages and notifications. CB_ADDSTRING takes a const std::string* in lParam.
 inline constexpr UINT CB_ADDSTRING = 0x0143;
 inline constexpr UINT CB_GETCOUNT = 0x0146;
@@ -62,6 +67,9 @@ inline constexpr UINT PBM_SETPOS = WM_USER + 2;      // wParam: position (as a s
 inline constexpr UINT PBM_SETRANGE32 = WM_USER + 6;  // wParam: min, lParam: max (signed 32-bit)
 inline constexpr UINT PBM_GETRANGE = WM_USER + 7;    // wParam: nonzero = low, else high
 inline constexpr UINT PBM_GETPOS = WM_USER + 8;
+
+// Scroll bar requests (WM_VSCROLL's low word).
+inline constexpr UINT SB_THUMBPOSITION = 4;
 
 // System menu commands and menu item flags.
 inline constexpr UINT SC_CLOSE = 0xF060;

@@ -65,6 +65,15 @@ constexpr CPoint PointFromLParam(LPARAM l) {
   const auto u = static_cast<std::uint32_t>(l);
   return CPoint{static_cast<std::int16_t>(u & 0xFFFFu), static_cast<std::int16_t>((u >> 16) & 0xFFFFu)};
 }
+// A colour as 0x00BBGGRR, the way Win32 keeps one.
+using COLORREF = std::uint32_t;
+constexpr COLORREF RGB(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr std::uint8_t GetRValue(COLORREF c) { return static_cast<std::uint8_t>(c & 0xFFu); }
+constexpr std::uint8_t GetGValue(COLORREF c) { return static_cast<std::uint8_t>((c >> 8) & 0xFFu); }
+constexpr std::uint8_t GetBValue(COLORREF c) { return static_cast<std::uint8_t>((c >> 16) & 0xFFu); }
+
 inline LPARAM LParamFromHwnd(HWND h) { return static_cast<LPARAM>(h.value); }
 inline HWND HwndFromLParam(LPARAM l) { return HWND{static_cast<std::uint32_t>(l)}; }
 

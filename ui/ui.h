@@ -5,6 +5,7 @@
 #include "ui/controls.h"
 #include "ui/dialog.h"
 #include "ui/dialog_template.h"
+#include "ui/dynamic.h"
 #include "ui/file_dialog.h"
 #include "ui/input.h"
 #include "ui/message_box.h"

@@ -6,6 +6,7 @@
 #include "ui/backend.h"
 #include "ui/detail/core.h"
 #include "ui/dialog.h"
+#include "ui/dynamic.h"
 #include "ui/message_box.h"
 #include "ui/message_map.h"
 
@@ -253,17 +254,9 @@ CWnd* CWnd::GetDlgItem(int id) const {
 CWnd* CWnd::GetParent() const { return detail::ObjectOf(ui::GetParent(m_hWnd)); }
 
 void CWnd::GetClientRect(CRect* rect) const {
-  auto s = detail::Snapshot(m_hWnd);
   if (!rect) return;
-  *rect = CRect{};
-  if (!s) return;
-  CRect r = RectXYWH(0, 0, s->rect.Width(), s->rect.Height());
-  if (s->kind == WindowKind::kDialog) {
-    const CSize base = GetDialogBaseUnits(m_hWnd);
-    r.right = r.right * base.cx / 4;
-    r.bottom = r.bottom * base.cy / 8;
-  }
-  *rect = r;
+  const CSize size = GetClientSize(m_hWnd);
+  *rect = RectXYWH(0, 0, size.cx, size.cy);
 }
 
 void CWnd::CenterWindow(CWnd*) {

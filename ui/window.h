@@ -9,6 +9,7 @@
 
 #include "ui/message_queue.h"
 #include "ui/messages.h"
+#include "ui/paint.h"
 #include "ui/system.h"
 #include "ui/types.h"
 
@@ -49,6 +50,8 @@ inline constexpr DWORD kReadOnly = 1u << 13;   // edit box
 inline constexpr DWORD kAutoHScroll = 1u << 14;
 inline constexpr DWORD kDropDownList = 1u << 15;
 inline constexpr DWORD kSmooth = 1u << 17;     // progress bar
+inline constexpr DWORD kThickFrame = 1u << 18; // a top-level window the user may resize; WM_SIZE tells
+inline constexpr DWORD kBigText = 1u << 19;    // a label whose text is drawn centred, for a state word
 }  // namespace style
 
 struct ComboItem {
@@ -80,11 +83,22 @@ struct WindowState {
   HICON smallIcon = nullptr;
   HWND focus;                   // dialogs: the control that holds the focus
   const DialogTemplate* dialogTemplate = nullptr;  // dialogs
+  std::optional<FontSpec> font;         // the control's own font; none: the dialog's
+  std::optional<COLORREF> textColor;    // none: the system's
+  std::optional<COLORREF> backColor;    // none: the system's
+  std::string accessibleName;           // what a screen reader says; empty: the text
+  CSize clientSize;                     // dialogs: pixels as the backend last reported; 0x0: from rect
+  int scrollRange = 0;                  // dialogs with style::kVScroll: positions [0, scrollRange)
+  int scrollPage = 0;                   //   of which scrollPage are visible at once
+  int scrollPos = 0;                    //   the first one visible, in [0, max(0, range - page)]
 };
 
 // What changed, for Backend::WindowChanged.
 enum class Change {
   kText, kEnabled, kVisible, kItems, kSelection, kRange, kPos, kCheck, kIcon, kCloseItem, kFocus, kRect, kMinimized,
+  kChildren,        // a control was created on this dialog (ui/dynamic.h); it is the last of GetChildWindows
+  kFont, kColors, kAccessibleName,
+  kScroll,          // scrollRange, scrollPage or scrollPos of a dialog
 };
 
 std::optional<WindowState> GetWindowState(HWND hwnd);

@@ -21,10 +21,12 @@ void TakeLines(LineSplitter& lines, const ChildEvent& e, Take take) {
 
 }  // namespace
 
-ChildLoop::ChildLoop(std::vector<PortRecord>& records, Events& events, StopSource& stop)
+ChildLoop::ChildLoop(std::vector<PortRecord>& records, Events& events, StopSource& stop,
+                     std::vector<std::string> programs)
     : records_(records),
       events_(events),
       stop_(stop),
+      children_(std::move(programs)),
       reportLines_(records.size()),
       outputLines_(records.size()),
       started_(records.size()),

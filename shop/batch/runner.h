@@ -30,7 +30,9 @@ void RunPorts(std::vector<PortRecord>& records, const ChildArgs& argsOf, int ret
 // its printed lines for the caller, and the events say nothing of it.
 class ChildLoop {
  public:
-  ChildLoop(std::vector<PortRecord>& records, Events& events, StopSource& stop);
+  // programs: the paths to try for the children's program (Children's), this program by default.
+  ChildLoop(std::vector<PortRecord>& records, Events& events, StopSource& stop,
+            std::vector<std::string> programs = ProgramPaths());
 
   // Starts the port's next write attempt.
   void StartWrite(std::size_t port, const ChildArgs& argsOf);

@@ -24,7 +24,7 @@ std::string StationCount::Text() const {
 
 Station::Station(const Prepared& p, const StationSettings& settings, std::vector<PortRecord>& records,
                  StationEvents& events, StopSource& stop)
-    : p_(p), settings_(settings), records_(records), events_(events), loop_(records, events, stop), slots_(records.size()) {
+    : p_(p), settings_(settings), records_(records), events_(events), loop_(records, events, stop, settings.programs), slots_(records.size()) {
   count_.writtenBySlot.assign(records.size(), 0);
   count_.failedBySlot.assign(records.size(), 0);
   if (settings_.stationName.empty()) settings_.stationName = log::HostName();

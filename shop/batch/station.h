@@ -56,6 +56,9 @@ struct StationSettings {
   std::chrono::milliseconds interval{3000};  // between two looks for a radio on an empty slot
   std::string stationName;                   // recorded in each record; the host's name when empty
   std::string workOrder;                     // recorded in each record when not empty
+  // The program each look and write runs: this program by default, as hlx520-flash runs itself; a window
+  // runs the hlx520-flash beside it.
+  std::vector<std::string> programs = ProgramPaths();
 };
 
 // Runs the slots of prepared until the stop source asks, and every child has ended.

@@ -6,6 +6,7 @@
 
 #include "ui/detail/core.h"
 #include "ui/dialog.h"
+#include "ui/dynamic.h"
 #include "ui/input.h"
 #include "ui/message_box.h"
 
@@ -22,6 +23,39 @@ std::string BoxKind(UINT type) {
     case MB_ICONINFORMATION: return s + ",INFORMATION";
     default: return s;
   }
+}
+
+std::string KindName(WindowKind k) {
+  switch (k) {
+    case WindowKind::kPopup: return "popup";
+    case WindowKind::kDialog: return "dialog";
+    case WindowKind::kPushButton: return "button";
+    case WindowKind::kCheckBox: return "checkbox";
+    case WindowKind::kRadioButton: return "radio";
+    case WindowKind::kGroupBox: return "group";
+    case WindowKind::kLabel: return "label";
+    case WindowKind::kEdit: return "edit";
+    case WindowKind::kComboBox: return "combo";
+    case WindowKind::kProgressBar: return "progress";
+  }
+  return "?";
+}
+
+std::string FontName(const std::optional<FontSpec>& f) {
+  if (!f) return "default";
+  const std::string weight = f->weight >= FW_BOLD ? "bold" : f->weight == FW_NORMAL ? "normal" : std::to_string(f->weight);
+  return f->face + " " + std::to_string(f->height) + " " + weight;
+}
+
+std::string ColorName(std::optional<COLORREF> c) {
+  if (!c) return "none";
+  static const char* digits = "0123456789ABCDEF";
+  std::string out = "#";
+  for (const std::uint8_t v : {GetRValue(*c), GetGValue(*c), GetBValue(*c)}) {
+    out += digits[v >> 4];
+    out += digits[v & 0xF];
+  }
+  return out;
 }
 
 std::string AlignName(TextAlign a) {
@@ -105,6 +139,35 @@ ScriptedBackend& ScriptedBackend::HoldKey(int vk, bool down) {
     return true;
   });
 }
+ScriptedBackend& ScriptedBackend::Resize(int w, int h) {
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  return Add("resize " + size, [this, w, h, size] {
+    const HWND dlg = ActiveDialog();
+    if (!dlg) return false;
+    log_.push_back("size " + NameOf(dlg) + " " + size);
+    NotifyResized(dlg, CSize{w, h});
+    return true;
+  });
+}
+ScriptedBackend& ScriptedBackend::Scroll(int position) {
+  return Add("scroll " + std::to_string(position), [this, position] {
+    const HWND dlg = ActiveDialog();
+    if (!dlg) return false;
+    NotifyScrolled(dlg, position);
+    return true;
+  });
+}
+ScriptedBackend& ScriptedBackend::Type(const std::string& text) {
+  return Add("type " + Quote(text), [this, text] {
+    for (const char c : text)
+      if (!TypeChar(ActiveDialog(), static_cast<unsigned char>(c))) return false;
+    return true;
+  });
+}
+ScriptedBackend& ScriptedBackend::EditText(int id, const std::string& text) {
+  return Add("edittext " + std::to_string(id) + " " + Quote(text),
+             [this, id, text] { return EditTextChanged(GetDlgItem(ActiveDialog(), id), text); });
+}
 ScriptedBackend& ScriptedBackend::Call(std::function<void()> fn) {
   return Add("call", [fn = std::move(fn)] {
     fn();
@@ -173,19 +236,33 @@ void ScriptedBackend::Fail(const std::string& what) {
   if (onFailure_) onFailure_(what);
 }
 
+bool ScriptedBackend::OnUiThread() {
+  if (detail::IsUiThread()) return true;
+  ++offUiThreadCalls_;
+  return false;
+}
+
 void ScriptedBackend::WindowCreated(HWND h) {
+  if (!OnUiThread()) return;
   auto s = GetWindowState(h);
   if (s && s->kind == WindowKind::kDialog) dialogs_.push_back(h);
   log_.push_back("create " + NameOf(h));
 }
 
 void ScriptedBackend::WindowDestroyed(HWND h) {
+  if (!OnUiThread()) return;
   auto s = GetWindowState(h);
-  if (s && (s->kind == WindowKind::kDialog || s->kind == WindowKind::kPopup)) log_.push_back("destroy " + NameOf(h));
+  if (s && (s->kind == WindowKind::kDialog || s->kind == WindowKind::kPopup)) {
+    log_.push_back("destroy " + NameOf(h));
+    destroyedTopLevel_.insert(h.value);
+  } else if (s && !destroyedTopLevel_.count(s->parent.value)) {
+    log_.push_back("removed " + NameOf(h));
+  }
   std::erase(dialogs_, h);
 }
 
 void ScriptedBackend::WindowChanged(HWND h, Change change) {
+  if (!OnUiThread()) return;
   auto s = GetWindowState(h);
   if (!s) return;
   const std::string n = NameOf(h);
@@ -217,6 +294,22 @@ void ScriptedBackend::WindowChanged(HWND h, Change change) {
                      std::to_string(s->rect.Width()) + "x" + std::to_string(s->rect.Height()));
       break;
     case Change::kMinimized: log_.push_back("minimized " + n + " " + (s->minimized ? "1" : "0")); break;
+    case Change::kChildren: {
+      const std::vector<HWND> children = GetChildWindows(h);
+      if (children.empty()) break;
+      auto c = GetWindowState(children.back());
+      if (c) log_.push_back("created " + NameOf(c->hwnd) + " " + KindName(c->kind) + " " + Quote(c->text));
+      break;
+    }
+    case Change::kFont: log_.push_back("font " + n + " " + FontName(s->font)); break;
+    case Change::kColors:
+      log_.push_back("colors " + n + " text=" + ColorName(s->textColor) + " back=" + ColorName(s->backColor));
+      break;
+    case Change::kAccessibleName: log_.push_back("name " + n + " " + s->accessibleName); break;
+    case Change::kScroll:
+      log_.push_back("scroll " + n + " " + std::to_string(s->scrollPos) + "/" + std::to_string(s->scrollRange) +
+                     " page " + std::to_string(s->scrollPage));
+      break;
   }
 }
 

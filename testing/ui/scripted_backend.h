@@ -13,7 +13,12 @@
 //   box Caption: text [OKCANCEL,QUESTION] -> OK | file "Text(*.txt)|*.txt||" -> "/x.txt" (or -> cancelled)
 //   cursor wait | cursor arrow | cursor none
 //   paint popup bitmap 9 0,0 | paint popup text "..." Arial/17/500 center 219,107 | paint dlg7 icon 5 8,8
+//   created 2001 label "Slot 2" (a control made on a shown dialog) | removed 2001 (destroyed, dialog stays)
+//   font 2001 Arial 24 bold (or normal, or the weight; "font 2001 default" when it has none)
+//   colors 2001 text=#RRGGBB back=#RRGGBB (either may be "none") | name 2001 Slot 2: FAIL, line hung up
+//   size dlg7 640x480 (the Resize action) | scroll dlg7 3/10 page 4 (position/range)
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -48,6 +53,14 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& CloseBox();
   ScriptedBackend& Focus(int id);
   ScriptedBackend& HoldKey(int virtualKey, bool down);
+  // The user resizes the active dialog's frame to a client area of w x h pixels (WM_SIZE), or drags its
+  // scroll bar to `position` (WM_VSCROLL).
+  ScriptedBackend& Resize(int w, int h);
+  ScriptedBackend& Scroll(int position);
+  // Characters typed where no edit box takes them (WM_CHAR to the focused control, one per byte), and the
+  // user's new text of edit box `id` (EN_CHANGE).
+  ScriptedBackend& Type(const std::string& text);
+  ScriptedBackend& EditText(int id, const std::string& text);
   ScriptedBackend& Call(std::function<void()> fn);         // test code inside the loop
   // Waits (blocking on the queue, dispatching) until pred() holds; a failure after `timeout`.
   ScriptedBackend& WaitUntil(std::function<bool()> pred,
@@ -69,6 +82,9 @@ class ScriptedBackend : public Backend {
   void ClearLog() { log_.clear(); }
   std::string LogText() const;  // one line each, for failure messages
   const std::vector<std::string>& Failures() const { return failures_; }
+  // Window model calls that came on another thread than the UI thread (they must never: the window layer
+  // carries a worker's change over to the UI thread). Counted only, since the log is the UI thread's.
+  int OffUiThreadCalls() const { return offUiThreadCalls_.load(); }
   // Called with every failure as it happens (tests pass ADD_FAILURE here).
   void SetFailureHandler(std::function<void(const std::string&)> handler) { onFailure_ = std::move(handler); }
 
@@ -96,6 +112,7 @@ class ScriptedBackend : public Backend {
   ScriptedBackend& Add(std::string what, std::function<bool()> run);
   bool RunNextAction();
   void Fail(const std::string& what);
+  bool OnUiThread();  // false: counted in offUiThreadCalls_
 
   struct BoxAnswer {
     int answer = 0;
@@ -109,9 +126,11 @@ class ScriptedBackend : public Backend {
   std::set<int> keysDown_;
   std::map<int, std::optional<CSize>> bitmaps_;
   std::vector<HWND> dialogs_;
+  std::set<std::uint32_t> destroyedTopLevel_;  // handles of dialogs and popups gone: their controls go silently
   std::vector<std::string> log_;
   std::vector<std::string> failures_;
   std::function<void(const std::string&)> onFailure_;
+  std::atomic<int> offUiThreadCalls_{0};
 };
 
 }  // namespace ui

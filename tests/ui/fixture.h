@@ -13,6 +13,7 @@ class ScriptedTest : public ::testing::Test {
   void TearDown() override {
     ui::PumpPending();
     ui::WaitForThreads();
+    EXPECT_EQ(backend.OffUiThreadCalls(), 0) << "the backend heard of a change on a worker thread";
   }
   ui::ScriptedBackend backend;
 

@@ -27,13 +27,13 @@
 #include "resources/templates/resource_ids.h"
 #include "resources/templates/templates.h"
 #include "tests/win32/drive_native.h"
+#include "tests/win32/drive_steps.h"
 #include "ui/ui.h"
 #include "ui/win32/win32_backend.h"
 #include "update/write_texts.h"
 
 namespace {
 using namespace std::chrono_literals;
-using SteadyClock = std::chrono::steady_clock;
 
 int g_failures = 0;
 
@@ -69,10 +69,10 @@ class Drive : public ui::win32::Win32TestHooks {
   std::map<int, bool> keys;
 
   Drive& When(std::function<bool()> condition, std::string what, std::function<void()> action) {
-    steps_.push_back({std::move(condition), std::move(what), std::move(action)});
+    steps_.When(std::move(condition), std::move(what), std::move(action));
     return *this;
   }
-  bool Finished() const { return steps_.empty(); }
+  bool Finished() const { return steps_.Finished(); }
 
   static CZR7081_UpdaterDlg* Main() { return dynamic_cast<CZR7081_UpdaterDlg*>(ui::AfxGetMainWnd()); }
   static ui::HWND MainHwnd() {
@@ -117,35 +117,11 @@ class Drive : public ui::win32::Win32TestHooks {
   }
   void PopupPainted(const ui::CRect& rect) override { popups.push_back(rect); }
 
-  void Idle() override {
-    if (busy_ || steps_.empty()) return;
-    busy_ = true;
-    if (stepStarted_ == SteadyClock::time_point{}) stepStarted_ = SteadyClock::now();
-    Step& s = steps_.front();
-    if (s.condition()) {
-      auto action = std::move(s.action);
-      steps_.erase(steps_.begin());
-      stepStarted_ = {};
-      action();
-    } else if (SteadyClock::now() - stepStarted_ > 120s) {
-      Check(false, "waited in vain for " + s.what);
-      std::printf("FAILED\n");
-      std::fflush(stdout);
-      std::_Exit(1);
-    }
-    busy_ = false;
-  }
+  void Idle() override { steps_.Idle(); }
 
  private:
-  struct Step {
-    std::function<bool()> condition;
-    std::string what;
-    std::function<void()> action;
-  };
   ui::win32::Win32Backend& backend_;
-  std::vector<Step> steps_;
-  bool busy_ = false;
-  SteadyClock::time_point stepStarted_{};
+  drive::Steps steps_;
 };
 
 int RunUpdater() {

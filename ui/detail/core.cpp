@@ -173,6 +173,19 @@ HWND CreateRecord(WindowState initial) {
   return h;
 }
 
+WindowState ControlState(HWND dialog, WindowKind kind, int id, std::string text, const CRect& rect, DWORD styleBits) {
+  WindowState s;
+  s.kind = kind;
+  s.parent = dialog;
+  s.id = id;
+  s.style = styleBits;
+  s.rect = rect;
+  s.text = std::move(text);
+  s.enabled = (styleBits & style::kDisabled) == 0;
+  s.visible = (styleBits & style::kVisible) != 0;
+  return s;
+}
+
 void RemoveRecord(HWND hwnd) {
   std::lock_guard lk(g_tableMu);
   auto it = g_table.find(hwnd.value);

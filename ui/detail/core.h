@@ -74,6 +74,9 @@ struct WindowRecord {
 };
 
 HWND CreateRecord(WindowState initial);
+// The first state of a control on `dialog`, as a template or CreateControl gives it: visible and enabled as
+// its style says.
+WindowState ControlState(HWND dialog, WindowKind kind, int id, std::string text, const CRect& rect, DWORD style);
 void RemoveRecord(HWND hwnd);
 std::shared_ptr<ThreadQueue> QueueOf(HWND hwnd);
 CWnd* ObjectOf(HWND hwnd);

@@ -23,7 +23,7 @@ struct ControlSpec {
   std::wstring text;
   short x = 0, y = 0, cx = 0, cy = 0;
   bool isDefault = false, tabStop = false, group = false, border = false, readOnly = false, autoHScroll = false,
-       vScroll = false, smooth = false, disabled = false;
+       vScroll = false, smooth = false, disabled = false, bigText = false;
 };
 
 // A dialog template in the form the system's dialog manager takes it.
@@ -33,7 +33,16 @@ struct DialogSpec {
   int pointSize = 9;
   short cx = 0, cy = 0;
   bool sysMenu = false;
+  bool thickFrame = false;  // a sizing border and a maximise box
+  bool vScroll = false;     // a vertical scroll bar of the dialog itself
   std::vector<ControlSpec> controls;
+};
+
+// A control's own font; a face left empty or a height of 0 keeps the dialog's.
+struct FontSpec {
+  std::wstring face;
+  int height = 0;  // character cell height in pixels
+  int weight = 400;
 };
 
 // What the native windows report, turned into the framework's input by the backend.
@@ -48,6 +57,10 @@ class InputSink {
   virtual void RightButtonUp(Window dialog, int x, int y) = 0;
   virtual void FocusMoved(Window dialog, Window control) = 0;
   virtual void Minimized(Window top, bool minimized) = 0;
+  // The client area of a dialog took a new size (pixels), other than by minimising.
+  virtual void Resized(Window dialog, int cx, int cy) = 0;
+  // The user moved a dialog's vertical scroll bar to `position` (already shown there).
+  virtual void Scrolled(Window dialog, int position) = 0;
   // A wake posted by PostWake arrived (on the UI thread, also inside a box's own loop).
   virtual void Woken() = 0;
 };
@@ -60,7 +73,32 @@ void Stop();
 Window CreateDialogWindow(const DialogSpec& spec, Window owner, std::vector<Window>& controls);
 // A hidden borderless popup at screen pixels.
 Window CreatePopup(int x, int y, int cx, int cy);
+// Frees what the backend gave the window and its children (fonts, brushes, name labels), then destroys it.
 void Destroy(Window w);
+
+// A control made on a dialog that exists, at its rectangle in dialog units, with the dialog's font, placed
+// right after `after` in the dialog's tab (z) order, or first without it.
+Window CreateControl(Window dialog, const ControlSpec& spec, Window after);
+// A control to a rectangle in its dialog's units, the way the dialog manager places template controls.
+void MoveControl(Window control, int x, int y, int cx, int cy);
+// A dialog's client area to cx x cy of its units, its frame around it as the dialog manager sizes one; it
+// stays where it is.
+void SizeClient(Window dialog, int cx, int cy);
+// The control's own font (freed when replaced or destroyed); nothing gives it the dialog's again.
+void SetFont(Window control, const std::optional<FontSpec>& font);
+// Colours (0x00BBGGRR) a dialog, or a control on one, paints its text and background with, from its
+// WM_CTLCOLORSTATIC and WM_CTLCOLORDLG; nothing is the system's. Labels, group boxes, check boxes and
+// radio buttons without colours of their own take the dialog's.
+void SetColors(Window w, std::optional<std::uint32_t> text, std::optional<std::uint32_t> background);
+// What a screen reader says for a control that takes its name from the label before it (an edit box, a
+// drop-down list, a progress bar): a hidden static label just before it in z-order; empty removes it.
+void SetNameLabel(Window control, const std::wstring& name);
+// What a screen reader says for a control that it names by its own text (a label, a button, a group box),
+// over that text: the system's accessibility annotation, cleared when empty or when the control goes.
+// False when the system keeps no annotations (then the text is the name).
+bool SetNameAnnotation(Window control, const std::wstring& name);
+// A dialog's vertical scroll bar over [0, range) with `page` rows visible, at `position`.
+void SetVScroll(Window dialog, int range, int page, int position);
 
 void SetText(Window w, const std::wstring& text);
 void Enable(Window w, bool enable);

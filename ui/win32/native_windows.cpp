@@ -8,7 +8,9 @@
 #include <commctrl.h>
 #include <commdlg.h>
 #include <windowsx.h>
+#include <oleacc.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <tuple>
@@ -29,6 +31,65 @@ std::atomic<HWND> g_wake{nullptr};
 std::set<HWND> g_dialogs;
 std::map<HWND, HBITMAP> g_pictures;  // per popup: what its last paint left behind
 HWND g_lastFocus = nullptr;
+std::map<HWND, HFONT> g_fonts;  // per control: the font of its own
+// Per dialog or control: its own colours and the brush of its background.
+struct Colors {
+  std::optional<COLORREF> text, background;
+  HBRUSH brush = nullptr;
+};
+std::map<HWND, Colors> g_colors;
+std::map<HWND, HWND> g_nameLabels;  // per control: the hidden label that names it for screen readers
+std::set<HWND> g_annotated;         // controls whose accessible name is annotated over their text
+
+// The system's accessibility annotations (oleacc's property service), reached through COM once a name is
+// first given: ole32 is loaded then, so that a program that names nothing loads and starts nothing more.
+const GUID kClsidAccPropServices = {0xb5f8350b, 0x0548, 0x48b1, {0xa6, 0xee, 0x88, 0xbd, 0x00, 0xb4, 0xa5, 0xe7}};
+const GUID kIidAccPropServices = {0x6e26e776, 0x04f0, 0x495d, {0x80, 0xe4, 0x33, 0x30, 0x35, 0x2e, 0x31, 0x69}};
+const GUID kPropIdAccName = {0x608d3df8, 0x8128, 0x4aa7, {0xa4, 0x28, 0xf5, 0x5e, 0x49, 0x26, 0x72, 0x91}};
+struct Annotations {
+  bool tried = false;
+  HMODULE ole32 = nullptr;
+  bool comStarted = false;
+  IAccPropServices* service = nullptr;
+};
+Annotations g_annotations;
+
+IAccPropServices* AnnotationService() {
+  Annotations& a = g_annotations;
+  if (a.tried) return a.service;
+  a.tried = true;
+  a.ole32 = LoadLibraryW(L"ole32.dll");
+  if (!a.ole32) return nullptr;
+  using Init = HRESULT(WINAPI*)(LPVOID, DWORD);
+  using Create = HRESULT(WINAPI*)(REFCLSID, LPUNKNOWN, DWORD, REFIID, LPVOID*);
+  auto init = reinterpret_cast<Init>(reinterpret_cast<void*>(GetProcAddress(a.ole32, "CoInitializeEx")));
+  auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(a.ole32, "CoCreateInstance")));
+  if (!init || !create) return nullptr;
+  // A thread the program made a COM apartment of another kind already keeps it (RPC_E_CHANGED_MODE).
+  a.comStarted = SUCCEEDED(init(nullptr, COINIT_APARTMENTTHREADED));
+  void* service = nullptr;
+  if (SUCCEEDED(create(kClsidAccPropServices, nullptr, CLSCTX_INPROC_SERVER, kIidAccPropServices, &service)))
+    a.service = static_cast<IAccPropServices*>(service);
+  return a.service;
+}
+
+void ClearAnnotation(HWND c) {
+  if (g_annotated.erase(c) == 0 || !g_annotations.service) return;
+  g_annotations.service->ClearHwndProps(c, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, &kPropIdAccName, 1);
+}
+
+void StopAnnotations() {
+  for (HWND c : std::set<HWND>(g_annotated)) ClearAnnotation(c);
+  Annotations& a = g_annotations;
+  if (a.service) a.service->Release();
+  if (a.comStarted) {
+    using Uninit = void(WINAPI*)();
+    if (auto uninit = reinterpret_cast<Uninit>(reinterpret_cast<void*>(GetProcAddress(a.ole32, "CoUninitialize"))))
+      uninit();
+  }
+  if (a.ole32) FreeLibrary(a.ole32);
+  a = Annotations{};
+}
 
 HWND H(Window w) { return static_cast<HWND>(w); }
 
@@ -67,7 +128,8 @@ DWORD ControlStyle(const ControlSpec& c) {
     case ControlKind::kCheckBox: return s | BS_CHECKBOX;
     case ControlKind::kRadioButton: return s | BS_RADIOBUTTON;
     case ControlKind::kGroupBox: return s | BS_GROUPBOX;
-    case ControlKind::kLabel: return s | SS_LEFT;
+    // A state word stands centred both ways in its box.
+    case ControlKind::kLabel: return s | (c.bigText ? SS_CENTER | SS_CENTERIMAGE : SS_LEFT);
     case ControlKind::kEdit:
       return s | ES_LEFT | (c.readOnly ? ES_READONLY : 0) | (c.autoHScroll ? ES_AUTOHSCROLL : 0);
     case ControlKind::kComboBox: return s | CBS_DROPDOWNLIST | WS_VSCROLL;
@@ -76,9 +138,27 @@ DWORD ControlStyle(const ControlSpec& c) {
   return s;
 }
 
+// The class a control is made of at run time: the one its template atom stands for.
+const wchar_t* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kEdit: return L"Edit";
+    case ControlKind::kLabel: return L"Static";
+    case ControlKind::kComboBox: return L"ComboBox";
+    case ControlKind::kProgressBar: return PROGRESS_CLASSW;
+    default: return L"Button";
+  }
+}
+
+std::wstring TextOf(const ControlSpec& c) {
+  return c.kind == ControlKind::kProgressBar || c.kind == ControlKind::kComboBox ? std::wstring() : c.text;
+}
+
 void WriteTemplate(TemplateWriter& w, const DialogSpec& spec, bool withControls) {
-  DWORD style = WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+  DWORD style = WS_POPUP | WS_CAPTION | DS_SETFONT;
+  // A sizing border takes the place of the fixed dialog frame; the maximise box needs the system menu.
+  style |= spec.thickFrame ? WS_THICKFRAME | WS_MAXIMIZEBOX : DS_MODALFRAME;
   if (spec.sysMenu) style |= WS_SYSMENU;
+  if (spec.vScroll) style |= WS_VSCROLL;
   const std::size_t count = withControls ? spec.controls.size() : 0;
   w.Dword(style);
   w.Dword(0);
@@ -106,13 +186,81 @@ void WriteTemplate(TemplateWriter& w, const DialogSpec& spec, bool withControls)
       case ControlKind::kProgressBar: w.Text(PROGRESS_CLASSW); break;
       default: w.Word(0xFFFF), w.Word(0x0080); break;
     }
-    w.Text(c.kind == ControlKind::kProgressBar || c.kind == ControlKind::kComboBox ? std::wstring() : c.text);
+    w.Text(TextOf(c));
     w.Word(0);
   }
 }
 
+const Colors* ColorsOf(HWND w) {
+  auto it = g_colors.find(w);
+  return it == g_colors.end() ? nullptr : &it->second;
+}
+
+// WM_CTLCOLORSTATIC: the control's own colours, else (but for edit boxes) the dialog's; FALSE leaves the
+// system's. A text colour alone keeps the face colour behind it, which the default handling would also
+// reset the text colour with.
+INT_PTR ControlColor(HWND dialog, HDC dc, HWND control) {
+  const Colors* own = ColorsOf(control);
+  wchar_t cls[16] = {};
+  GetClassNameW(control, cls, 16);
+  const Colors* inherited = _wcsicmp(cls, L"Edit") != 0 ? ColorsOf(dialog) : nullptr;
+  std::optional<COLORREF> text = own ? own->text : std::nullopt;
+  if (!text && inherited) text = inherited->text;
+  const Colors* back = own && own->background ? own : inherited && inherited->background ? inherited : nullptr;
+  if (!text && !back) return FALSE;
+  if (text) SetTextColor(dc, *text);
+  SetBkMode(dc, OPAQUE);
+  if (back) {
+    SetBkColor(dc, *back->background);
+    return reinterpret_cast<INT_PTR>(back->brush);
+  }
+  SetBkColor(dc, GetSysColor(COLOR_3DFACE));
+  return reinterpret_cast<INT_PTR>(GetSysColorBrush(COLOR_3DFACE));
+}
+
+// WM_VSCROLL of the dialog's own bar (and the wheel, three rows a notch): the new position is shown at
+// once and reported when it moved.
+void ScrollBy(HWND dialog, int code, int thumb, int wheelRows) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_ALL;
+  if (!GetScrollInfo(dialog, SB_VERT, &si)) return;
+  const int page = std::max(static_cast<int>(si.nPage), 1);
+  const int last = std::max(si.nMin, si.nMax - page + 1);
+  int pos = si.nPos;
+  switch (code) {
+    case SB_LINEUP: pos -= 1; break;
+    case SB_LINEDOWN: pos += 1; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_TOP: pos = si.nMin; break;
+    case SB_BOTTOM: pos = last; break;
+    case SB_THUMBTRACK: pos = si.nTrackPos; break;
+    case SB_THUMBPOSITION: pos = thumb; break;
+    case -1: pos += wheelRows; break;
+    default: return;  // SB_ENDSCROLL
+  }
+  pos = std::clamp(pos, si.nMin, last);
+  if (pos == si.nPos) return;
+  SetScrollPos(dialog, SB_VERT, pos, TRUE);
+  if (g_sink) g_sink->Scrolled(dialog, pos);
+}
+
 INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CTLCOLORDLG:
+      if (const Colors* c = ColorsOf(dialog); c && c->brush) return reinterpret_cast<INT_PTR>(c->brush);
+      return FALSE;
+    case WM_CTLCOLORSTATIC:
+      return ControlColor(dialog, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_VSCROLL:
+      if (lParam != 0) return FALSE;  // a scroll bar control's, not the dialog's own
+      ScrollBy(dialog, LOWORD(wParam), static_cast<short>(HIWORD(wParam)), 0);
+      return TRUE;
+    case WM_MOUSEWHEEL:
+      if ((GetWindowLongPtrW(dialog, GWL_STYLE) & WS_VSCROLL) == 0) return FALSE;
+      ScrollBy(dialog, -1, 0, -3 * GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA);
+      return TRUE;
     case WM_INITDIALOG: return FALSE;  // the framework gives the focus
     case WM_COMMAND:
       if (!g_sink || lParam == 0) return FALSE;
@@ -132,6 +280,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
       if (g_sink && (wParam == SIZE_MINIMIZED || wParam == SIZE_RESTORED))
         g_sink->Minimized(dialog, wParam == SIZE_MINIMIZED);
+      if (g_sink && (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED))
+        g_sink->Resized(dialog, LOWORD(lParam), HIWORD(lParam));
       return FALSE;
     default: return FALSE;
   }
@@ -232,6 +382,13 @@ void Stop() {
   if (HWND w = g_wake.exchange(nullptr)) DestroyWindow(w);
   for (auto& [w, picture] : g_pictures) DeleteObject(picture);
   g_pictures.clear();
+  for (auto& [w, font] : g_fonts) DeleteObject(font);
+  g_fonts.clear();
+  for (auto& [w, colors] : g_colors)
+    if (colors.brush) DeleteObject(colors.brush);
+  g_colors.clear();
+  g_nameLabels.clear();
+  StopAnnotations();
   g_sink = nullptr;
 }
 
@@ -252,13 +409,178 @@ Window CreatePopup(int x, int y, int cx, int cy) {
 }
 
 void Destroy(Window w) {
-  g_dialogs.erase(H(w));
-  if (auto it = g_pictures.find(H(w)); it != g_pictures.end()) {
+  const HWND gone = H(w);
+  auto within = [gone](HWND h) { return h == gone || IsChild(gone, h); };
+  g_dialogs.erase(gone);
+  if (auto it = g_pictures.find(gone); it != g_pictures.end()) {
     DeleteObject(it->second);
     g_pictures.erase(it);
   }
-  if (g_lastFocus && (g_lastFocus == H(w) || IsChild(H(w), g_lastFocus))) g_lastFocus = nullptr;
-  DestroyWindow(H(w));
+  if (g_lastFocus && within(g_lastFocus)) g_lastFocus = nullptr;
+  // A control's name label is its sibling, not its child: it goes with the control.
+  for (auto it = g_nameLabels.begin(); it != g_nameLabels.end();) {
+    if (!within(it->first)) {
+      ++it;
+      continue;
+    }
+    if (!within(it->second)) DestroyWindow(it->second);
+    it = g_nameLabels.erase(it);
+  }
+  for (HWND c : std::set<HWND>(g_annotated))
+    if (within(c)) ClearAnnotation(c);
+  // Fonts and brushes are freed once nothing can paint with them any more.
+  std::vector<HGDIOBJ> unused;
+  for (auto it = g_fonts.begin(); it != g_fonts.end();) {
+    if (!within(it->first)) {
+      ++it;
+      continue;
+    }
+    unused.push_back(it->second);
+    it = g_fonts.erase(it);
+  }
+  for (auto it = g_colors.begin(); it != g_colors.end();) {
+    if (!within(it->first)) {
+      ++it;
+      continue;
+    }
+    if (it->second.brush) unused.push_back(it->second.brush);
+    it = g_colors.erase(it);
+  }
+  DestroyWindow(gone);
+  for (HGDIOBJ object : unused) DeleteObject(object);
+}
+
+namespace {
+// A rectangle in dialog units to pixels as the dialog manager places a template control: position and
+// size each converted (and rounded) on their own.
+RECT ControlPixels(HWND dialog, int x, int y, int cx, int cy) {
+  RECT r{x, y, cx, cy};
+  MapDialogRect(dialog, &r);
+  return r;  // left, top, then width and height
+}
+}  // namespace
+
+Window CreateControl(Window dialog, const ControlSpec& spec, Window after) {
+  const RECT r = ControlPixels(H(dialog), spec.x, spec.y, spec.cx, spec.cy);
+  // The dialog manager draws a border of a template's control sunken; one made here looks the same.
+  DWORD style = ControlStyle(spec);
+  DWORD exStyle = WS_EX_NOPARENTNOTIFY;
+  if ((style & WS_BORDER) != 0) {
+    style &= ~WS_BORDER;
+    exStyle |= WS_EX_CLIENTEDGE;
+  }
+  HWND c = CreateWindowExW(exStyle, ClassOf(spec.kind), TextOf(spec).c_str(), style, r.left,
+                           r.top, r.right, r.bottom, H(dialog), reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+                           GetModuleHandleW(nullptr), nullptr);
+  if (!c) return nullptr;
+  SendMessageW(c, WM_SETFONT, static_cast<WPARAM>(SendMessageW(H(dialog), WM_GETFONT, 0, 0)), FALSE);
+  // The dialog manager's tab order is the z-order of the dialog's children.
+  SetWindowPos(c, after ? H(after) : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return c;
+}
+
+void MoveControl(Window control, int x, int y, int cx, int cy) {
+  const RECT r = ControlPixels(GetParent(H(control)), x, y, cx, cy);
+  MoveWindow(H(control), r.left, r.top, r.right, r.bottom, TRUE);
+}
+
+void SizeClient(Window dialog, int cx, int cy) {
+  const HWND d = H(dialog);
+  RECT r = ControlPixels(d, 0, 0, cx, cy);
+  AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(d, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(d, GWL_EXSTYLE)));
+  SetWindowPos(d, nullptr, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetFont(Window control, const std::optional<FontSpec>& font) {
+  const HWND c = H(control);
+  if (!font && g_fonts.count(c) == 0) return;  // it has the dialog's already
+  const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(GetParent(c), WM_GETFONT, 0, 0));
+  HFONT made = nullptr;
+  if (font) {
+    // The dialog's font is the start, so that what the spec leaves open (face, height) stays the dialog's.
+    LOGFONTW lf{};
+    if (!dialogFont || GetObjectW(dialogFont, sizeof(lf), &lf) == 0) GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
+    if (!font->face.empty()) {
+      std::fill(std::begin(lf.lfFaceName), std::end(lf.lfFaceName), L'\0');
+      font->face.copy(lf.lfFaceName, LF_FACESIZE - 1);
+    }
+    if (font->height > 0) {
+      lf.lfHeight = font->height;  // positive: the cell height, as the layer's FontSpec means it
+      lf.lfWidth = 0;
+    }
+    if (font->weight > 0) lf.lfWeight = font->weight;
+    made = CreateFontIndirectW(&lf);
+  }
+  SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(made ? made : dialogFont), TRUE);
+  if (auto it = g_fonts.find(c); it != g_fonts.end()) {
+    DeleteObject(it->second);
+    g_fonts.erase(it);
+  }
+  if (made) g_fonts[c] = made;
+}
+
+void SetColors(Window w, std::optional<std::uint32_t> text, std::optional<std::uint32_t> background) {
+  const HWND h = H(w);
+  if (!text && !background && g_colors.count(h) == 0) return;  // the system's already
+  if (auto it = g_colors.find(h); it != g_colors.end()) {
+    if (it->second.brush) DeleteObject(it->second.brush);
+    g_colors.erase(it);
+  }
+  if (text || background)
+    g_colors[h] = Colors{text, background, background ? CreateSolidBrush(*background) : nullptr};
+  // A dialog's colours reach the labels that take them.
+  RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void SetNameLabel(Window control, const std::wstring& name) {
+  const HWND c = H(control);
+  auto it = g_nameLabels.find(c);
+  if (name.empty()) {
+    if (it != g_nameLabels.end()) {
+      DestroyWindow(it->second);
+      g_nameLabels.erase(it);
+    }
+    return;
+  }
+  HWND label = it != g_nameLabels.end() ? it->second : nullptr;
+  if (!label) {
+    // Never shown and no tab stop: only a screen reader, which names a control by the label before it,
+    // sees it.
+    label = CreateWindowExW(WS_EX_NOPARENTNOTIFY, L"Static", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX, 0, 0, 0, 0, GetParent(c),
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(-1)), GetModuleHandleW(nullptr), nullptr);
+    if (!label) return;
+    g_nameLabels[c] = label;
+  }
+  SetWindowTextW(label, name.c_str());
+  if (HWND before = GetWindow(c, GW_HWNDPREV); before != label)
+    SetWindowPos(label, before ? before : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool SetNameAnnotation(Window control, const std::wstring& name) {
+  const HWND c = H(control);
+  if (name.empty()) {
+    ClearAnnotation(c);
+    return true;
+  }
+  IAccPropServices* service = AnnotationService();
+  if (!service ||
+      FAILED(service->SetHwndPropStr(c, static_cast<DWORD>(OBJID_CLIENT), CHILDID_SELF, kPropIdAccName, name.c_str())))
+    return false;
+  g_annotated.insert(c);
+  return true;
+}
+
+void SetVScroll(Window dialog, int range, int page, int position) {
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  si.nMin = 0;
+  // Nothing to scroll: a page larger than the range, which hides the bar.
+  si.nMax = std::max(range, 1) - 1;
+  si.nPage = static_cast<UINT>(range > 0 ? std::max(page, 0) : 1);
+  si.nPos = position;
+  SetScrollInfo(H(dialog), SB_VERT, &si, TRUE);
 }
 
 void SetText(Window w, const std::wstring& text) { SetWindowTextW(H(w), text.c_str()); }

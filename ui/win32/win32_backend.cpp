@@ -8,6 +8,7 @@
 
 #include "resources/resources.h"
 #include "ui/dialog_template.h"
+#include "ui/dynamic.h"
 #include "ui/input.h"
 #include "ui/message_box.h"
 #include "ui/win32/native.h"
@@ -45,6 +46,8 @@ native::DialogSpec SpecOf(const DialogTemplate& t, const std::string& caption) {
   spec.cx = Du(t.size.cx);
   spec.cy = Du(t.size.cy);
   spec.sysMenu = (t.style & style::kSysMenu) != 0;
+  spec.thickFrame = (t.style & style::kThickFrame) != 0;
+  spec.vScroll = (t.style & style::kVScroll) != 0;
   return spec;
 }
 
@@ -66,7 +69,13 @@ native::ControlSpec ControlOf(const WindowState& s) {
   c.vScroll = (s.style & style::kVScroll) != 0;
   c.smooth = (s.style & style::kSmooth) != 0;
   c.disabled = !s.enabled;
+  c.bigText = (s.style & style::kBigText) != 0;
   return c;
+}
+
+// The controls a screen reader names by the label before them; the others it names by their own text.
+bool NamedByLabel(WindowKind kind) {
+  return kind == WindowKind::kEdit || kind == WindowKind::kComboBox || kind == WindowKind::kProgressBar;
 }
 
 // Width and height of a Windows bitmap file (BITMAPFILEHEADER, then BITMAPINFOHEADER).
@@ -141,8 +150,29 @@ struct Win32Backend::Impl : native::InputSink {
 
   void ApplyAll(HWND h) {
     for (Change c : {Change::kText, Change::kEnabled, Change::kItems, Change::kSelection, Change::kRange, Change::kPos,
-                     Change::kCheck, Change::kVisible})
+                     Change::kCheck, Change::kFont, Change::kColors, Change::kAccessibleName, Change::kVisible})
       Apply(h, c);
+  }
+
+  // Children made on a shown dialog get native controls of their own, in the model's (tab) order.
+  void AddNewChildren(HWND dialog) {
+    Native* d = Find(dialog);
+    if (!d || d->kind != WindowKind::kDialog) return;
+    const native::Window dialogWindow = d->window;
+    native::Window after = nullptr;
+    for (HWND child : GetChildWindows(dialog)) {
+      if (Native* n = Find(child)) {
+        after = n->window;
+        continue;
+      }
+      auto cs = GetWindowState(child);
+      if (!cs) continue;
+      native::Window w = native::CreateControl(dialogWindow, ControlOf(*cs), after);
+      if (!w) continue;
+      Add(child, w, dialog, cs->kind);
+      ApplyAll(child);
+      after = w;
+    }
   }
 
   void Apply(HWND h, Change change) {
@@ -195,7 +225,35 @@ struct Win32Backend::Impl : native::InputSink {
         }
         break;
       case Change::kRect:
-        if (n->kind == WindowKind::kPopup) native::Move(w, s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
+        // Popups are placed in screen pixels, controls in their dialog's units; a dialog's rect gives the
+        // size of its client area in its units (where it stands on the screen is the native window's).
+        if (n->kind == WindowKind::kPopup)
+          native::Move(w, s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
+        else if (top)
+          native::SizeClient(w, s->rect.Width(), s->rect.Height());
+        else
+          native::MoveControl(w, s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
+        break;
+      case Change::kChildren:
+        if (top) AddNewChildren(h);
+        break;
+      case Change::kFont:
+        if (!top) {
+          std::optional<native::FontSpec> font;
+          if (s->font) font = native::FontSpec{Widen(s->font->face), s->font->height, s->font->weight};
+          native::SetFont(w, font);
+        }
+        break;
+      case Change::kColors: native::SetColors(w, s->textColor, s->backColor); break;
+      case Change::kAccessibleName:
+        if (top) break;
+        if (NamedByLabel(n->kind))
+          native::SetNameLabel(w, Widen(s->accessibleName));
+        else
+          native::SetNameAnnotation(w, Widen(s->accessibleName));
+        break;
+      case Change::kScroll:
+        if (top && (s->style & style::kVScroll) != 0) native::SetVScroll(w, s->scrollRange, s->scrollPage, s->scrollPos);
         break;
       case Change::kMinimized:
         if (top) native::SetMinimized(w, s->minimized);
@@ -236,6 +294,15 @@ struct Win32Backend::Impl : native::InputSink {
   void Minimized(native::Window top, bool minimized) override {
     if (HWND h = HandleOf(top)) SetMinimized(h, minimized);
   }
+  // Only a frame the user may resize tells its window; the fixed dialogs never heard of sizes.
+  void Resized(native::Window dialog, int cx, int cy) override {
+    const HWND h = HandleOf(dialog);
+    auto s = h ? GetWindowState(h) : std::nullopt;
+    if (s && (s->style & style::kThickFrame) != 0) NotifyResized(h, CSize{cx, cy});
+  }
+  void Scrolled(native::Window dialog, int position) override {
+    if (HWND h = HandleOf(dialog)) NotifyScrolled(h, position);
+  }
   // While a box runs its own loop, a worker's SendMessage is handled here; posted messages wait for the
   // loop that runs after the box.
   void Woken() override {
@@ -274,7 +341,9 @@ void Win32Backend::WindowCreated(HWND h) {
   } else {
     return;
   }
-  for (Change c : {Change::kText, Change::kIcon, Change::kCloseItem, Change::kEnabled, Change::kVisible}) impl_->Apply(h, c);
+  for (Change c : {Change::kText, Change::kIcon, Change::kCloseItem, Change::kColors, Change::kScroll, Change::kEnabled,
+                   Change::kVisible})
+    impl_->Apply(h, c);
 }
 
 void Win32Backend::WindowDestroyed(HWND h) {
@@ -287,8 +356,11 @@ void Win32Backend::WindowDestroyed(HWND h) {
     std::erase_if(impl_->byNative, [this](const auto& entry) { return !impl_->Find(entry.second); });
     native::Destroy(window);
   } else {
-    impl_->byNative.erase(n->window);
+    // A control destroyed on its own (one made at run time, say) leaves its dialog.
+    native::Window window = n->window;
+    impl_->byNative.erase(window);
     impl_->natives.erase(h.value);
+    native::Destroy(window);
   }
 }
 

@@ -145,7 +145,9 @@ void WxBackend::WindowCreated(HWND h) {
     impl_->CreatePopup(h, *s);
   else
     return;
-  for (Change c : {Change::kIcon, Change::kCloseItem, Change::kEnabled, Change::kVisible}) impl_->Apply(h, c);
+  for (Change c : {Change::kIcon, Change::kCloseItem, Change::kColors, Change::kAccessibleName, Change::kScroll,
+                   Change::kEnabled, Change::kVisible})
+    impl_->Apply(h, c);
 }
 
 void WxBackend::WindowDestroyed(HWND h) {
@@ -158,7 +160,10 @@ void WxBackend::WindowDestroyed(HWND h) {
     window->Hide();
     window->Destroy();
   } else {
+    // A control destroyed while its dialog stays.
+    wxWindow* window = n->window;
     impl_->natives.erase(h.value);
+    window->Destroy();
   }
 }
 

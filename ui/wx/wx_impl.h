@@ -1,6 +1,7 @@
 // Internals of the wx backend shared by its source files.
 #pragma once
 #include <wx/filedlg.h>
+#include <wx/scrolbar.h>
 #include <wx/wx.h>
 
 #include <atomic>
@@ -54,6 +55,10 @@ struct WxBackend::Impl {
     wxWindow* window = nullptr;
     HWND top;          // the dialog or popup this window belongs to (itself for top-level ones)
     WindowKind kind = WindowKind::kPopup;
+    bool ownFont = false;            // a font of the model's was set; none given back restores the dialog's
+    bool ownColors = false;          // the same for colours
+    bool ownName = false;            // the same for the accessible name
+    wxScrollBar* scrollBar = nullptr;  // dialogs with style::kVScroll: the bar along the right edge
   };
 
   std::map<std::uint32_t, Native> natives;
@@ -74,6 +79,18 @@ struct WxBackend::Impl {
   wxWindow* TopLevelOf(HWND h);  // the shown native top-level window of h, or null
   void CreateDialogWindow(HWND h, const WindowState& s);
   void CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, CSize base);
+  // Native controls for the dialog's controls that have none yet (made at run time).
+  void CreateNewControls(HWND dialogHwnd);
+  // The resizable frame and the scroll bar of a dialog that asks for them (ui/dynamic.h).
+  void SetUpFrame(wxDialog* dialog, HWND h, const WindowState& s);
+  // The dialog's client area less its scroll bar, as the framework counts it.
+  wxSize FrameClientSize(HWND dialogHwnd);
+  // The mouse wheel over `target` (the dialog or one of its controls) moves a scrolling dialog's bar.
+  void BindWheel(HWND dialogHwnd, wxWindow* target);
+  void ApplyRect(HWND h, const WindowState& s);
+  void ApplyFont(Native& n, const WindowState& s);
+  void ApplyColors(Native& n, const WindowState& s);
+  CSize BaseUnitsOf(HWND dialogHwnd);
   void CreatePopup(HWND h, const WindowState& s);
   void Apply(HWND h, Change change);
   void ApplyAll(HWND h);

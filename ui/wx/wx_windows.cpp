@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "ui/dynamic.h"
 #include "ui/input.h"
 #include "ui/wx/wx_impl.h"
 
@@ -14,6 +15,34 @@ namespace {
 wxRect PixelRect(const CRect& du, CSize base) {
   return wxRect(du.left * base.cx / 4, du.top * base.cy / 8, du.Width() * base.cx / 4, du.Height() * base.cy / 8);
 }
+
+// A right-button release anywhere in the dialog is handed over in client pixels; the framework sends it
+// to the control under it or to the dialog itself.
+void BindRightUp(wxWindow* dialog, HWND h, wxWindow* target) {
+  target->Bind(wxEVT_RIGHT_UP, [h, dialog](wxMouseEvent& e) {
+    // A child's point goes through the screen; the dialog's own is already in its client pixels.
+    auto* from = static_cast<wxWindow*>(e.GetEventObject());
+    const wxPoint p = from == dialog ? e.GetPosition() : dialog->ScreenToClient(from->ClientToScreen(e.GetPosition()));
+    RightButtonUp(h, CPoint{p.x, p.y});
+    e.Skip();
+  });
+}
+
+// A printable character typed where no editable box takes it reaches the framework as WM_CHAR too (one
+// message per byte of its UTF-8 form); the native control still gets it.
+void ForwardChar(HWND dialog, wxKeyEvent& e) {
+  const wxChar ch = e.GetUnicodeKey();
+  if (ch != WXK_NONE && ch >= 32 && ch != 127 && !e.ControlDown() && !e.AltDown()) {
+    auto d = GetWindowState(dialog);
+    auto f = d ? GetWindowState(d->focus) : std::nullopt;
+    const bool editable = f && f->kind == WindowKind::kEdit && (f->style & style::kReadOnly) == 0;
+    if (!editable)
+      for (const char byte : FromWx(wxString(ch))) TypeChar(dialog, static_cast<unsigned char>(byte));
+  }
+  e.Skip();
+}
+
+wxColour ColourOf(COLORREF c) { return wxColour(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 int VirtualKeyOf(int wxKey) {
   if (wxKey >= 'a' && wxKey <= 'z') return wxKey - 'a' + 'A';
@@ -100,6 +129,7 @@ void WxBackend::Impl::CreateDialogWindow(HWND h, const WindowState& s) {
   const DialogTemplate& t = *s.dialogTemplate;
   long style = wxCAPTION;
   if (s.style & style::kSysMenu) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+  if (s.style & style::kThickFrame) style |= wxRESIZE_BORDER | wxMAXIMIZE_BOX;
   auto* dialog = new wxDialog(TopLevelOf(s.parent), wxID_ANY, ToWx(s.text), wxDefaultPosition, wxDefaultSize, style);
   natives[h.value] = Native{dialog, h, WindowKind::kDialog};
   dialog->SetFont(DialogFont(t));
@@ -124,20 +154,125 @@ void WxBackend::Impl::CreateDialogWindow(HWND h, const WindowState& s) {
     PressCloseBox(h);
   });
   dialog->Bind(wxEVT_ICONIZE, [h](wxIconizeEvent& e) { SetMinimized(h, e.IsIconized()); });
+  dialog->Bind(wxEVT_CHAR, [h](wxKeyEvent& e) { ForwardChar(h, e); });
   for (HWND child : GetChildWindows(h)) CreateControl(dialog, h, child, base);
 
-  // A right-button release anywhere in the dialog is handed over in client pixels; the framework sends
-  // it to the control under it or to the dialog itself.
-  auto rightUp = [h, dialog](wxMouseEvent& e) {
-    // A child's point goes through the screen; the dialog's own is already in its client pixels.
-    auto* from = static_cast<wxWindow*>(e.GetEventObject());
-    const wxPoint p = from == dialog ? e.GetPosition() : dialog->ScreenToClient(from->ClientToScreen(e.GetPosition()));
-    RightButtonUp(h, CPoint{p.x, p.y});
-    e.Skip();
-  };
-  dialog->Bind(wxEVT_RIGHT_UP, rightUp);
-  for (wxWindow* child : dialog->GetChildren()) child->Bind(wxEVT_RIGHT_UP, rightUp);
+  BindRightUp(dialog, h, dialog);
+  for (wxWindow* child : dialog->GetChildren()) BindRightUp(dialog, h, child);
+  if (s.style & (style::kThickFrame | style::kVScroll)) SetUpFrame(dialog, h, s);
   dialog->CentreOnScreen();
+}
+
+void WxBackend::Impl::SetUpFrame(wxDialog* dialog, HWND h, const WindowState& s) {
+  if (s.style & style::kVScroll) {
+    // The bar stands beside the client area the template gives, as a desktop's non-client bar does.
+    auto* bar = new wxScrollBar(dialog, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxSB_VERTICAL);
+    const wxSize client = dialog->GetClientSize();
+    const int width = bar->GetBestSize().GetWidth();
+    dialog->SetClientSize(client.GetWidth() + width, client.GetHeight());
+    natives[h.value].scrollBar = bar;
+    BindRightUp(dialog, h, bar);
+    for (const auto type : {wxEVT_SCROLL_TOP, wxEVT_SCROLL_BOTTOM, wxEVT_SCROLL_LINEUP, wxEVT_SCROLL_LINEDOWN,
+                            wxEVT_SCROLL_PAGEUP, wxEVT_SCROLL_PAGEDOWN, wxEVT_SCROLL_THUMBTRACK,
+                            wxEVT_SCROLL_THUMBRELEASE, wxEVT_SCROLL_CHANGED})
+      bar->Bind(type, [h, bar](wxScrollEvent& e) {
+        NotifyScrolled(h, bar->GetThumbPosition());
+        e.Skip();
+      });
+  }
+  if (s.style & style::kVScroll) {
+    BindWheel(h, dialog);
+    for (HWND child : GetChildWindows(h))
+      if (Native* c = Find(child)) BindWheel(h, c->window);
+  }
+  dialog->Bind(wxEVT_SIZE, [this, h](wxSizeEvent& e) {
+    if (Native* n = Find(h)) {
+      const wxSize client = FrameClientSize(h);
+      if (n->scrollBar)
+        n->scrollBar->SetSize(client.GetWidth(), 0, n->scrollBar->GetBestSize().GetWidth(), client.GetHeight());
+      if (client.GetWidth() > 0 && client.GetHeight() > 0) NotifyResized(h, CSize{client.GetWidth(), client.GetHeight()});
+    }
+    e.Skip();
+  });
+}
+
+void WxBackend::Impl::BindWheel(HWND dialogHwnd, wxWindow* target) {
+  target->Bind(wxEVT_MOUSEWHEEL, [this, dialogHwnd](wxMouseEvent& e) {
+    Native* d = Find(dialogHwnd);
+    wxScrollBar* bar = d ? d->scrollBar : nullptr;
+    if (!bar || e.GetWheelAxis() != wxMOUSE_WHEEL_VERTICAL || e.GetWheelDelta() == 0) {
+      e.Skip();
+      return;
+    }
+    // Three rows a notch, as the desktop scrolls a list.
+    const int rows = -3 * e.GetWheelRotation() / e.GetWheelDelta();
+    const int last = std::max(0, bar->GetRange() - bar->GetThumbSize());
+    const int pos = std::clamp(bar->GetThumbPosition() + rows, 0, last);
+    if (pos == bar->GetThumbPosition()) return;
+    bar->SetThumbPosition(pos);
+    NotifyScrolled(dialogHwnd, pos);
+  });
+}
+
+wxSize WxBackend::Impl::FrameClientSize(HWND dialogHwnd) {
+  Native* n = Find(dialogHwnd);
+  if (!n) return {};
+  wxSize client = n->window->GetClientSize();
+  if (n->scrollBar) client.SetWidth(std::max(0, client.GetWidth() - n->scrollBar->GetBestSize().GetWidth()));
+  return client;
+}
+
+CSize WxBackend::Impl::BaseUnitsOf(HWND dialogHwnd) {
+  auto d = GetWindowState(dialogHwnd);
+  return d && d->dialogTemplate ? BaseUnits(*d->dialogTemplate) : CSize{8, 16};
+}
+
+void WxBackend::Impl::CreateNewControls(HWND dialogHwnd) {
+  Native* d = Find(dialogHwnd);
+  if (!d || d->kind != WindowKind::kDialog) return;
+  wxWindow* dialog = d->window;
+  const CSize base = BaseUnitsOf(dialogHwnd);
+  for (HWND child : GetChildWindows(dialogHwnd)) {
+    if (Find(child)) continue;
+    CreateControl(dialog, dialogHwnd, child, base);
+    Native* c = Find(child);
+    if (!c) continue;
+    BindRightUp(dialog, dialogHwnd, c->window);
+    if (d->scrollBar) BindWheel(dialogHwnd, c->window);
+  }
+}
+
+void WxBackend::Impl::ApplyRect(HWND h, const WindowState& s) {
+  Native* n = Find(h);
+  wxWindow* w = n->window;
+  if (n->kind == WindowKind::kPopup) {
+    w->SetSizeHints(s.rect.Width(), s.rect.Height(), s.rect.Width(), s.rect.Height());
+    w->SetSize(s.rect.left, s.rect.top, s.rect.Width(), s.rect.Height());
+    return;
+  }
+  const wxRect r = PixelRect(s.rect, BaseUnitsOf(n->top));
+  if (n->kind != WindowKind::kDialog) {
+    w->SetSize(r);
+    return;
+  }
+  const int bar = n->scrollBar ? n->scrollBar->GetBestSize().GetWidth() : 0;
+  w->SetClientSize(r.GetWidth() + bar, r.GetHeight());
+}
+
+void WxBackend::Impl::ApplyFont(Native& n, const WindowState& s) {
+  if (!s.font && !n.ownFont) return;  // the dialog's font, as the control was made with
+  n.ownFont = s.font.has_value();
+  Native* dialog = Find(n.top);
+  n.window->SetFont(s.font ? FontFor(*s.font) : dialog ? dialog->window->GetFont() : wxNullFont);
+  n.window->Refresh();
+}
+
+void WxBackend::Impl::ApplyColors(Native& n, const WindowState& s) {
+  if (!s.textColor && !s.backColor && !n.ownColors) return;
+  n.ownColors = s.textColor || s.backColor;
+  n.window->SetForegroundColour(s.textColor ? ColourOf(*s.textColor) : wxNullColour);
+  n.window->SetBackgroundColour(s.backColor ? ColourOf(*s.backColor) : wxNullColour);
+  n.window->Refresh();
 }
 
 void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, CSize base) {
@@ -171,12 +306,16 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
       w = new wxStaticBox(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize());
       break;
     case WindowKind::kLabel:
-      w = new wxStaticText(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), wxST_NO_AUTORESIZE);
+      w = new wxStaticText(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(),
+                           wxST_NO_AUTORESIZE | ((s->style & style::kBigText) ? wxALIGN_CENTRE_HORIZONTAL : 0));
       break;
     case WindowKind::kEdit: {
       long st = (s->style & style::kReadOnly) ? wxTE_READONLY : 0;
       st |= (s->style & style::kBorder) ? wxBORDER_SUNKEN : wxBORDER_NONE;
-      w = new wxTextCtrl(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), st);
+      auto* edit = new wxTextCtrl(dialog, wxID_ANY, ToWx(s->text), r.GetPosition(), r.GetSize(), st);
+      // What the user types becomes the model's text; the model's own changes come back without this event.
+      edit->Bind(wxEVT_TEXT, [h, edit](wxCommandEvent&) { EditTextChanged(h, FromWx(edit->GetValue())); });
+      w = edit;
       break;
     }
     case WindowKind::kComboBox: {
@@ -198,6 +337,7 @@ void WxBackend::Impl::CreateControl(wxWindow* dialog, HWND dialogHwnd, HWND h, C
   if (s->kind == WindowKind::kCheckBox || s->kind == WindowKind::kRadioButton)
     w->SetSize(std::max(r.GetWidth(), w->GetBestSize().GetWidth()), r.GetHeight());
   natives[h.value] = Native{w, dialogHwnd, s->kind};
+  w->Bind(wxEVT_CHAR, [dialogHwnd](wxKeyEvent& e) { ForwardChar(dialogHwnd, e); });
   w->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
     if (!syncingFocus) {
       syncingFocus = true;
@@ -216,7 +356,7 @@ void WxBackend::Impl::CreatePopup(HWND h, const WindowState& s) {
 
 void WxBackend::Impl::ApplyAll(HWND h) {
   for (Change c : {Change::kText, Change::kEnabled, Change::kItems, Change::kSelection, Change::kRange, Change::kPos,
-                   Change::kCheck, Change::kVisible})
+                   Change::kCheck, Change::kFont, Change::kColors, Change::kAccessibleName, Change::kVisible})
     Apply(h, c);
 }
 
@@ -288,13 +428,35 @@ void WxBackend::Impl::Apply(HWND h, Change change) {
       }
       break;
     case Change::kRect:
-      if (n->kind == WindowKind::kPopup) {
-        w->SetSizeHints(s->rect.Width(), s->rect.Height(), s->rect.Width(), s->rect.Height());
-        w->SetSize(s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
-      }
+      ApplyRect(h, *s);
       break;
     case Change::kMinimized:
       if (top && top->IsIconized() != s->minimized) top->Iconize(s->minimized);
+      break;
+    case Change::kChildren:
+      CreateNewControls(h);
+      break;
+    case Change::kFont:
+      ApplyFont(*n, *s);
+      break;
+    case Change::kColors:
+      ApplyColors(*n, *s);
+      break;
+    case Change::kAccessibleName: {
+      if (s->accessibleName.empty() && !n->ownName) break;
+      n->ownName = !s->accessibleName.empty();
+      const wxString name = ToWx(n->ownName ? s->accessibleName : s->text);
+      w->SetName(name);
+      w->SetHelpText(n->ownName ? name : wxString());
+#ifdef __WXGTK__
+      // GTK's accessibility reads no window name; it gives a widget's tooltip as its description.
+      if (n->ownName) w->SetToolTip(name);
+      else w->UnsetToolTip();
+#endif
+      break;
+    }
+    case Change::kScroll:
+      if (n->scrollBar) n->scrollBar->SetScrollbar(s->scrollPos, s->scrollPage, s->scrollRange, s->scrollPage);
       break;
   }
 }
