@@ -106,7 +106,7 @@ StationWindow::~StationWindow() {
 
 ui::HWND StationWindow::Tile(std::size_t i, TilePiece piece) const { return ui::GetDlgItem(m_hWnd, TileId(i, piece)); }
 
-std::string StationWindow::LogPath() const { return shop::log::LogPathOf({settings_.setup.log, false}); }
+std::string StationWindow::LogPath() const { return shop::log::LogPathOf({settings_.setup.log, false, {}}); }
 
 // A folder is read whole, so that every writer's file in it counts.
 std::string StationWindow::CountPath() const {
