@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "app/main_dialog.h"
 #include "cli/commands.h"
@@ -17,9 +18,13 @@
 #include "firmware/image_title.h"
 #include "common/printable.h"
 #include "link/radio_com.h"
+#include "platform/port_map.h"
 
 namespace cli {
 namespace {
+
+// How update::BootIdText names an identity of 0xFF bytes alone: no identity, null in the JSON.
+constexpr std::string_view kBlankBootId = "(blank)";
 
 void PrintRadio(const update::IdentifyOutcome& outcome) {
   const update::RadioInfo& radio = outcome.radio;
@@ -44,10 +49,12 @@ void PrintJson(const IdentifyOptions& options, const update::IdentifyOutcome& ou
                const std::string& imageVersion) {
   const update::RadioInfo& radio = outcome.radio;
   const bool known = !radio.model.empty();
-  std::string json = "{\"port\": " + JsonString(options.radio.port);
+  // The device the --port value led to; the value itself when nothing answers to it.
+  const std::string device = platform::PortPath(radio_link::TheLink().m_nPort);
+  std::string json = "{\"port\": " + JsonString(device.empty() ? options.radio.port : device);
   json += ", \"model\": " + JsonStringOrNull(radio.model);
   json += ", \"serial\": " + JsonStringOrNull(radio.serial);
-  json += ", \"boot_id\": " + JsonStringOrNull(radio.bootId);
+  json += ", \"boot_id\": " + JsonStringOrNull(radio.bootId == kBlankBootId ? "" : radio.bootId);
   json += ", \"version\": " + (outcome.versionHeld ? JsonString(radio.version) : std::string("null"));
   json += ", \"speed\": " + (radio.baud != 0 ? std::to_string(radio.baud) : std::string("null"));
   json += ", \"image_version\": " + JsonString(imageVersion);

@@ -8,6 +8,7 @@
 
 #include "app/image_boxes.h"
 #include "cli/commands.h"
+#include "cli/session.h"
 #include "cli/shop_names.h"
 #include "shop/hex_text.h"
 #include "cli/usage.h"
@@ -43,12 +44,14 @@ int RunInfo(const InfoOptions& options) {
   std::uint8_t bootId[16] = {};
   firmware::CFileExtractor extractor;
   ImageBoxes boxes;
+  // A file that cannot be read is said to be so before the box, which blames its contents.
+  const bool unreadable = options.useOwnFile && SayUnreadableFile(options.file);
   const bool valid = firmware::LoadAndCheckImage(extractor, midArea, highArea, lowArea, version, bootId,
                                                  options.file, options.useOwnFile, &boxes);
   std::printf("title: %s\n", firmware::StartupTitle(valid, version).c_str());
   std::printf("valid: %s\n", valid ? "yes" : "no");
   if (!valid) {
-    ReportFileProblem(options.file, extractor.LoadProblem());
+    if (!unreadable) ReportFileProblem(options.file, extractor.LoadProblem());
     return kExitInvalidImage;
   }
 

@@ -1,6 +1,7 @@
 // hlx520-flash log: the service log's records, filtered: "when was this radio last written, and with what"
-// (--serial), "which radios failed today" (--failed --since today), as a table or as CSV for a spreadsheet;
-// and whether any record was changed, removed or inserted since it was written (--verify).
+// (--serial), "which radios failed today" (--failed --since today: the radios whose latest record is not
+// written), whose (--user), where (--station, --slot), as a table or as CSV for a spreadsheet; and whether
+// any record was changed, removed or inserted since it was written (--verify).
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "shop/log/log_file.h"
 #include "shop/log/service_log.h"
 #include "cli/usage.h"
+#include "common/printable.h"
 #include "platform/whole_number.h"
 
 namespace cli {
@@ -39,7 +42,84 @@ struct LogCommandOptions {
   log::Query query;
   bool csv = false;
   bool verify = false;
+  std::string user;     // only this user's records, when given
+  std::string station;  // only this station's
+  std::string slot;     // only this slot's
 };
+
+constexpr OptionWords kUserWords{"--user", "NAME", "Only the records of this user", "a user's name"};
+constexpr OptionWords kStationWords{"--station", "NAME", "Only the records of this station (its host's name)",
+                                    "a station's name"};
+constexpr OptionWords kSlotWords{"--slot", "PORT", "Only the records of this slot, as the write named its port",
+                                 "a slot's name"};
+constexpr OptionWords kFailedWords{"--failed", "", "Only radios whose latest record is not written", ""};
+
+// What must be known of the records before the first is shown: each radio's latest record, for --failed,
+// and whether the records shown come from more than one user or station, for the table's columns. A first
+// read of the log learns it; the second shows the records.
+class Survey {
+ public:
+  explicit Survey(const LogCommandOptions& o) : o_(o) {}
+
+  // Every record the query's serial and date let through, in the order read.
+  void Take(const log::ServiceRecord& r) {
+    const std::size_t at = taken_++;
+    if (!o_.query.failedOnly || r.serial.empty()) {
+      if (Chosen(r) && (!o_.query.failedOnly || r.Failed())) Note(r.user, r.station);
+      return;
+    }
+    // Times are written in one fixed form: the later text is the later record, the later line on a tie.
+    Latest& latest = latest_[r.serial];
+    if (latest.time.empty() || r.time >= latest.time) latest = {r.time, at, r.user, r.station, r.Failed() && Chosen(r)};
+  }
+  void End() {
+    for (const auto& [serial, latest] : latest_) {
+      if (latest.shown) Note(latest.user, latest.station);
+    }
+  }
+  // Whether the record read at this place in the same order is shown.
+  bool Shows(const log::ServiceRecord& r, std::size_t at) const {
+    if (!Chosen(r)) return false;
+    if (!o_.query.failedOnly) return true;
+    if (!r.Failed()) return false;
+    const auto latest = latest_.find(r.serial);
+    return r.serial.empty() || (latest != latest_.end() && latest->second.at == at);
+  }
+  bool WhoColumns() const { return users_.size() > 1 || stations_.size() > 1; }
+
+ private:
+  struct Latest {
+    std::string time;
+    std::size_t at = 0;
+    std::string user;
+    std::string station;
+    bool shown = false;
+  };
+  bool Chosen(const log::ServiceRecord& r) const {
+    return (o_.user.empty() || r.user == o_.user) && (o_.station.empty() || r.station == o_.station) &&
+           (o_.slot.empty() || r.slot == o_.slot);
+  }
+  void Note(const std::string& user, const std::string& station) {
+    if (users_.size() < 2) users_.insert(user);
+    if (stations_.size() < 2) stations_.insert(station);
+  }
+
+  const LogCommandOptions& o_;
+  std::size_t taken_ = 0;
+  std::map<std::string, Latest> latest_;
+  std::set<std::string> users_;
+  std::set<std::string> stations_;
+};
+
+// A table line with the user and the station after the time, when the records shown have several.
+void AppendTableLine(std::string& out, const log::ServiceRecord& r, bool whoColumns) {
+  const std::size_t start = out.size();
+  log::AppendTableLine(out, r);
+  if (!whoColumns) return;
+  const std::size_t afterTime = std::min(out.find("  ", start), out.size() - 1);
+  const auto orDash = [](const std::string& text) { return text.empty() ? std::string("-") : common::Printable(text); };
+  out.insert(afterTime, "  " + orDash(r.user) + "  " + orDash(r.station));
+}
 
 bool Digits(const std::string& text, std::size_t at, std::size_t count, int& value) {
   if (text.size() < at + count) return false;
@@ -131,6 +211,8 @@ int RunLog(const LogCommandOptions& o) {
     return kExitUsage;
   }
   log::Query query = o.query;
+  // A radio's later records say whether it was written since, so --failed reads them all.
+  query.failedOnly = false;
   if (query.since == "today") query.since = log::UtcNow().substr(0, 10);
   // Compared as text with the records' times, a part of a time reads right without its Z.
   if (query.since.ends_with('Z')) query.since.pop_back();
@@ -149,9 +231,10 @@ int RunLog(const LogCommandOptions& o) {
     out.clear();
   };
   std::size_t found = 0;
+  Survey survey(o);
   const auto show = [&](const log::ServiceRecord& r) {
     ++found;
-    o.csv ? log::AppendCsvLine(out, r) : log::AppendTableLine(out, r);
+    o.csv ? log::AppendCsvLine(out, r) : AppendTableLine(out, r, survey.WhoColumns());
     if (out.size() >= kBlockBytes) flush();
   };
   const auto warn = [&flush](const std::string& text) {
@@ -180,14 +263,29 @@ int RunLog(const LogCommandOptions& o) {
     }
     return false;
   };
+  // The files read, each once; what is passed over is said before anything is shown.
+  for (Month& month : months) std::erase_if(month, passOver);
+  // What must be known before the first record is shown (each radio's latest record, the users and stations
+  // of the records shown) is learnt by a first, silent read; the read below says the files' problems.
+  if (!o.verify && (o.query.failedOnly || !o.csv)) {
+    for (const Month& month : months) {
+      for (const std::filesystem::path& path : month) {
+        log::LogScan scan(query, [&survey](const log::ServiceRecord& r) { survey.Take(r); });
+        std::string error;
+        (void)ReadInto(path, named, scan, error);
+      }
+    }
+    survey.End();
+  }
+  std::size_t read = 0;
   for (const Month& month : months) {
     // A month of several writers' files: its records are kept and put in time order before they are shown.
     std::vector<log::ServiceRecord> merged;
     const bool merge = month.size() > 1 && !o.verify;
     for (const std::filesystem::path& path : month) {
-      if (passOver(path)) continue;
       log::LogScan scan(query, [&](const log::ServiceRecord& r) {
         if (o.verify) return void(++found);
+        if (!survey.Shows(r, read++)) return;
         merge ? merged.push_back(r) : show(r);
       });
       log::ChainCheck chain(o.verify ? log::ChainCheck::Depth::kDigests : log::ChainCheck::Depth::kSequence);
@@ -245,7 +343,10 @@ void RegisterLog(CLI::App& app, int& status) {
   AddOption(*cmd, words::kLog, options->file);
   AddOption(*cmd, words::kSerial, options->query.serial);
   AddOption(*cmd, words::kSince, options->query.since);
-  AddFlag(*cmd, words::kFailed, options->query.failedOnly);
+  AddFlag(*cmd, kFailedWords, options->query.failedOnly);
+  AddOption(*cmd, kUserWords, options->user);
+  AddOption(*cmd, kStationWords, options->station);
+  AddOption(*cmd, kSlotWords, options->slot);
   AddOption(*cmd, words::kWorkOrder, options->query.workOrder);
   AddFlag(*cmd, words::kCsv, options->csv);
   AddFlag(*cmd, words::kVerify, options->verify);

@@ -90,8 +90,12 @@ log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_Up
   r.imageVersion = imageVersion;
   r.imageSha256 = imageSha256;
   if (!radio.version.empty()) r.update = options.full || dlg.m_bootIdSame == 0 ? "full" : "main";
-  r.result = outcome.succeeded ? "written" : outcome.interrupted ? "interrupted" : "failed";
-  if (!outcome.succeeded) r.failureClass = outcome.interrupted ? "interrupted" : batch::FailureClassOf(status, stage);
+  // A "no" at the question is the operator's answer, not a stop: nothing was erased.
+  const bool cancelled = !outcome.succeeded && !outcome.interrupted && outcome.result == radio_link::ERR_CANCELED;
+  r.result = outcome.succeeded ? "written" : outcome.interrupted ? "interrupted" : cancelled ? "cancelled" : "failed";
+  if (!outcome.succeeded) {
+    r.failureClass = outcome.interrupted || cancelled ? r.result : batch::FailureClassOf(status, stage);
+  }
   r.cause = outcome.cause;
   r.exitStatus = status;
   r.seconds = seconds;
@@ -180,7 +184,11 @@ int RunWrite(const WriteOptions& options, batch::ChildReport* report, std::strin
       outcome.cause = CauseText(outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause);
       report->Ended(console.Boxes(), outcome);
     }
-    if (keepsRecord) log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
+    // Only a radio gets a record: a port that never opened, or where nothing answered the wake-up, is none.
+    const bool radioAnswered = dlg.RadioFound().baud != 0;
+    if (keepsRecord && radioAnswered) {
+      log::AppendToLog(options.log, ServiceRecordOf(options, dlg, tap.last, outcome, seconds, imageSha256));
+    }
     return RadioEnd{outcome.result, outcome.succeeded, outcome.interrupted, outcome.cause, outcome.erased};
   });
 }
@@ -206,6 +214,7 @@ void RegisterWrite(CLI::App& app, int& status) {
                       "two radios at once, each tried once more after a failure, with a report"}});
   cmd->add_option("--report-fd", options->reportFd)->group("");  // a batch's child reports on this descriptor
   cmd->add_option("--expect-serial", options->expectSerial)->group("");  // a retry's child writes only this radio
+  cmd->add_flag("--in-station", options->radio.session.inStation)->group("");  // a station's child
   cmd->callback([options, several, retry, json, &status] {
     const RadioOptions& radio = options->radio;
     if (batch::IsBatch(*several, retry->count() > 0, json->count() > 0)) {

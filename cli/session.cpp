@@ -11,8 +11,10 @@
 #include "shop/port_os.h"
 #include "firmware/diagnosis.h"
 #include "firmware/image_title.h"
+#include "firmware/regular_file.h"
 #include "link/radio_com.h"
 #include "platform/port_map.h"
+#include "ui/console/console_input.h"
 #include "update/write_texts.h"
 
 namespace cli {
@@ -51,6 +53,13 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     std::fprintf(stderr, "hlx520-flash: %s\n", problem.c_str());
     return kExitUsage;
   }
+  // Nobody could answer the version question: refused before the port is opened, so no radio is touched.
+  if (command == "write" && !options.session.yes && !ui::console_input::IsTerminal(stdin)) {
+    std::fprintf(stderr, "hlx520-flash: the question needs a terminal or --yes: standard input is not a terminal\n");
+    return kExitUsage;
+  }
+  // A file that cannot be read is said to be so first; the window's box that follows blames its contents.
+  const bool unreadable = options.useOwnFile && SayUnreadableFile(options.file);
   ui::ConsoleBackend console(stdin, options.boxesReported ? nullptr : stderr);
   ui::ScopedBackend useConsole(console);
   CZR7081_UpdaterDlg dlg;
@@ -69,7 +78,7 @@ int RunOnRadio(const RadioOptions& options, const std::string& command,
     end = work(dlg, console);
   });
   if (!imageValid) {
-    if (options.useOwnFile) ReportFileProblem(options.file, dlg.ImageProblem());
+    if (options.useOwnFile && !unreadable) ReportFileProblem(options.file, dlg.ImageProblem());
     return kExitInvalidImage;
   }
   if (!end) return kExitFailedWithoutCode;
@@ -95,6 +104,14 @@ void ReportFileProblem(const std::string& path, const std::string& problem) {
   const firmware::Diagnosis diagnosis = firmware::DiagnoseFile(path);
   if (diagnosis.valid) return;
   std::fprintf(stderr, "hlx520-flash: %s\n", firmware::DiagnosisText(path, diagnosis).c_str());
+}
+
+bool SayUnreadableFile(const std::string& path) {
+  std::string problem;
+  if (firmware::RegularFile::Open(path, problem)) return false;
+  std::fflush(stdout);
+  std::fprintf(stderr, "hlx520-flash: cannot read %s: %s\n", path.c_str(), problem.c_str());
+  return true;
 }
 
 int ExitStatusOf(int result, bool succeeded, bool interrupted) {
@@ -156,6 +173,7 @@ ProgressRenderer::Mode ProgressMode(const SessionOptions& options) {
 RadioSession::RadioSession(const SessionOptions& options, int port, const std::string& command)
     : command_(command),
       yes_(options.yes),
+      inStation_(options.inStation),
       port_(PortName(port)),
       progress_(stderr, ProgressMode(options), port_),
       verbose_(options.verbose) {
@@ -203,8 +221,10 @@ void RadioSession::Detach() {
   attached_ = false;
 }
 
-std::string WhatNowLine(const RadioEnd& end, const std::string& command) {
+std::string WhatNowLine(const RadioEnd& end, const std::string& command, bool inStation) {
   if (end.succeeded || end.interrupted) return {};
+  const std::string again = inStation ? "take it off its slot and put it back, and it is written again"
+                                      : "run the same " + command + " again";
   if (end.erased) {
     // The closing failed after every area was checked and the loader's work ended: nothing waits for a write.
     if (end.result == radio_link::ERR_PORT_CLOSE) return {};
@@ -212,8 +232,7 @@ std::string WhatNowLine(const RadioEnd& end, const std::string& command) {
       return "the radio is waiting in its boot loader with its low area unlike the image - run the same " + command +
              " with --full";
     }
-    return "the radio is waiting in its boot loader with its firmware partly erased - run the same " + command +
-           " again";
+    return "the radio is waiting in its boot loader with its firmware partly erased - " + again;
   }
   switch (end.result) {
     case radio_link::ERR_MODEL:
@@ -222,7 +241,7 @@ std::string WhatNowLine(const RadioEnd& end, const std::string& command) {
       return "the radio is waiting in its boot loader and keeps its firmware - write it with an image for its model";
     case radio_link::ERR_RESPONSE:
     case radio_link::ERR_NONE:
-      return "the radio is waiting in its boot loader and keeps its firmware - run the same " + command + " again";
+      return "the radio is waiting in its boot loader and keeps its firmware - " + again;
     default:  // the port did not open, the loader did not answer, the operator cancelled
       return {};
   }
@@ -234,7 +253,7 @@ int RadioSession::Conclude(const RadioEnd& end) {
   const int status = ExitStatusOf(end.result, end.succeeded, end.interrupted);
   const std::string cause = CauseText(end.result, end.succeeded, end.interrupted, end.cause);
   if (!cause.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", cause.c_str());
-  const std::string now = WhatNowLine(end, command_);
+  const std::string now = WhatNowLine(end, command_, inStation_);
   if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
   const std::string exit = "exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause);
   if (trace_) trace_->Note(exit);

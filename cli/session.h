@@ -27,6 +27,7 @@ struct SessionOptions {
   bool verbose = false;  // -v: each step of the conversation on standard error
   std::string trace;     // a file, or kTraceToStandardError
   bool yes = false;  // --yes answers the version question: one line says what is written over what instead
+  bool inStation = false;  // a station's write: a failed radio is written again once put back on its slot
 };
 struct RadioOptions {
   std::string port;
@@ -63,7 +64,12 @@ struct RadioEnd {
 
 // What a failure of `command` (write, identify) left the radio in and what to do about it, once the loader
 // was reached; empty before it, after a success, a cancel or an interrupt (whose stop line says it already).
-std::string WhatNowLine(const RadioEnd& end, const std::string& command);
+// In a station the same write comes by taking the radio off its slot and putting it back.
+std::string WhatNowLine(const RadioEnd& end, const std::string& command, bool inStation = false);
+
+// Says on standard error that a designer's file cannot be read at all (it is missing, no regular file, or
+// refused to this user), before anything else is said of it; false when it can be opened.
+bool SayUnreadableFile(const std::string& path);
 
 // A whole command on the radio: resolves --port, runs the dialog on the console with the progress, the trace
 // and the stop signals around it, and `work` once the dialog is up with the port chosen; then prints the
@@ -108,6 +114,7 @@ class RadioSession {
   bool ok_ = true;
   std::string command_;
   bool yes_ = false;
+  bool inStation_ = false;
   std::string port_;
   ProgressRenderer progress_;
   std::unique_ptr<WireTrace> trace_;

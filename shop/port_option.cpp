@@ -24,13 +24,17 @@ std::string& LastChosen() {
   return value;
 }
 
-std::string PortsText(const std::vector<platform::PortInfo>& ports) {
-  if (ports.empty()) return "there is no serial port on this machine";
-  std::string text = "the ports there are: ";
-  for (std::size_t i = 0; i < ports.size(); ++i) {
-    text += (i == 0 ? "" : ", ") + std::to_string(ports[i].number) + " " + ports[i].path;
+// The port that is not there is left out: a path named on the command line is pinned to a number of its
+// own, and would otherwise be listed as if it were one of them.
+std::string PortsText(const std::vector<platform::PortInfo>& ports, const std::string& missing) {
+  std::string text;
+  for (const platform::PortInfo& p : ports) {
+    if (!missing.empty() && (p.path == missing || platform::SameDeviceKey(p.path) == platform::SameDeviceKey(missing))) {
+      continue;
+    }
+    text += (text.empty() ? "" : ", ") + std::to_string(p.number) + " " + p.path;
   }
-  return text;
+  return text.empty() ? "there is no serial port on this machine" : "the ports there are: " + text;
 }
 
 // usb:SERIAL and usb-path:LOCATION among the ports there are: exactly one must answer.
@@ -113,7 +117,7 @@ const std::string& LastChosenPort() { return LastChosen(); }
 
 int ResolvePort(const std::string& port) { return ChoosePort(port).number; }
 
-std::string PortsThereAre() { return PortsText(platform::MachinePorts().List()); }
+std::string PortsThereAre(const std::string& missing) { return PortsText(platform::MachinePorts().List(), missing); }
 
 std::string OpenCauseText(const std::string& path, platform::SerialError error, const platform::FailureCause& cause) {
   switch (error) {
@@ -140,7 +144,7 @@ std::string LinkOpenCause() {
   if (const std::string refused = OpenGuardRefusal(); error != platform::SerialError::kNone && !refused.empty()) return refused;
   if (error == platform::SerialError::kNotFound && (!link.LastPath().empty() || !LastChosen().empty())) {
     const std::string what = link.LastPath().empty() ? "nothing answers to --port " + LastChosen() : link.LastPath();
-    return "no such device: " + what + "; " + PortsThereAre();
+    return "no such device: " + what + "; " + PortsThereAre(link.LastPath());
   }
   return OpenCauseText(link.LastPath(), error, link.LastOpenCause());
 }

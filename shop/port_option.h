@@ -38,8 +38,9 @@ const std::string& LastChosenPort();
 // The COM number of ChoosePort(port), 0 when it names no port.
 int ResolvePort(const std::string& port);
 
-// "the ports there are: 1 /dev/ttyUSB0, 2 /dev/ttyS0" as `ports` numbers them, or that there are none.
-std::string PortsThereAre();
+// "the ports there are: 1 /dev/ttyUSB0, 2 /dev/ttyS0" as `ports` numbers them, or that there are none;
+// without the port `missing` names, which was not found.
+std::string PortsThereAre(const std::string& missing = "");
 
 // Why the port at `path` could not be opened, as one line for the operator (without the program's name);
 // empty when there is nothing to add to the box.

@@ -230,11 +230,19 @@ log::ServiceRecord ServiceRecordOf(const PortRecord& r, const std::string& image
   return s;
 }
 
+bool NoRadioAnswered(const PortRecord& r) {
+  const bool answered = r.radio.baud != 0 || !r.radio.serial.empty() || !r.radio.model.empty() ||
+                        (r.stage && *r.stage != update::Stage::kConnecting);
+  if (answered) return false;
+  const std::string failure = FailureClass(r);
+  return failure == "port" || failure == "sync" || failure == "interrupted";
+}
+
 std::vector<log::ServiceRecord> ServiceRecordsOf(const PortRecord& record, const std::string& imageVersion,
                                                  const std::string& imageSha256) {
   std::vector<log::ServiceRecord> records;
   for (const PortRecord& gone : record.replaced) records.push_back(ServiceRecordOf(gone, imageVersion, imageSha256));
-  records.push_back(ServiceRecordOf(record, imageVersion, imageSha256));
+  if (!NoRadioAnswered(record)) records.push_back(ServiceRecordOf(record, imageVersion, imageSha256));
   return records;
 }
 

@@ -105,7 +105,11 @@ std::string ResultText(const PortRecord& record, std::size_t width);
 log::ServiceRecord ServiceRecordOf(const PortRecord& record, const std::string& imageVersion,
                                    const std::string& imageSha256);
 
-// The service records of the port: each radio a retry found replaced, then the port's own.
+// Whether the port ended without a radio: it never opened, nothing answered the wake-up, or it was stopped
+// before anything did. Such a port is no radio, and keeps no service record.
+bool NoRadioAnswered(const PortRecord& record);
+// The service records of the port: each radio a retry found replaced, then the port's own unless no radio
+// answered on it.
 std::vector<log::ServiceRecord> ServiceRecordsOf(const PortRecord& record, const std::string& imageVersion,
                                                  const std::string& imageSha256);
 

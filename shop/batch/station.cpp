@@ -78,9 +78,11 @@ void Station::Idle(std::size_t port) {
   slots_[port].nextLook = Clock::now() + settings_.interval;
 }
 
-// A slot whose port cannot be used says why on its line, and is looked at again later.
+// A slot whose port cannot be used says why on its line, and is looked at again later. Its radio is gone
+// with the cable.
 void Station::Unusable(std::size_t port) {
   Idle(port);
+  if (!loop_.Stopping()) slots_[port].lastLeft = true;
   PortRecord look;  // the look's own cause line, as a write's is taken
   for (const std::string& line : loop_.ProbeLines(port)) ApplyOutput(look, line);
   if (look.programLine.empty() && !loop_.ProbeLines(port).empty()) look.programLine = loop_.ProbeLines(port).back();
@@ -102,7 +104,10 @@ void Station::Looked(std::size_t port, const ProcessEnd& end) {
     records_[port].waiting = kWaitingForRadio;
     SetStatus(port, SlotState::kWaiting);
   }
-  if (loop_.Stopping() || end.signal != 0 || end.exitStatus == kExitSync || end.exitStatus == kExitCanceled) {
+  if (loop_.Stopping() || end.signal != 0 || end.exitStatus == kExitCanceled) return;
+  // No radio answered: the one last handled was taken off, and one that answers next has been put on.
+  if (end.exitStatus == kExitSync) {
+    slots_[port].lastLeft = true;
     return;
   }
   // The radio answered the wake-up; its serial, when the look could read it. One whose serial could not
@@ -115,18 +120,25 @@ void Station::Looked(std::size_t port, const ProcessEnd& end) {
   }
   const bool read = end.exitStatus == kExitOk || end.exitStatus == kExitModel;
   Slot& slot = slots_[port];
-  if (slot.last && (*slot.last == serial || !read)) {
+  // The same radio is written again only when it failed and was taken off and put back since: once for each
+  // time it is put back, never while it stays on.
+  const bool again = slot.lastLeft && !slot.lastWritten;
+  if (slot.last && (*slot.last == serial || !read) && !again) {
     if (!slot.toldStillThere) {
       slot.toldStillThere = true;
       const std::string who = serial.empty() ? "the radio" : serial;
       Say(port, who + " answers again: " +
-                    (slot.lastWritten ? "written already, not written twice" : "failed here, not written again"));
+                    (slot.lastWritten ? "written already, not written twice"
+                                      : "failed here; take it off the slot and put it back, and it is written again"));
     }
     return;
   }
   PortRecord fresh;
   fresh.port = records_[port].port;
   fresh.device = records_[port].device;
+  // The serial the look read: the write's record keeps it when the write never reads the radio itself (a
+  // cable pulled between the look and the write), so that its failure is the radio's.
+  if (read) fresh.radio.serial = serial;
   records_[port] = fresh;
   StartWrite(port);
 }
@@ -134,7 +146,12 @@ void Station::Looked(std::size_t port, const ProcessEnd& end) {
 void Station::StartWrite(std::size_t port) {
   slots_[port].phase = Slot::Phase::kWriting;
   SetStatus(port, SlotState::kWriting);
-  loop_.StartWrite(port, [this](const PortRecord& r, int reportFd) { return ChildArgsOf(p_.options, r, reportFd); });
+  loop_.StartWrite(port, [this](const PortRecord& r, int reportFd) {
+    // The child's advice after a failure is the station's: the radio is written again once put back.
+    std::vector<std::string> args = ChildArgsOf(p_.options, r, reportFd);
+    args.push_back("--in-station");
+    return args;
+  });
 }
 
 void Station::Written(std::size_t port) {
@@ -166,8 +183,8 @@ void Station::Settled(std::size_t port, const PortRecord& r) {
   if (!log::AppendToLog(p_.options.log, record, warning)) events_.LogWarning(warning);
   events_.Recorded(records_, port, record, Clock::now());
   const std::string who = r.radio.serial.empty() ? "radio" : r.radio.serial;
+  Count(port, r);
   if (r.verdict == Verdict::kInterrupted) {
-    ++count_.interrupted;
     records_[port].waiting = "interrupted";
     SetStatus(port, SlotState::kInterrupted);
     return;
@@ -175,14 +192,11 @@ void Station::Settled(std::size_t port, const PortRecord& r) {
   Slot& slot = slots_[port];
   slot.last = r.radio.serial;
   slot.lastWritten = r.verdict == Verdict::kWritten;
+  slot.lastLeft = false;
   slot.toldStillThere = false;
   if (slot.lastWritten) {
-    ++count_.written;
-    ++count_.writtenBySlot[port];
     Say(port, "PASS " + who + " written in " + MinutesText(r.seconds));
   } else {
-    ++count_.failed;
-    ++count_.failedBySlot[port];
     Say(port, "FAIL " + who + " " + FailureClass(r) + ": " + Why(r));
   }
   records_[port].waiting = (slot.lastWritten ? "PASS " : "FAIL ") + who + ", connect the next radio";
@@ -194,6 +208,29 @@ void Station::Say(std::size_t port, const std::string& text) { events_.Message(r
 void Station::SetStatus(std::size_t port, SlotState state, const std::string& why) {
   slots_[port].status = {state, why};
   events_.SlotChanged(records_, port, slots_[port].status, Clock::now());
+}
+
+// Takes the radio's count back from where its last write put it, and gives it to this one's end.
+void Station::Count(std::size_t port, const PortRecord& r) {
+  const std::string key = r.radio.serial.empty() ? "\n" + std::to_string(unread_++) : r.radio.serial;
+  const auto shift = [this](const Counting& c, int by) {
+    switch (c.verdict) {
+      case Verdict::kWritten:
+        count_.written += by;
+        count_.writtenBySlot[c.port] += by;
+        break;
+      case Verdict::kInterrupted: count_.interrupted += by; break;
+      case Verdict::kFailed:
+        count_.failed += by;
+        count_.failedBySlot[c.port] += by;
+        break;
+      case Verdict::kRunning: break;
+    }
+  };
+  const auto [it, first] = counted_.try_emplace(key);
+  if (!first) shift(it->second, -1);
+  it->second = {port, r.verdict == Verdict::kRunning ? Verdict::kFailed : r.verdict};
+  shift(it->second, +1);
 }
 
 void Station::Counted() {

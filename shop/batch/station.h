@@ -1,10 +1,12 @@
 // A production bench that writes each radio as it is connected, until told to stop. Every slot (port) waits
 // for a radio's boot loader to answer a quiet wake-up, writes it without a question, records it in the
 // service log, says PASS or FAIL with the cause, and then waits for a radio with another serial; a radio
-// still answering with the serial just handled is not written twice. Each look and each write is a child
-// process of its own, as in a batch, so a crash or a hang-up stays in its slot.
+// still answering with the serial just handled is not written twice. A failed radio taken off its slot and
+// put back is written once more. Each look and each write is a child process of its own, as in a batch, so a
+// crash or a hang-up stays in its slot.
 #pragma once
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,7 +31,8 @@ struct SlotStatus {
   std::string why;  // kUnusable: the look's cause line; kFailed: why the radio was not written
 };
 
-// The radios a station handled since it started, and each slot's share.
+// The radios a station handled since it started, and each slot's share; a radio written more than once (a
+// failed one put back) counts once, by how its last write ended, in the slot of that write.
 struct StationCount {
   int written = 0;
   int failed = 0;
@@ -78,9 +81,10 @@ class Station {
     Phase phase = Phase::kIdle;
     Clock::time_point nextLook{};
     // The serial of the radio last written or tried ("" when it could not be read); a radio answering with
-    // it is the same radio still connected.
+    // it is the same radio still connected, unless a look found the slot empty since.
     std::optional<std::string> last;
     bool lastWritten = false;
+    bool lastLeft = false;  // a look found no radio since the last one was handled: it was taken off
     bool toldStillThere = false;
     bool portUnusable = false;  // the last look could not open the port
     SlotStatus status;
@@ -96,6 +100,7 @@ class Station {
   void Settled(std::size_t port, const PortRecord& r);
   void Say(std::size_t port, const std::string& text);
   void SetStatus(std::size_t port, SlotState state, const std::string& why = "");
+  void Count(std::size_t port, const PortRecord& r);
   void Counted();
 
   const Prepared& p_;
@@ -105,6 +110,13 @@ class Station {
   ChildLoop loop_;
   std::vector<Slot> slots_;
   StationCount count_;
+  // How each radio counted so far, by its serial: the slot and the end of its last write.
+  struct Counting {
+    std::size_t port = 0;
+    Verdict verdict = Verdict::kRunning;
+  };
+  std::map<std::string, Counting> counted_;
+  int unread_ = 0;  // radios whose serial was never read, each counted on its own
 };
 
 }  // namespace shop::batch

@@ -160,6 +160,10 @@ TEST_F(PortNames, AMissingPortNamesThePortsThereAre) {
   EXPECT_EQ(Write("COM3", err), cli::kExitUsage);
   EXPECT_EQ(err, "hlx520-flash: --port COM3 names no port: give a COM number from 1 to 255, a device path, "
                  "usb:SERIAL or usb-path:LOCATION; " + there + "\n");
+  // A path that leads nowhere gets a number of its own, but is never among the ports there are.
+  const std::string gone = Dev("ttyUSB9");
+  EXPECT_EQ(Write(gone.c_str(), err), cli::kExitPortOpen);
+  EXPECT_NE(err.find("hlx520-flash: no such device: " + gone + "; " + there + "\n"), std::string::npos) << err;
 }
 
 TEST_F(PortNames, AnythingElseIsAUsageErrorBeforeAnyPortIsTouched) {

@@ -80,7 +80,8 @@ TEST(SubcommandHelp, EveryOneEndsWithExamplesOfItsOwnOptionsAndTheManualsExitSta
 }
 
 TEST(SubcommandHelp, PlaceholdersSayWhatIsWantedAndNoMenuTextOrJargonShows) {
-  const std::set<std::string> placeholders = {"PORT", "FILE", "DIR", "FILE|DIR", "N", "SECONDS", "SERIAL", "DATE", "WO"};
+  const std::set<std::string> placeholders = {"PORT",   "FILE",   "DIR",  "FILE|DIR", "N",
+                                              "SECONDS", "SERIAL", "DATE", "WO",       "NAME"};
   const std::regex parserWords(R"(\b(TEXT|INT|UINT|FLOAT|NONNEGATIVE)\b|&|\bSYN\b|[Uu]nencrypted)");
   Program program;
   for (CLI::App* sub : program.Subcommands()) {

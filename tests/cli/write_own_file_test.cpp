@@ -40,11 +40,10 @@ TEST_F(WriteOwnFileTest, BadOwnFileIsAnInvalidImage) {
   const std::string boxes = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, cli::kExitInvalidImage) << boxes;
   EXPECT_FALSE(Logged("erase"));
-  // After the box, the cause: here the file is not there at all, in the system's words.
-  const std::size_t box = boxes.find("The firmware file selected is not valid for this model.");
-  const std::size_t cause = boxes.find("hlx520-flash: cannot read /nonexistent/firmware.mot: ");
-  EXPECT_NE(box, std::string::npos) << boxes;
-  EXPECT_LT(box, cause) << boxes;
+  // A file that is not there at all is said to be so first, in the system's words, and once.
+  const std::string cause = "hlx520-flash: cannot read /nonexistent/firmware.mot: No such file or directory\n";
+  EXPECT_EQ(boxes.rfind(cause, 0), 0u) << boxes;
+  EXPECT_EQ(boxes.find(cause, 1), std::string::npos) << boxes;
 }
 
 TEST_F(WriteOwnFileTest, ARefusedFileNamesItsLineAndReasonAfterTheBox) {

@@ -23,13 +23,10 @@ flash() {
   ERR=$(cat "$WORK/flash.err")
 }
 
-# Starts hlx520-flash in the background with standard input from $WORK/answer (a fifo kept open, so that a
-# question waits); sets FLASH_PID.
+# Starts hlx520-flash in the background with a terminal on standard input that nobody types on, so that a
+# question waits; sets FLASH_PID.
 flash_in_background() {
-  rm -f "$WORK/answer"
-  mkfifo "$WORK/answer"
-  exec 8<>"$WORK/answer"
-  "$FLASH" "$@" <"$WORK/answer" >"$WORK/flash.out" 2>"$WORK/flash.err" &
+  exec_on_terminal "" "$FLASH" "$@" >"$WORK/flash.out" 2>"$WORK/flash.err" &
   FLASH_PID=$!
 }
 
@@ -49,7 +46,6 @@ finish_background() {
   wait "$FLASH_PID"
   STATUS=$?
   FLASH_PID=
-  exec 8>&-
   ERR=$(cat "$WORK/flash.err")
 }
 
@@ -246,12 +242,12 @@ progress_piped() {
 
 progress_quiet_and_prompt() {
   start_sim --flash-in "$BIN" || return
-  echo n >"$WORK/no"
-  "$FLASH" write --port "$PTY" --quiet <"$WORK/no" >/dev/null 2>"$WORK/flash.err"
+  on_terminal n "$FLASH" write --port "$PTY" --quiet >/dev/null 2>"$WORK/flash.err"
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")
   expect_status 17
-  grep -qx "OK? \[y/N\]" "$WORK/flash.err" || fail "the prompt does not end its line: $ERR"
+  # Asked at a terminal: the prompt waits on its line for the answer, whose echo ends it.
+  grep -q "^OK? \[y/N\] " "$WORK/flash.err" || fail "the prompt does not wait on its line: $ERR"
   expect_no_err "Connecting"
   expect_no_err "Radio "
   expect_err "Vortane Updater: Operation has been canceled"
@@ -276,8 +272,7 @@ progress_readme_example() {
     grep -o '`\(Connecting on\|Radio\) [^`]*`' | tr -d '`')
   [ ${#examples[@]} -eq 2 ] || { fail "the README shows ${#examples[@]} examples of the first stage lines, not 2"; return; }
   start_sim --flash-in "$BIN" || return
-  echo n >"$WORK/no"
-  "$FLASH" write --port "$PTY" <"$WORK/no" >/dev/null 2>"$WORK/flash.err"
+  on_terminal n "$FLASH" write --port "$PTY" >/dev/null 2>"$WORK/flash.err"
   STATUS=$?
   ERR=$(cat "$WORK/flash.err")
   expect_status 17

@@ -29,6 +29,21 @@ trap cleanup EXIT
 
 fail() { echo "FAIL [$CASE]: $*"; FAILURES=$((FAILURES + 1)); }
 
+# exec_on_terminal ANSWER COMMAND...: becomes the command (so a background job's $! is the command's pid),
+# with a pseudo-terminal on its standard input as an operator's shell gives it and ANSWER already typed there
+# ("" types nothing, so a question waits until a signal ends it). A write asks its question only at a
+# terminal. on_terminal runs it in a subshell and waits for it.
+exec_on_terminal() {
+  exec python3 -c 'import os, sys
+master, terminal = os.openpty()
+os.set_inheritable(master, True)
+if sys.argv[1]:
+    os.write(master, sys.argv[1].encode() + b"\n")
+os.dup2(terminal, 0)
+os.execvp(sys.argv[2], sys.argv[2:])' "$@"
+}
+on_terminal() { (exec_on_terminal "$@"); }
+
 # Starts the simulator with the given options; sets PTY, PORT (the port a Write opens for it; a script's
 # on_sim_started may give another) and SIM_PID. Its log is $WORK/sim.log, its flash at exit $WORK/flash.bin.
 start_sim() {

@@ -148,21 +148,19 @@ case_doctor() {
   grep -q '^ok   COM5 holders: no other program has it open$' "$WORK/doctor.out" || fail "no holders line: $(cat "$WORK/doctor.out")"
   grep -q '^warn COM5 latency: latency timer 16 ms: .*; fix: COM5: .*LatencyTimer under HKEY_LOCAL_MACHINE' "$WORK/doctor.out" ||
     fail "no latency line: $(cat "$WORK/doctor.out")"
-  mkfifo "$WORK/answer"
-  exec 3<>"$WORK/answer"
-  wine "$FLASH_EXE" write --port "$PORT" <"$WORK/answer" >/dev/null 2>"$WORK/first.err" &
+  # A terminal nobody types on: the write holds the port at its question.
+  exec_on_terminal "" wine "$FLASH_EXE" write --port "$PORT" >/dev/null 2>"$WORK/first.err" &
   FLASH_PID=$!
   await "$WORK/first.err" "continue" || return
   doctor -p COM5 --json
   [ "$STATUS" -eq 20 ] || fail "doctor on a held port ended with $STATUS: $(cat "$WORK/doctor.out")"
   grep -q '"port": "COM5", "check": "holders", "status": "fail", "text": "in use by another updater' "$WORK/doctor.out" ||
     fail "no held line: $(cat "$WORK/doctor.out")"
-  echo n >&3
+  kill -INT "$FLASH_PID"
   wait "$FLASH_PID"
   local first=$?
   FLASH_PID=
-  exec 3>&-
-  [ "$first" -eq 17 ] || fail "the write cancelled at its question ended with $first: $(cat "$WORK/first.err")"
+  [ "$first" -eq 17 ] || fail "the write stopped at its question ended with $first: $(cat "$WORK/first.err")"
   stop_sim
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
 }

@@ -104,7 +104,13 @@ case_fifo_file() {
 
 case_cancel() {
   start_sim || return
+  # Without a terminal nobody could answer: refused before the radio hears anything.
   flash --port "$PTY"
+  expect_status 2
+  expect_err "hlx520-flash: the question needs a terminal or --yes: standard input is not a terminal"
+  expect_count " wake " 0
+  on_terminal n "$FLASH" write --port "$PTY" >"$WORK/flash.out" 2>"$WORK/flash.err"
+  STATUS=$? ERR=$(cat "$WORK/flash.err")
   expect_status 17
   expect_err "Vortane Updater: Operation has been canceled"
   grep -q "^Error:" "$WORK/flash.err" && fail "an error box after a cancel: $ERR"

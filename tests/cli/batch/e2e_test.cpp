@@ -5,6 +5,8 @@
 // single writes, batches and stations keep.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -530,6 +532,123 @@ TEST_F(BatchWriteTest, ASingleWriteKeepsItsServiceRecord) {
   EXPECT_NE(err_.find("--log " + radio + " is the same file as --port"), std::string::npos) << err_;
 }
 
+// A write whose question is answered at a terminal: standard input is a pseudo-terminal on which the answer
+// is typed before the question comes.
+class AnsweredWriteTest : public BatchWriteTest {
+ protected:
+  int FlashAnswering(const std::vector<std::string>& args, const std::string& answer) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return -1;
+    const std::string terminal = ::ptsname(master);
+    std::vector<std::string> argv{HLX520_FLASH, "write"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal.c_str(), O_RDWR | O_NOCTTY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (dir_ / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string typed = answer + "\n";
+    EXPECT_EQ(::write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    const bool started = ::posix_spawn(&flashPid_, HLX520_FLASH, &actions, nullptr, pointers.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    if (!started) flashPid_ = -1;
+    const int status = started ? WaitFlash() : -1;
+    ::close(master);
+    return status;
+  }
+
+  // The log command's lines for these options, and its status.
+  std::vector<std::string> LogLines(std::vector<std::string> args, int& status) {
+    StartFlash(std::move(args), "log");
+    status = WaitFlash();
+    std::vector<std::string> lines;
+    std::istringstream text(out_);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+  }
+};
+
+// Only radios get records: a port named wrongly, a port that is no serial line and a write nobody could
+// answer leave none; a "no" at the question is the operator's cancel; a radio interrupted and then written
+// counts as written for --failed.
+TEST_F(AnsweredWriteTest, TheServiceLogHoldsTheRadiosAndWhatHappenedToThem) {
+  const std::string declined = StartRadio({"--serial", "520000000021"});
+  const std::string interrupted = StartRadio({"--serial", "520000000022", "--erase-ms", "20"}, true);
+  ::setenv("HLX520_COM7", (dir_ / "no-such-port").c_str(), 1);
+  const std::string question = "hlx520-flash: the question needs a terminal or --yes: standard input is not a terminal\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string err;  // a line standard error holds, or all of it when it ends with a newline
+  };
+  const Case cases[] = {
+      {{"-p", "7", "-y"}, 11, "no such device: " + (dir_ / "no-such-port").string()},
+      {{"-p", (dir_ / "ttyUSB9").string(), "-y"}, 11, "no such device: " + (dir_ / "ttyUSB9").string()},
+      {{"-p", "usb:NOSUCH", "-y"}, 11, "nothing answers to --port usb:NOSUCH"},
+      {{"-p", "/dev/null", "-y"}, 11, "/dev/null: not a serial port"},
+      // Standard input closed: refused before the port is opened, so the radio hears nothing.
+      {{"-p", declined}, 2, question},
+      {{"-p", declined, "-f", (dir_ / "none.mot").string()}, 2, question},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Flash(c.args), c.status) << c.args[1] << "\n" << err_;
+    if (c.err.ends_with('\n')) {
+      EXPECT_EQ(err_, c.err) << c.args[1];
+    } else {
+      EXPECT_NE(err_.find(c.err), std::string::npos) << c.args[1] << "\n" << err_;
+    }
+  }
+  ::unsetenv("HLX520_COM7");
+  EXPECT_FALSE(LogHas(0, "wake")) << "a write without its answer touched the radio";
+  EXPECT_FALSE(fs::exists(ServiceLog())) << Read(ServiceLog());
+
+  // The operator says no at the question: nothing is erased, and the record says it was cancelled.
+  EXPECT_EQ(FlashAnswering({"-p", declined}, "n"), 17) << err_;
+  EXPECT_NE(err_.find("Operation has been canceled"), std::string::npos) << err_;
+  EXPECT_FALSE(LogHas(0, " erase "));
+  // Stopped in its erases, then written whole by the next write.
+  StartFlash({"-p", interrupted, "-y"});
+  ASSERT_TRUE(WaitForLogs({1}, " erase ")) << Read(radios_[1].log);
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << err_;
+  EXPECT_EQ(Flash({"-p", interrupted, "-y"}), 0) << err_;
+
+  std::vector<std::string> seen;
+  for (const Json& record : ServiceRecords()) {
+    seen.push_back(record["serial"].text + " " + record["result"].text + " " + record["failure_class"].text + " " +
+                   std::to_string(static_cast<int>(record["exit_status"].number)));
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"520000000021 cancelled cancelled 17", "520000000022 interrupted interrupted 17",
+                                           "520000000022 written  0"}));
+  int status = -1;
+  EXPECT_EQ(LogLines({}, status).size(), 3u) << out_;
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> failed = LogLines({"--failed"}, status);
+  ASSERT_EQ(failed.size(), 1u) << out_;
+  EXPECT_NE(failed[0].find("520000000021"), std::string::npos) << failed[0];
+  EXPECT_NE(failed[0].find("cancelled (cancelled, exit 17)"), std::string::npos) << failed[0];
+  EXPECT_TRUE(LogLines({"--failed", "--serial", "520000000022"}, status).empty()) << out_;
+  EXPECT_EQ(status, 1) << "written after it was interrupted";
+}
+
+// identify --json names the device the port led to, and a blank boot identity is none.
+TEST_F(BatchWriteTest, IdentifyJsonNamesTheDeviceAndNoBlankIdentity) {
+  const std::string radio = StartRadio({"--boot-id", "blank"});
+  ::setenv("HLX520_COM7", radio.c_str(), 1);
+  StartFlash({"--port", "7", "--json"}, "identify");
+  const int status = WaitFlash();
+  ::unsetenv("HLX520_COM7");
+  ASSERT_EQ(status, 0) << err_;
+  const std::optional<Json> json = JsonReader::Parse(out_);
+  ASSERT_TRUE(json) << out_;
+  EXPECT_EQ((*json)["port"].text, radio) << out_;
+  EXPECT_EQ((*json)["boot_id"].kind, Json::Kind::kNull) << out_;
+}
+
 class StationTest : public BatchWriteTest {
  protected:
   // Waits until the station's standard error shows text count times.
@@ -576,7 +695,8 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   ASSERT_TRUE(WaitForOutput("[" + b + "] FAIL 520000000002 transfer: record ")) << Read(dir_ / "err");
   // Both stay connected and answer again: neither is written twice.
   ASSERT_TRUE(WaitForOutput("[" + a + "] 520000000001 answers again: written already, not written twice"));
-  ASSERT_TRUE(WaitForOutput("[" + b + "] 520000000002 answers again: failed here, not written again"))
+  ASSERT_TRUE(WaitForOutput("[" + b + "] 520000000002 answers again: failed here; take it off the slot and put it "
+                            "back, and it is written again"))
       << Read(dir_ / "err");
   // The next radios: the slot that failed goes on with its next one.
   Replace(controlA, "520000000003");
@@ -614,6 +734,60 @@ TEST_F(StationTest, EachRadioIsWrittenOnceAsItComesAndCtrlCLeavesEverySlotSafe) 
   const std::size_t lastWakeUp = simLog.rfind("wake ");
   ASSERT_NE(lastWakeUp, std::string::npos) << simLog;
   EXPECT_EQ(simLog.find(" end ", simLog.find(" erase ", lastWakeUp)), std::string::npos) << simLog.substr(lastWakeUp);
+}
+
+// A radio that failed is written again when it is taken off its slot and put back, once each time; left on,
+// it is not. Its records are both kept, and the station counts it once, by how its last write ended.
+TEST_F(StationTest, AFailedRadioTakenOffAndPutBackIsWrittenOnceMore) {
+  const std::string radio = StartRadio({"--serial", "520000000031", "--nak-record", "40"}, true);
+  // The slot is a link to the radio's line, so the test can take the radio off and put it back.
+  const fs::path slot = dir_ / "slot";
+  fs::create_symlink(radio, slot);
+  const std::string tag = "[" + slot.string() + "] ";
+  StartFlash({"--port", slot.string(), "--yes", "--interval", "0.3"}, "station");
+  ASSERT_TRUE(WaitForOutput(tag + "FAIL 520000000031 transfer: ")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput(tag + "520000000031 answers again: failed here; take it off the slot and put it back"))
+      << Read(dir_ / "err");
+  const std::string failedOnce = Read(dir_ / "err");
+  EXPECT_NE(failedOnce.find(tag + "hlx520-flash: the radio is waiting in its boot loader with its firmware partly "
+                                  "erased - take it off its slot and put it back, and it is written again"),
+            std::string::npos)
+      << failedOnce;
+  EXPECT_EQ(failedOnce.find("run the same write again"), std::string::npos) << failedOnce;
+  // Left on, it is looked at again and again, and never written again.
+  ASSERT_TRUE(WaitForLogs({0}, "wake")) << Read(radios_[0].log);
+  const auto wakes = [this] {
+    const std::string log = Read(radios_[0].log);
+    std::size_t n = 0;
+    for (std::size_t at = log.find(" wake "); at != std::string::npos; at = log.find(" wake ", at + 1)) ++n;
+    return n;
+  };
+  const std::size_t before = wakes();
+  for (int i = 0; i < 400 && wakes() < before + 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(wakes(), before + 3) << Read(radios_[0].log);
+  EXPECT_EQ(Read(dir_ / "err").find(tag + "FAIL 520000000031", failedOnce.find(tag + "FAIL ") + 1), std::string::npos);
+  EXPECT_EQ(Read(dir_ / "err").find(tag + "PASS"), std::string::npos) << Read(dir_ / "err");
+
+  // Taken off: the slot's port is gone. Put back: it is written once more, and this time it takes.
+  fs::remove(slot);
+  ASSERT_TRUE(WaitForOutput(tag + "no such device: " + slot.string())) << Read(dir_ / "err");
+  fs::create_symlink(radio, slot);
+  ASSERT_TRUE(WaitForOutput(tag + "PASS 520000000031 written")) << Read(dir_ / "err");
+  ASSERT_TRUE(WaitForOutput(tag + "520000000031 answers again: written already, not written twice"))
+      << Read(dir_ / "err");
+  ::kill(-flashPid_, SIGINT);
+  EXPECT_EQ(WaitFlash(), 17) << out_ << err_;
+  EXPECT_EQ(out_, "1 written, 0 failed\n") << "one radio, counted by its last write\n" << err_;
+  std::size_t writes = 0;
+  for (std::size_t at = err_.find(tag + "Radio PZR7190E 520000000031"); at != std::string::npos;
+       at = err_.find(tag + "Radio PZR7190E 520000000031", at + 1)) {
+    ++writes;
+  }
+  EXPECT_EQ(writes, 2u) << err_;
+  std::vector<std::string> seen;
+  for (const Json& record : ServiceRecords()) seen.push_back(record["serial"].text + " " + record["result"].text);
+  EXPECT_EQ(seen, (std::vector<std::string>{"520000000031 failed", "520000000031 written"}));
+  EXPECT_TRUE(FlashIsImage(0));
 }
 
 // A look finds a radio the image refuses as a whole radio read (identify ends with the model's status): each

@@ -259,4 +259,42 @@ TEST(BatchRecordTest, RetryGoesOnOnlyWithTheRadioItBeganWith) {
   EXPECT_EQ(records[1].cause, "another radio: it answered a retry meant for 520000000011 and was not written");
 }
 
+// A port is a radio once one answered: a port that did not open, a line where nothing answered the wake-up,
+// or a stop before anything did keeps no service record; a station's write keeps the serial its look read
+// even when the write never reached the radio.
+TEST(BatchRecordTest, OnlyARadioKeepsAServiceRecord) {
+  const struct {
+    const char* what;
+    std::string lookSerial;  // what a station's look read, empty in a batch
+    std::vector<ReportLine> lines;
+    ProcessEnd end;
+    bool stopping;
+    const char* serial;  // the record's serial; null for no record
+  } cases[] = {
+      {"port did not open", "", {{"stage", {"connecting", "9600"}}}, {cli::kExitPortOpen, 0}, false, nullptr},
+      {"nothing answered", "", {{"stage", {"connecting", "9600"}}}, {cli::kExitSync, 0}, false, nullptr},
+      {"stopped while connecting", "", {}, {cli::kExitCanceled, 0}, true, nullptr},
+      {"crashed while connecting", "", {}, {0, SIGKILL}, false, ""},
+      {"lost after the wake-up", "", {{"stage", {"identified", "PZR7190E"}}}, {cli::kExitSync, 0}, false, ""},
+      {"radio read, then lost", "", {{"radio", {"PZR7190E", "520000000041", "BOOT", "E1.00.00", "9600"}}},
+       {cli::kExitSync, 0}, false, "520000000041"},
+      {"cable pulled after the look", "520000000042", {}, {cli::kExitPortOpen, 0}, false, "520000000042"},
+  };
+  for (const auto& c : cases) {
+    PortRecord r;
+    r.port = "/dev/ttyUSB0";
+    r.radio.serial = c.lookSerial;
+    StartAttempt(r);
+    for (const ReportLine& line : c.lines) ASSERT_TRUE(ApplyReport(r, line)) << c.what;
+    EndAttempt(r, c.end, c.stopping);
+    EXPECT_EQ(NoRadioAnswered(r), c.serial == nullptr) << c.what;
+    const std::vector<cli::log::ServiceRecord> records = ServiceRecordsOf(r, "E1.00.00", "");
+    ASSERT_EQ(records.size(), c.serial == nullptr ? 0u : 1u) << c.what;
+    if (c.serial != nullptr) {
+      EXPECT_EQ(records[0].serial, c.serial) << c.what;
+      EXPECT_EQ(records[0].result, "failed") << c.what;
+    }
+  }
+}
+
 }  // namespace

@@ -345,7 +345,8 @@ TEST_F(ServiceLogFileTest, TheCommandAnswersFromTheFixtureAndWarnsOfLinesSkipped
   const std::string serial = RunFlash(log + " --serial 520000123456", err, status);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(std::count(serial.begin(), serial.end(), '\n'), 2) << serial;
-  EXPECT_EQ(serial.rfind("2026-12-14T09:12:03Z  /dev/ttyUSB0  PZR7190E  520000123456", 0), 0u) << serial;
+  // Two users wrote the radio, so the table names each record's user and station after the time.
+  EXPECT_EQ(serial.rfind("2026-12-14T09:12:03Z  ana  -  /dev/ttyUSB0  PZR7190E  520000123456", 0), 0u) << serial;
   // The foreign line cannot hold the serial and is passed over; the torn last line is always told of.
   EXPECT_NE(Read(err).find("fixture.jsonl: 1 line(s) skipped that are not whole records"), std::string::npos) << Read(err);
 
