@@ -19,6 +19,7 @@
 #include "cli/shop_names.h"
 #include "shop/files.h"
 #include "shop/log/log_file.h"
+#include "shop/log/log_folder.h"
 #include "shop/log/service_log.h"
 #include "cli/usage.h"
 #include "common/printable.h"
@@ -97,7 +98,7 @@ class Survey {
   };
   bool Chosen(const log::ServiceRecord& r) const {
     return (o_.user.empty() || r.user == o_.user) && (o_.station.empty() || r.station == o_.station) &&
-           (o_.slot.empty() || r.slot == o_.slot);
+           (o_.slot.empty() || r.slot == o_.slot || r.slotName == o_.slot);
   }
   void Note(const std::string& user, const std::string& station) {
     if (users_.size() < 2) users_.insert(user);
@@ -172,25 +173,8 @@ bool LogFiles(const std::string& option, std::vector<Month>& months, std::string
   }
   where = place.folder;
   std::error_code ec;
-  const std::filesystem::path dir(place.folder);
-  if (!std::filesystem::is_directory(dir, ec)) return false;
-  std::map<std::string, Month> byMonth;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::filesystem::path& path = entry.path();
-    if (path.extension() == ".jsonl") byMonth[path.stem().string()].push_back(path);
-    const std::string name = path.filename().string();
-    // A month's folder: a link planted in its place is passed over as a link in a folder always is.
-    const bool monthName = name.size() == 7 && name[4] == '-' &&
-                           std::all_of(name.begin(), name.end(), [](char c) { return c == '-' || std::isdigit(static_cast<unsigned char>(c)); });
-    if (!monthName || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
-    for (const auto& file : std::filesystem::directory_iterator(path, ec)) {
-      if (file.path().extension() == ".jsonl") byMonth[name].push_back(file.path());
-    }
-  }
-  for (auto& [month, files] : byMonth) {
-    std::sort(files.begin(), files.end());
-    months.push_back(std::move(files));
-  }
+  if (!std::filesystem::is_directory(place.folder, ec)) return false;
+  for (log::LogMonth& month : log::LogMonths(place.folder)) months.push_back(std::move(month.files));
   return true;
 }
 

@@ -81,7 +81,9 @@ log::ServiceRecord ServiceRecordOf(const WriteOptions& options, const CZR7081_Up
   const std::string imageVersion = firmware::VersionText(dlg.m_imageVersion);
   const int status = ExitStatusOf(outcome.result, outcome.succeeded, outcome.interrupted);
   log::ServiceRecord r;
-  r.slot = options.radio.port;
+  const std::string device = platform::PortPath(radio_link::TheLink().m_nPort);
+  r.slot = device.empty() ? options.radio.port : device;
+  r.slotName = options.radio.port;
   r.model = radio.model;
   r.serial = radio.serial;
   r.bootId = radio.bootId;

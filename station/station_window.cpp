@@ -6,6 +6,7 @@
 #include "shop/doctor/examine.h"
 #include "shop/log/log_file.h"
 #include "shop/log/log_options.h"
+#include "shop/log/service_log.h"
 #include "station/image.h"
 #include "station/setup_dialog.h"
 #include "station/slot_name.h"
@@ -110,9 +111,8 @@ std::string StationWindow::LogPath() const { return shop::log::LogPathOf({settin
 
 // A folder is read whole, so that every writer's file in it counts.
 std::string StationWindow::CountPath() const {
-  std::error_code ec;
-  const std::string& log = settings_.setup.log;
-  return !log.empty() && std::filesystem::is_directory(log, ec) ? log : LogPath();
+  const shop::log::LogPlace place = shop::log::LogPlaceFor(settings_.setup.log, false);
+  return place.file.empty() ? place.folder : place.file;
 }
 
 bool StationWindow::OnInitDialog() {

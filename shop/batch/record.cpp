@@ -212,7 +212,8 @@ std::string ResultText(const PortRecord& record, std::size_t width) {
 log::ServiceRecord ServiceRecordOf(const PortRecord& r, const std::string& imageVersion,
                                    const std::string& imageSha256) {
   log::ServiceRecord s;
-  s.slot = r.port;
+  s.slot = r.device.empty() ? r.port : r.device;
+  s.slotName = r.port;
   s.model = r.radio.model;
   s.serial = r.radio.serial;
   s.bootId = r.radio.bootId;

@@ -18,9 +18,10 @@ struct DayCount {
   int YieldPercent() const;
 };
 
-// The records of `day` ("2027-01-03", the UTC date the records carry) kept by `station` in the log at
-// `logPath`: a file, or a folder whose every *.jsonl file is read, so that each writer's own file counts.
-// slots are the ports as the station records them.
+// The radios of `day` ("2027-01-03", the UTC date the records carry) that `station` wrote or failed, in the log
+// at `logPath`: a file, or a folder whose every writer's file of the day's month is read, so that each PC's
+// records count. A radio counts once, by its last record of the day. slots are the ports as the station
+// was given them.
 DayCount CountDay(const std::string& logPath, const std::string& station, const std::vector<std::string>& slots,
                   const std::string& day);
 

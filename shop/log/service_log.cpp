@@ -44,9 +44,12 @@ constexpr TextField kTextFields[] = {
     {"failure_class", &ServiceRecord::failureClass},
     {"cause", &ServiceRecord::cause},
     {"work_order", &ServiceRecord::workOrder},
+    {"slot_name", &ServiceRecord::slotName},
 };
-// Written only when the record has one, so that a log without work orders reads as it always has.
-constexpr std::string_view kWorkOrderKey = "work_order";
+// Fields later versions added: written only when the record has them, so that a log without them reads as it
+// always has, and in CSV after the columns scripts read by position.
+constexpr std::string_view kLaterKeys[] = {"work_order", "slot_name"};
+bool IsLater(std::string_view key) { return std::find(std::begin(kLaterKeys), std::end(kLaterKeys), key) != std::end(kLaterKeys); }
 
 std::string Fixed3(double value) {
   char text[32];
@@ -61,7 +64,7 @@ std::string ExitText(const ServiceRecord& r) { return r.exitStatus ? std::to_str
 std::string ToLine(const ServiceRecord& r) {
   std::string line = "{";
   for (const TextField& f : kTextFields) {
-    if (f.key == kWorkOrderKey && (r.*f.member).empty()) continue;
+    if (IsLater(f.key) && (r.*f.member).empty()) continue;
     line += (line.size() > 1 ? ", \"" : "\"") + std::string(f.key) + "\": " + JsonString(r.*f.member);
   }
   line += ", \"exit_status\": " + (r.exitStatus ? std::to_string(*r.exitStatus) : std::string("null"));
@@ -91,7 +94,8 @@ std::size_t FieldOf(std::string_view key) {
 
 // Fields that lines of older versions lack; every other one must be there.
 const std::uint32_t kOptionalFields = (1u << FieldOf("updater_version")) | (1u << FieldOf("build_id")) |
-                                      (1u << FieldOf(kWorkOrderKey)) | (1u << kSeq) | (1u << kPrev);
+                                      (1u << FieldOf("work_order")) | (1u << FieldOf("slot_name")) | (1u << kSeq) |
+                                      (1u << kPrev);
 
 constexpr std::string_view kTimeHead = "{\"time\": \"";
 constexpr std::string_view kWritten = "\"result\": \"written\"";
@@ -313,13 +317,15 @@ void AppendTableLine(std::string& out, const ServiceRecord& r) {
   out += '\n';
 }
 
-// The columns keep the order scripts know; a later field such as work_order goes after them.
+// The columns keep the order scripts know; the fields later versions added go after them.
 std::string CsvHeader() {
   std::string text;
   for (const TextField& f : kTextFields) {
-    if (f.key != kWorkOrderKey) text.append(f.key).append(",");
+    if (!IsLater(f.key)) text.append(f.key).append(",");
   }
-  return text + "exit_status,seconds,attempts," + std::string(kWorkOrderKey) + "\r\n";
+  text += "exit_status,seconds,attempts";
+  for (const std::string_view key : kLaterKeys) text.append(",").append(key);
+  return text + "\r\n";
 }
 
 void AppendCsvField(std::string& out, const std::string& text) {
@@ -335,13 +341,17 @@ void AppendCsvField(std::string& out, const std::string& text) {
 
 void AppendCsvLine(std::string& out, const ServiceRecord& r) {
   for (const TextField& f : kTextFields) {
-    if (f.key == kWorkOrderKey) continue;
+    if (IsLater(f.key)) continue;
     AppendCsvField(out, r.*f.member);
     out += ',';
   }
   if (r.exitStatus) out.append(std::to_string(*r.exitStatus));
-  out.append(",").append(Fixed3(r.seconds)).append(",").append(std::to_string(r.attempts)).append(",");
-  AppendCsvField(out, r.workOrder);
+  out.append(",").append(Fixed3(r.seconds)).append(",").append(std::to_string(r.attempts));
+  for (const TextField& f : kTextFields) {
+    if (!IsLater(f.key)) continue;
+    out += ',';
+    AppendCsvField(out, r.*f.member);
+  }
   out.append("\r\n");
 }
 

@@ -23,7 +23,8 @@ struct ServiceRecord {
   std::string host;
   std::string user;
   std::string station;  // the host's name for a station, or empty for a write outside one
-  std::string slot;     // the port
+  std::string slot;      // the device the port led to (the name as typed when it led to none)
+  std::string slotName;  // the port's name as typed, beside it; lines without one read empty
   std::string workOrder;  // the shop's work order the radio was written under; lines without one read empty
   std::string model;
   std::string serial;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "shop/log/log_folder.h"
 #include "shop/log/service_log.h"
 #include "station/station_window.h"
 #include "testing/sim/sim_process.h"
@@ -65,11 +66,12 @@ class StationE2eTest : public ::testing::Test {
 
   std::vector<shop::log::ServiceRecord> Records() const {
     std::vector<shop::log::ServiceRecord> all;
-    for (const auto& entry : fs::directory_iterator(dir_.Path())) {
-      if (entry.path().extension() != ".jsonl") continue;
-      std::ifstream in(entry.path());
-      for (std::string line; std::getline(in, line);) {
-        if (auto r = shop::log::FromLine(line)) all.push_back(*r);
+    for (const shop::log::LogMonth& month : shop::log::LogMonths(dir_.Path())) {
+      for (const fs::path& file : month.files) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+          if (auto r = shop::log::FromLine(line)) all.push_back(*r);
+        }
       }
     }
     return all;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # hlx520-station as built, on a virtual X server: it answers --help and refuses a bad option without a
 # display, and with --start it writes the radios on its slots through the hlx520-flash the build made beside
-# it (build/cli/), keeping one record a radio in the log folder.
+# it (build/cli/), keeping one record a radio in its own file of the log folder.
 # Usage: program_test.sh STATION SIM   (run under xvfb-run)
 set -uo pipefail
 STATION=$1
@@ -31,11 +31,11 @@ XDG_CONFIG_HOME=$work/config "$STATION" --slot "$work/cable-a=left" --slot "$wor
 station=$!
 pids+=("$station")
 for _ in $(seq 1200); do
-  [ "$(cat "$work"/log/*.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
+  [ "$(cat "$work"/log/*/*.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
   kill -0 "$station" 2>/dev/null || fail "the station ended: $(cat "$work/out")"
   sleep 0.1
 done
-records=$(cat "$work"/log/*.jsonl 2>/dev/null)
+records=$(cat "$work"/log/*/*.jsonl 2>/dev/null)
 grep -q '"serial": "520000000041".*"result": "written"' <<<"$records" || fail "radio 41 not written: $records"
 grep -q '"serial": "520000000042".*"result": "failed"' <<<"$records" || fail "radio 42 not failed: $records"
 [ "$(grep -c '"station": "bench-sh"' <<<"$records")" -eq 2 ] || fail "records not of bench-sh: $records"

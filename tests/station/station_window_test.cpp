@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "shop/batch/station_count.h"
@@ -46,7 +47,10 @@ class StationWindowTest : public ::testing::Test {
     r.station = "bench";
     r.slot = slot;
     r.result = result;
-    std::ofstream(dir_.Path() / "2027-pc.jsonl", std::ios::app) << shop::log::ToLine(r);
+    // Another PC's own file in the shared folder.
+    const std::filesystem::path month = dir_.Path() / shop::batch::UtcToday().substr(0, 7);
+    std::filesystem::create_directories(month);
+    std::ofstream(month / "pc.ana.jsonl", std::ios::app) << shop::log::ToLine(r);
   }
 
   std::string Text(std::size_t slot, TilePiece piece) const { return ui::GetWindowText(window_->Tile(slot, piece)); }

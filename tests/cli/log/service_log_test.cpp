@@ -57,6 +57,7 @@ ServiceRecord Sample() {
 TEST(ServiceLogTest, ARecordReadsBackAsWritten) {
   ServiceRecord ordered = Sample();
   ordered.workOrder = "WO-123";
+  ordered.slotName = "3";
   for (ServiceRecord r : {Sample(), ServiceRecord{}, ordered}) {
     if (r.result.empty()) r.exitStatus.reset();  // a write a signal ended has no exit status
     const std::string line = shop::log::ToLine(r);
@@ -170,16 +171,17 @@ TEST(ServiceLogTest, CsvKeepsEveryFieldWhole) {
   EXPECT_EQ(header.rfind("time,host,user,station,slot,model,serial,", 0), 0u) << header;
   EXPECT_NE(header.find(",exit_status,seconds,attempts"), std::string::npos) << header;
   EXPECT_EQ(first.rfind("2026-12-14T09:12:03Z,bench-1,ana,,/dev/ttyUSB0,PZR7190E,520000123456,", 0), 0u) << first;
-  EXPECT_NE(first.find(",0,81.204,1,\r"), std::string::npos) << first;
+  EXPECT_NE(first.find(",0,81.204,1,,\r"), std::string::npos) << first;
   // A cause with a comma and quotes is one quoted field.
-  EXPECT_NE(second.find(",transfer,\"record 300 refused, \"\"NAK\"\"\",16,12.500,2,\r"), std::string::npos) << second;
+  EXPECT_NE(second.find(",transfer,\"record 300 refused, \"\"NAK\"\"\",16,12.500,2,,\r"), std::string::npos) << second;
   const std::string table = shop::log::TableText({records[1]});
   EXPECT_NE(table.find("failed (transfer, exit 16): record 300 refused"), std::string::npos) << table;
-  // A work order is the last column, after those scripts already read by position.
-  EXPECT_NE(header.find(",attempts,work_order\r"), std::string::npos) << header;
+  // The fields later versions added come last, after those scripts already read by position.
+  EXPECT_NE(header.find(",attempts,work_order,slot_name\r"), std::string::npos) << header;
   ServiceRecord ordered = records[0];
   ordered.workOrder = "WO-123";
-  EXPECT_NE(shop::log::CsvText({ordered}).find(",0,81.204,1,WO-123\r\n"), std::string::npos);
+  ordered.slotName = "3";
+  EXPECT_NE(shop::log::CsvText({ordered}).find(",0,81.204,1,WO-123,3\r\n"), std::string::npos);
 }
 
 // A writer killed mid-line (by an older version, or on a file system that lost the newline) leaves a
