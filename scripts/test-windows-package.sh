@@ -48,8 +48,8 @@ wine "$setup" /S /ADDTOPATH "/D=$dest" >"$out/setup.log" 2>&1 || fail "the insta
 [ -f "$links/HLX-520 Updater.lnk" ] || fail "no Start menu entry"
 [ -f "$links/HLX-520 Station.lnk" ] || fail "no Start menu entry for the station"
 [ -f "$dir/hlx520-station.exe" ] || fail "no hlx520-station.exe in $dest"
-# The entry shows the icon the installer put beside the programs.
-grep -aqi 'hlx520-updater\.ico' "$links/HLX-520 Station.lnk" || fail "the station's Start menu entry names no icon"
+# The entry shows the icon the installer put beside the programs; a shortcut keeps its paths in UTF-16.
+tr -d '\0' <"$links/HLX-520 Station.lnk" | grep -aqi 'hlx520-updater\.ico' || fail "the station's Start menu entry names no icon"
 got=$(wine "$dir/hlx520-station.exe" --version 2>>"$out/run.log" | tr -d '\r') || fail "hlx520-station.exe --version ended with $?"
 grep -qx "hlx520-station ${version%%+*}" <<<"$got" || fail "hlx520-station.exe --version said \"$got\", not ${version%%+*}"
 program=hlx520-updater.exe
