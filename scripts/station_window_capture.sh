@@ -64,6 +64,8 @@ linux() {
   local station=$ROOT/$build/station/hlx520-station
   [ -x "$station" ] || { echo "station_window_capture.sh: $station is missing; build first" >&2; exit 1; }
   start_bench
+  # The inner script runs on the virtual display and takes its folders as arguments.
+  # shellcheck disable=SC2016
   xvfb-run -a -s "-screen 0 1366x768x24" scripts/with_wm.sh bash -c '
     set -u
     work=$1 station=$2 out=$3

@@ -12,7 +12,13 @@ FLASH=$3
 source "$(dirname "$0")/../../testing/sh/sim_lib.sh"
 work=$(mktemp -d)
 pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$work"' EXIT
+end_all() {
+  local p
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap end_all EXIT
 fail() { echo "scanner_test: $*" >&2; exit 1; }
 command -v xdotool >/dev/null || fail "no xdotool: run scripts/deps.sh"
 
@@ -51,8 +57,8 @@ xdotool key --clearmodifiers shift+Tab
 sleep 0.3
 xdotool type --delay 15 "WO-123"
 xdotool key Return
-# The window says so once it has the work order; the notice is not visible from here, so the next radio
-# waits a moment for the keys to have been taken.
+# The keys go through the X server's queue; the next radio comes once the window has had a moment to take
+# them.
 sleep 1
 
 for serial in 520000000051 520000000052 520000000053; do
