@@ -13,8 +13,8 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 build=${BUILD_DIR:-build}
 SIM=$ROOT/$build/tools/radio_sim/hlx520-radio-sim
-parts=("$@")
-((${#parts[@]})) || parts=(linux windows)
+systems=("$@")
+((${#systems[@]})) || systems=(linux windows)
 for tool in xvfb-run import xdotool; do
   command -v "$tool" >/dev/null || { echo "station_window_capture.sh: no $tool: run scripts/deps.sh" >&2; exit 1; }
 done
@@ -139,4 +139,4 @@ windows() {
 
 slot_options=()
 for n in 1 2 3 4 5 6; do slot_options+=(--slot "$WORK/cable-$n=bench $n"); done
-for part in "${parts[@]}"; do "$part"; done
+for system in "${systems[@]}"; do "$system"; done
