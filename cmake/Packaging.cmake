@@ -1,6 +1,6 @@
 # The Debian package hlx520-updater: `cpack -G DEB` in a build folder makes
-# hlx520-updater_<version>_<arch>.deb from the install rules (the three programs, stripped, their desktop
-# entry, icons, manual pages, bash completion and documentation folder). scripts/package.sh configures a
+# hlx520-updater_<version>_<arch>.deb from the install rules (the four programs, stripped, the desktop
+# entries, icons, manual pages, bash completion and documentation folder). scripts/package.sh configures a
 # release build for it and checks the result with lintian.
 #
 # Only the install rules decide what goes in: tests, benchmarks and build tools have none. The package
@@ -21,8 +21,11 @@ for confirmation, then erases, writes and checks the radio's flash.
 
 The package holds the desktop updater (hlx520-updater), the same updater
 driven from the command line for benches, production lines and scripts
-(hlx520-flash, which also writes several radios at once) and a simulated
-radio on a pseudo-terminal for tests and training (hlx520-radio-sim).]=])
+(hlx520-flash, which also writes several radios at once), the shop's
+bench in a window, one tile per cable, that writes every radio connected to
+it and counts the day's radios from the service log (hlx520-station), and a
+simulated radio on a pseudo-terminal for tests and training
+(hlx520-radio-sim).]=])
 
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -53,7 +56,7 @@ include(CPack)
 # Everything the install rules take from the build, so that a packaging build need not build tests and
 # benchmarks (scripts/package.sh builds this target and configures with CMAKE_SKIP_INSTALL_ALL_DEPENDENCY).
 add_custom_target(hlx_package_contents)
-foreach(target hlx520-updater hlx520-flash hlx520-radio-sim hlx_man_pages hlx_package_docs)
+foreach(target hlx520-updater hlx520-station hlx520-flash hlx520-radio-sim hlx_man_pages hlx_package_docs)
   if(TARGET ${target})
     add_dependencies(hlx_package_contents ${target})
   endif()

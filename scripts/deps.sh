@@ -7,7 +7,7 @@ packages=(
   libwxgtk3.2-dev
   srecord socat xvfb xauth fonts-dejavu-core fonts-liberation imagemagick
   openbox adwaita-icon-theme
-  zlib1g-dev dpkg-dev lintian man-db x11-utils libxml2-utils python3-jsonschema
+  zlib1g-dev dpkg-dev lintian man-db x11-utils xdotool libxml2-utils python3-jsonschema
   g++-mingw-w64-x86-64-posix wine wine64 fonts-wine nsis zip googletest
   osslsigncode mandoc python3-markdown
   qemu-system-x86 busybox-static cpio kmod

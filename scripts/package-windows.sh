@@ -2,11 +2,11 @@
 # Makes the Windows packages in build-win/ (or the folder HLX520_WIN_DIR names) from the cross-built
 # programs (scripts/build-windows.sh): hlx520-updater-<version>-win64.zip, the programs to unpack
 # anywhere, and hlx520-updater-<version>-win64-setup.exe, the installer (NSIS): Start menu entries for the
-# updater and its manual, the command line on PATH on request, an uninstaller in Apps & features. Both
-# carry the README and the manual pages as HTML. <version> is the package version, the updater's and the
-# embedded firmware's (1.0.0+E1.02.00). Prints both paths on the last two lines.
+# updater, the station and the manual, the command line on PATH on request, an uninstaller in Apps &
+# features. Both carry the README and the manual pages as HTML. <version> is the package version, the
+# updater's and the embedded firmware's (1.0.0+E1.02.00). Prints both paths on the last two lines.
 #   scripts/package-windows.sh [--sign CERT.pem KEY.pem]
-# --sign signs both programs, the installer and its uninstaller with Authenticode (scripts/sign-exe.sh).
+# --sign signs the programs, the installer and its uninstaller with Authenticode (scripts/sign-exe.sh).
 # The files' times are SOURCE_DATE_EPOCH (by default the commit's time), so that the same commit and
 # firmware give the same bytes.
 set -euo pipefail
@@ -39,6 +39,7 @@ rm -rf "$dir/package"
 mkdir -p "$stage"
 cp "$dir/app/desktop/hlx520-updater.exe" "$stage/"
 cp "$dir/cli/hlx520-flash.exe" "$stage/"
+cp "$dir/station/hlx520-station.exe" "$stage/"
 # What is shipped carries no symbols: a build with debugging information is twenty times the size.
 x86_64-w64-mingw32-strip "$stage"/*.exe
 cp "$dir/resources/art/icons/hlx520-updater.ico" "$stage/"
@@ -49,6 +50,7 @@ HLX-520 firmware updater $version for Windows (64-bit)
 
 hlx520-updater.exe  the updater's window: choose the radio's port in "Com Port:" and press "Write".
 hlx520-flash.exe    the same updater from the command line (hlx520-flash.exe --help).
+hlx520-station.exe  the shop's bench: one tile per cable, every radio connected to one written.
 manual\\README.html  the manual; manual\\hlx520-flash.1.html and the other pages describe each program.
 
 The radio's cable shows as a COM port in Device Manager, under "Ports (COM & LPT)".

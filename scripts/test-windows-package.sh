@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine: a silent install (/S) with the command line on PATH, the installed
-# program starts and reports its version and its image's SHA-256, the Start menu entries (the updater and its
-# manual) and the Apps & features entry are there; then the uninstaller takes all of it away again.
+# program starts and reports its version and its image's SHA-256, the station starts and reports its
+# version, the Start menu entries (the updater, the station and the manual) and the Apps & features entry
+# are there; then the uninstaller takes all of it away again.
 # With --signed it first packs the programs again signed with a certificate it makes itself
 # (scripts/package-windows.sh --sign), and checks with osslsigncode that the installer, both installed
 # programs and the uninstaller verify against it, and that a copy of the installer with one byte changed
@@ -45,6 +46,12 @@ wine "$setup" /S /ADDTOPATH "/D=$dest" >"$out/setup.log" 2>&1 || fail "the insta
 [ -f "$dir/hlx520-updater.exe" ] || fail "no hlx520-updater.exe in $dest"
 [ -f "$dir/uninstall.exe" ] || fail "no uninstaller in $dest"
 [ -f "$links/HLX-520 Updater.lnk" ] || fail "no Start menu entry"
+[ -f "$links/HLX-520 Station.lnk" ] || fail "no Start menu entry for the station"
+[ -f "$dir/hlx520-station.exe" ] || fail "no hlx520-station.exe in $dest"
+# The entry shows the icon the installer put beside the programs; a shortcut keeps its paths in UTF-16.
+tr -d '\0' <"$links/HLX-520 Station.lnk" | grep -aqi 'hlx520-updater\.ico' || fail "the station's Start menu entry names no icon"
+got=$(wine "$dir/hlx520-station.exe" --version 2>>"$out/run.log" | tr -d '\r') || fail "hlx520-station.exe --version ended with $?"
+grep -qx "hlx520-station ${version%%+*}" <<<"$got" || fail "hlx520-station.exe --version said \"$got\", not ${version%%+*}"
 program=hlx520-updater.exe
 [ -f "$dir/hlx520-flash.exe" ] && program=hlx520-flash.exe
 got=$(wine "$dir/$program" --version 2>>"$out/run.log" | tr -d '\r') || fail "$program --version ended with $?"
@@ -53,12 +60,12 @@ grep -q "^${program%.exe} ${version%%+*}$" <<<"$got" || fail "$program --version
 [[ $version != *+* ]] || grep -qx "embedded image: ${version#*+}" <<<"$got" || fail "$program --version names no ${version#*+}"
 grep -Eqx "image sha256: [0-9a-f]{64}" <<<"$got" || fail "$program --version shows no image SHA-256: $got"
 [ -f "$links/HLX-520 Updater manual.lnk" ] || fail "no Start menu entry for the manual"
-for page in README.html hlx520-flash.1.html hlx520-updater.1.html; do
+for page in README.html hlx520-flash.1.html hlx520-updater.1.html hlx520-station.1.html; do
   [ -s "$dir/manual/$page" ] || fail "no manual/$page in $dest"
 done
 if [ $signed -eq 1 ]; then
   verify() { osslsigncode verify -CAfile "$cert/ca.pem" -in "$1" >"$out/verify.log" 2>&1; }
-  for file in "$setup" "$dir/hlx520-updater.exe" "$dir/hlx520-flash.exe" "$dir/uninstall.exe"; do
+  for file in "$setup" "$dir/hlx520-updater.exe" "$dir/hlx520-flash.exe" "$dir/hlx520-station.exe" "$dir/uninstall.exe"; do
     verify "$file" || fail "$(basename "$file") does not verify: $(tail -3 "$out/verify.log")"
   done
   # One byte of the installer's code changed: the signature no longer matches.
@@ -79,5 +86,5 @@ for _ in $(seq 300); do [ -e "$dir" ] || break; sleep 0.1; done
 wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry is still there"
 wine reg query "$envkey" /v Path 2>/dev/null | tr -d '\r' | grep -qF "$dest" && fail "$dest is still on PATH"
 
-[ $failed -eq 0 ] && echo "windows installer: installs silently, the program starts, the uninstaller removes it$([ $signed -eq 1 ] && echo "; every signed file verifies, a changed one does not")"
+[ $failed -eq 0 ] && echo "windows installer: installs silently, the programs start, the uninstaller removes it$([ $signed -eq 1 ] && echo "; every signed file verifies, a changed one does not")"
 exit $failed

@@ -71,7 +71,7 @@ units() {
   local exe
   for exe in platform/platform_tests ui/hlx_ui_tests firmware/firmware_tests firmware/firmware_sample_tests \
              link/link_tests update/update_tests app/app_settings_tests cli/cli_batch_tests \
-             cli/cli_unit_tests cli/cli_doctor_tests; do
+             cli/cli_unit_tests cli/cli_doctor_tests station/station_tests; do
     run_gtest "$win/tests/$exe.exe"
   done
   # The main dialog's port cases pin COM numbers to COM5, COM6 and COM7, pseudo-terminals for this run.

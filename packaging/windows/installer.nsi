@@ -1,6 +1,6 @@
 ; The Windows installer of the HLX-520 updater (makensis, from scripts/package-windows.sh): the programs in
-; one folder, a Start menu entry with the updater's icon, the command line added to PATH on request, and an
-; uninstaller listed in Apps & features.
+; one folder, Start menu entries for the updater and the station with the updater's icon, the command line
+; added to PATH on request, and an uninstaller listed in Apps & features.
 ;   makensis -DVERSION=<package version> -DFILE_VERSION=<a.b.c.d> -DSTAGE=<folder with the programs>
 ;            -DOUTFILE=<setup.exe> [-DSIGN=<signing script>] installer.nsi
 ; VERSION is the updater's and the firmware's (1.0.0+E1.02.00), shown in Apps & features; SIGN, a program
@@ -21,6 +21,7 @@ ${StrRep}
 ${UnStrRep}
 
 !define PRODUCT "HLX-520 Updater"
+!define STATION "HLX-520 Station"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\HLX520Updater"
 !define ENV_KEY "SYSTEM\CurrentControlSet\Control\Session Manager\Environment"
 
@@ -72,6 +73,8 @@ Section "${PRODUCT}" SecMain
   SetShellVarContext all
   CreateDirectory "$SMPROGRAMS\${PRODUCT}"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\hlx520-updater.exe" "" "$INSTDIR\hlx520-updater.exe" 0
+  ; The station carries no icon of its own: its entry shows the updater's.
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}\${STATION}.lnk" "$INSTDIR\hlx520-station.exe" "" "$INSTDIR\hlx520-updater.ico" 0
   CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk" "$INSTDIR\manual\README.html"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -115,10 +118,12 @@ Section "Uninstall"
   ${EndIf}
   SetShellVarContext all
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\${STATION}.lnk"
   Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} manual.lnk"
   RMDir "$SMPROGRAMS\${PRODUCT}"
   Delete "$INSTDIR\hlx520-updater.exe"
   Delete "$INSTDIR\hlx520-flash.exe"
+  Delete "$INSTDIR\hlx520-station.exe"
   Delete "$INSTDIR\hlx520-updater.ico"
   Delete "$INSTDIR\README.txt"
   Delete "$INSTDIR\copyright.txt"

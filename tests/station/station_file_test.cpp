@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "tests/support/temp_dir.h"
 
@@ -68,10 +69,23 @@ TEST(StationFileTest, CommentsBlankLinesAndSpacesAreTaken) {
   EXPECT_EQ(s->slots[0].port, "3");
 }
 
+// XDG_CONFIG_HOME set for one test; Windows has _putenv_s, where an empty value removes the variable.
+void SetConfigHome(const char* value) {
+#ifdef _WIN32
+  ::_putenv_s("XDG_CONFIG_HOME", value ? value : "");
+#else
+  if (value) {
+    ::setenv("XDG_CONFIG_HOME", value, 1);
+  } else {
+    ::unsetenv("XDG_CONFIG_HOME");
+  }
+#endif
+}
+
 TEST(StationFileTest, TheUsersConfigurationFolderHoldsIt) {
-  ::setenv("XDG_CONFIG_HOME", "/tmp/cfg", 1);
-  EXPECT_EQ(station::DefaultStationFile(), "/tmp/cfg/hlx520/station.ini");
-  ::unsetenv("XDG_CONFIG_HOME");
+  SetConfigHome("/tmp/cfg");
+  EXPECT_EQ(std::filesystem::path(station::DefaultStationFile()), std::filesystem::path("/tmp/cfg/hlx520/station.ini"));
+  SetConfigHome(nullptr);
 }
 
 }  // namespace
