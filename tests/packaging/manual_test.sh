@@ -27,7 +27,7 @@ done
 for said in 'hlx520-flash station' 'hlx520-flash log' 'hlx520-flash.exe doctor' 'setup.exe /S'; do
   grep -qF -- "$said" "$html" || fail "the manual never says $said"
 done
-for unsaid in scripts/ 'include:' 'manual:' build-win; do
+for unsaid in scripts/ '<!-- include:' '<!-- manual:' '<!-- /manual:' build-win; do
   grep -qF -- "$unsaid" "$html" && fail "the manual says $unsaid: $(grep -F -- "$unsaid" "$html" | head -1)"
 done
 [ $failed -eq 0 ] && echo "the Windows manual: its links lead somewhere, it covers a user's day and no build"
