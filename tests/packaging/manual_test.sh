@@ -30,5 +30,9 @@ done
 for unsaid in scripts/ '<!-- include:' '<!-- manual:' '<!-- /manual:' build-win; do
   grep -qF -- "$unsaid" "$html" && fail "the manual says $unsaid: $(grep -F -- "$unsaid" "$html" | head -1)"
 done
+# Markdown passes a word in angle brackets outside code on as a tag, which a browser shows as nothing.
+tags=$(grep -o '<[a-zA-Z][a-zA-Z0-9]*' "$html" | tr -d '<' | LC_ALL=C sort -u | grep -vxE \
+  'a|body|code|em|h[1-6]|head|html|img|li|meta|ol|p|pre|strong|style|table|tbody|td|th|thead|title|tr|ul|hr|br|blockquote') &&
+  fail "the manual has tags that show as nothing: $tags"
 [ $failed -eq 0 ] && echo "the Windows manual: its links lead somewhere, it covers a user's day and no build"
 exit $failed
