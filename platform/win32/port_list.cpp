@@ -210,8 +210,8 @@ WineLink WineLinkOf(int number) {
     found.link = drive + "com" + std::to_string(number);
     return found;
   }
-  // The link's end, as the file system names it once every link on the way is followed. Opened for no
-  // access, which reads and writes nothing and does not wait for a line to come up.
+  // The link's end, as the file system names it once every link on the way is followed; opened for no
+  // access, so that nothing is read from the device or written to it.
   const std::wstring dosLink = TakeHeapText(dosNameOf(found.link.c_str()));
   const HANDLE h = dosLink.empty() ? INVALID_HANDLE_VALUE
                                    : ::CreateFileW(dosLink.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
