@@ -150,6 +150,8 @@ struct WindowsPort {
   bool updaterHolds = false;               // another updater's claim on the port is there
   int latencyMs = 0;                       // an FTDI adapter's LatencyTimer, 0 when it has none
   std::string latencyAdvice;               // how to lower it, from the driver's registry key
+  std::string wineLink;    // under Wine, the prefix's link that the COM name is (".../dosdevices/com5"); else empty
+  std::string wineDevice;  // the Unix device that link leads to ("/dev/pts/3"); empty when it leads to none
 };
 
 struct WindowsFacts {

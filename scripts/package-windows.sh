@@ -3,7 +3,7 @@
 # programs (scripts/build-windows.sh): hlx520-updater-<version>-win64.zip, the programs to unpack
 # anywhere, and hlx520-updater-<version>-win64-setup.exe, the installer (NSIS): Start menu entries for the
 # updater, the station and the manual, the command line on PATH on request, an uninstaller in Apps &
-# features. Both carry the README and the manual pages as HTML. <version> is the package version, the
+# features. Both carry the user's manual and the manual pages as HTML. <version> is the package version, the
 # updater's and the embedded firmware's (1.0.0+E1.02.00). Prints both paths on the last two lines.
 #   scripts/package-windows.sh [--sign CERT.pem KEY.pem]
 # --sign signs the programs, the installer and its uninstaller with Authenticode (scripts/sign-exe.sh).
@@ -51,7 +51,8 @@ HLX-520 firmware updater $version for Windows (64-bit)
 hlx520-updater.exe  the updater's window: choose the radio's port in "Com Port:" and press "Write".
 hlx520-flash.exe    the same updater from the command line (hlx520-flash.exe --help).
 hlx520-station.exe  the shop's bench: one tile per cable, every radio connected to one written.
-manual\\README.html  the manual; manual\\hlx520-flash.1.html and the other pages describe each program.
+manual\\README.html  the manual: installing, connecting, writing, the doctor, the service log.
+                    manual\\hlx520-flash.1.html and the other pages: each program's page.
 
 The radio's cable shows as a COM port in Device Manager, under "Ports (COM & LPT)".
 TEXT

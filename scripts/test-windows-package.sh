@@ -2,7 +2,8 @@
 # The Windows installer under Wine: a silent install (/S) with the command line on PATH, the installed
 # program starts and reports its version and its image's SHA-256, the station starts and reports its
 # version, the Start menu entries (the updater, the station and the manual) and the Apps & features entry
-# are there; then the uninstaller takes all of it away again.
+# are there, and every link of the manual (installed, and in the zip) leads to a file of the package or to an
+# http(s) address; then the uninstaller takes all of it away again.
 # With --signed it first packs the programs again signed with a certificate it makes itself
 # (scripts/package-windows.sh --sign), and checks with osslsigncode that the installer, both installed
 # programs and the uninstaller verify against it, and that a copy of the installer with one byte changed
@@ -63,6 +64,17 @@ grep -Eqx "image sha256: [0-9a-f]{64}" <<<"$got" || fail "$program --version sho
 for page in README.html hlx520-flash.1.html hlx520-updater.1.html hlx520-station.1.html; do
   [ -s "$dir/manual/$page" ] || fail "no manual/$page in $dest"
 done
+# Windows ships no simulator, so the manual has no page of it.
+[ ! -e "$dir/manual/hlx520-radio-sim.1.html" ] || fail "the manual carries the simulator's page, which Windows lacks"
+# Every link of the manual, as installed and as the zip holds it, leads to a file beside it or to the web.
+links_out=$(python3 tests/packaging/manual_links.py "$dir") || fail "links of the installed manual lead nowhere: $links_out"
+zip=$win/hlx520-updater-$version-win64.zip
+mkdir -p "$out/zip"
+if python3 -m zipfile -e "$zip" "$out/zip"; then
+  links_out=$(python3 tests/packaging/manual_links.py "$out/zip") || fail "links in the zip's manual lead nowhere: $links_out"
+else
+  fail "$zip cannot be unpacked"
+fi
 if [ $signed -eq 1 ]; then
   verify() { osslsigncode verify -CAfile "$cert/ca.pem" -in "$1" >"$out/verify.log" 2>&1; }
   for file in "$setup" "$dir/hlx520-updater.exe" "$dir/hlx520-flash.exe" "$dir/hlx520-station.exe" "$dir/uninstall.exe"; do
@@ -86,5 +98,5 @@ for _ in $(seq 300); do [ -e "$dir" ] || break; sleep 0.1; done
 wine reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry is still there"
 wine reg query "$envkey" /v Path 2>/dev/null | tr -d '\r' | grep -qF "$dest" && fail "$dest is still on PATH"
 
-[ $failed -eq 0 ] && echo "windows installer: installs silently, the programs start, the uninstaller removes it$([ $signed -eq 1 ] && echo "; every signed file verifies, a changed one does not")"
+[ $failed -eq 0 ] && echo "windows installer: installs silently, the programs start, the manual's links lead somewhere, the uninstaller removes it$([ $signed -eq 1 ] && echo "; every signed file verifies, a changed one does not")"
 exit $failed

@@ -1,7 +1,8 @@
 // The cable doctor's reading of a Windows machine: the COM ports the port list finds (their drivers run),
 // every device of the Ports class with the problem code the configuration manager gives it (a port whose
 // driver did not start is in no other list), USB serial adapters left without a driver, and for each port
-// whether another program has it open, learnt by opening it for a moment (nothing is sent).
+// whether another program has it open, learnt by opening it for a moment (nothing is sent); under Wine,
+// the Unix device each COM name leads to.
 #include <windows.h>
 
 #include <cfgmgr32.h>
@@ -84,7 +85,11 @@ WindowsFacts ReadWindowsFacts(const std::string& only) {
   for (const SystemPort& p : ListSystemPorts({}, {})) {
     WindowsPort& port = byNumber[p.number];
     port.name = "COM" + std::to_string(p.number);
-    port.friendlyName = p.description;
+    const WineLink link = WineLinkOf(p.number);
+    port.wineLink = link.link;
+    port.wineDevice = link.device;
+    // Under Wine the port list's description is where the link leads, which the doctor gives a line of its own.
+    if (link.link.empty()) port.friendlyName = p.description;
     port.usbId = p.usbId;
     port.listed = true;
     port.latencyMs = p.latencyMs;
@@ -104,6 +109,11 @@ WindowsFacts ReadWindowsFacts(const std::string& only) {
   facts.portNamed = !only.empty();
   for (auto& [number, port] : byNumber) {
     if (facts.portNamed && windows::ComNumberOf(only) != number) continue;
+    if (port.wineLink.empty()) {  // a port the configuration manager knows and the port list does not
+      const WineLink link = WineLinkOf(number);
+      port.wineLink = link.link;
+      port.wineDevice = link.device;
+    }
     // Opening a Bluetooth port starts a connection to the far device, which the doctor does not do.
     const bool bluetooth = port.friendlyName.find("Bluetooth") != std::string::npos;
     if (!port.hasProblem && !bluetooth) port.openError = OpenAnswer(port.name, port.updaterHolds);

@@ -3,7 +3,8 @@
 // The system names its ports itself (COM1, COM7, ...), so a port's COM number is the number in its name and
 // no numbering rule applies. The ports are the values of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM, which every
 // serial driver fills in; SetupAPI adds the friendly name and, for USB adapters, vendor and product; the
-// registry's device tree their usb: and usb-path: names (platform/windows_usb_names.h).
+// registry's device tree their usb: and usb-path: names (platform/windows_usb_names.h). Under Wine, where a
+// COM name is a link to a Unix device (a pseudo-terminal for the simulator), the device is the description.
 #include <windows.h>
 
 #include <devguid.h>
@@ -175,7 +176,54 @@ std::map<int, PortDetails> PortClassDetails() {
   return details;
 }
 
+// A text Wine's kernel32 gave, allocated on the process heap, taken and freed.
+template <typename Char>
+std::basic_string<Char> TakeHeapText(Char* text) {
+  if (text == nullptr) return {};
+  std::basic_string<Char> taken(text);
+  ::HeapFree(::GetProcessHeap(), 0, text);
+  return taken;
+}
+
 }  // namespace
+
+WineLink WineLinkOf(int number) {
+  // Wine's own exports, which Windows lacks: there the COM names stay as they are, with no link to show.
+  using UnixNameOf = char* (*)(const wchar_t*);
+  using DosNameOf = wchar_t* (*)(const char*);
+  const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
+  if (kernel == nullptr) return {};
+  // Through void (*)(), the type that stands for any function, as GetProcAddress's own type does not.
+  using AnyFunction = void (*)();
+  const auto unixNameOf =
+      reinterpret_cast<UnixNameOf>(reinterpret_cast<AnyFunction>(::GetProcAddress(kernel, "wine_get_unix_file_name")));
+  const auto dosNameOf =
+      reinterpret_cast<DosNameOf>(reinterpret_cast<AnyFunction>(::GetProcAddress(kernel, "wine_get_dos_file_name")));
+  if (unixNameOf == nullptr || dosNameOf == nullptr || number < 1) return {};
+  WineLink found;
+  found.link = TakeHeapText(unixNameOf(WideOf(windows::ComPath(number)).c_str()));
+  if (found.link.empty()) {
+    // Wine names no link that leads nowhere; it sits in the prefix's dosdevices folder beside the drives.
+    std::string drive = TakeHeapText(unixNameOf(L"C:\\"));
+    if (!drive.ends_with("/c:/")) return {};
+    drive.resize(drive.size() - 3);
+    found.link = drive + "com" + std::to_string(number);
+    return found;
+  }
+  // The link's end, as the file system names it once every link on the way is followed; opened for no
+  // access, so that nothing is read from the device or written to it.
+  const std::wstring dosLink = TakeHeapText(dosNameOf(found.link.c_str()));
+  const HANDLE h = dosLink.empty() ? INVALID_HANDLE_VALUE
+                                   : ::CreateFileW(dosLink.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  wchar_t end[MAX_PATH * 4] = {};
+  const DWORD length = ::GetFinalPathNameByHandleW(h, end, MAX_PATH * 4, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  ::CloseHandle(h);
+  if (length == 0 || length >= MAX_PATH * 4) return found;
+  found.device = TakeHeapText(unixNameOf(end));
+  return found;
+}
 
 std::string DeviceProperty(HDEVINFO set, SP_DEVINFO_DATA& device, DWORD property) {
   wchar_t buffer[512] = {};
@@ -203,6 +251,8 @@ std::vector<SystemPort> ListSystemPorts(const std::string& /*deviceRoot*/, const
     if (const auto d = details.find(number); d != details.end()) {
       port.description = d->second.description;
       port.usbId = d->second.usbId;
+    } else if (const WineLink link = WineLinkOf(number); !link.device.empty()) {
+      port.description = "mapped by Wine to " + link.device;
     }
     if (const auto latency = FindFtdiLatency(adapters, name)) port.latencyMs = static_cast<int>(latency->ms);
     if (const auto usb = usbNames.find(number); usb != usbNames.end()) {

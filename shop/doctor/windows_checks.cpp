@@ -1,6 +1,6 @@
 // The doctor's checks of a Windows machine, per COM port: the device and the problem code the configuration
-// manager gives it, a number the window cannot offer, another program that has the port, and an FTDI
-// adapter's latency timer.
+// manager gives it, under Wine the Unix device it leads to, a number the window cannot offer, another program
+// that has the port, and an FTDI adapter's latency timer.
 #include <string>
 
 #include "shop/doctor/checks.h"
@@ -66,6 +66,30 @@ Line Device(const WindowsPort& p) {
   return l;
 }
 
+// What kind of Unix device a COM name leads to under Wine, by the names Linux gives them.
+std::string UnixDeviceKind(const std::string& device) {
+  if (device.starts_with("/dev/pts/")) return "a pseudo-terminal, as the simulated radio gives";
+  if (device.starts_with("/dev/ttyUSB") || device.starts_with("/dev/ttyACM")) return "a USB serial adapter";
+  if (device.starts_with("/dev/ttyS")) return "a serial port of the machine";
+  return {};
+}
+
+// Under Wine a COM name is a link in the prefix to a Unix device; a link that leads nowhere still opens as
+// a port there, so only this line tells that a write would find no radio.
+Line WineMapping(const WindowsPort& p) {
+  Line l{p.name, "wine", Status::kOk, {}, {}};
+  if (!p.wineDevice.empty()) {
+    const std::string kind = UnixDeviceKind(p.wineDevice);
+    l.text = "leads to " + p.wineDevice + (kind.empty() ? "" : " (" + kind + ")") + " through Wine's link " + p.wineLink;
+    return l;
+  }
+  l.status = Status::kFail;
+  l.text = "Wine's link " + p.wineLink + " leads to no device (a simulated radio that has ended, an adapter unplugged)";
+  l.fix = "start the simulated radio again (or plug the adapter in) and point the link at the device it gives: ln -sfn "
+          "/dev/pts/N " + p.wineLink;
+  return l;
+}
+
 Line Number(const WindowsPort& p) {
   const int number = platform::windows::ComNumberOf(p.name);
   Line l{p.name, "number", Status::kOk, "the window lists it", {}};
@@ -117,6 +141,11 @@ std::vector<Line> CheckWindows(const platform::doctor::WindowsFacts& facts) {
     const Line device = Device(p);
     lines.push_back(device);
     if (device.status == Status::kFail || p.name.empty()) continue;
+    if (!p.wineLink.empty()) {
+      const Line mapping = WineMapping(p);
+      lines.push_back(mapping);
+      if (mapping.status == Status::kFail) continue;
+    }
     lines.push_back(Number(p));
     lines.push_back(Holder(p));
     if (p.latencyMs > 0) lines.push_back(Latency(p));

@@ -2,8 +2,9 @@
 # hlx520-flash.exe under Wine against hlx520-radio-sim through a Wine COM port: the full and the main
 # update with the simulated flash equal to the image, the faults with the same exit statuses and cause lines
 # as on Linux (each followed by a Write that succeeds), an interrupt (exit 17, then a Write that succeeds),
-# a port taken by another program, a port that is not there, and `ports` listing the port with an FTDI
-# adapter's latency timer, the doctor on that port, a batch of two ports and a station.
+# a port taken by another program, a port that is not there, and `ports` listing the port with the
+# pseudo-terminal Wine maps it to and an FTDI adapter's latency timer, the doctor on that port (and on a
+# Wine link that leads nowhere), a batch of two ports and a station.
 # The caller has mapped COM5 to LINK (HKLM\Software\Wine\Ports); each simulator's terminal is linked there.
 # Usage: wine_e2e_test.sh FLASH_EXE SIM SAMPLE_SREC SAMPLE_BIN LINK [case...]
 set -u
@@ -124,6 +125,9 @@ case_ports_lists_com5() {
   [ "$STATUS" -eq 0 ] || fail "ports ended with $STATUS: $(cat "$WORK/ports.out")"
   grep -q '^5	\\\\\.\\COM5' "$WORK/ports.out" || fail "ports does not list COM5: $(cat "$WORK/ports.out")"
   grep -q '	latency timer 16 ms$' "$WORK/ports.out" || fail "ports does not show the latency timer: $(cat "$WORK/ports.out")"
+  # Wine's COM5 is a link to the simulator's pseudo-terminal, which ports names.
+  grep -qF "$(printf '5\t\\\\.\\COM5\tmapped by Wine to %s\t' "$PTY")" "$WORK/ports.out" ||
+    fail "ports does not name $PTY for COM5: $(cat "$WORK/ports.out")"
   write_to_end 224
   expect_err "hlx520-flash: COM5: the USB adapter holds each answer up to 16 ms (its latency timer)"
   expect_flash_is_image
@@ -146,6 +150,8 @@ case_doctor() {
   [ "$STATUS" -eq 0 ] || fail "doctor ended with $STATUS: $(cat "$WORK/doctor.out")"
   grep -q '^ok   COM5 device: ' "$WORK/doctor.out" || fail "no device line: $(cat "$WORK/doctor.out")"
   grep -q '^ok   COM5 holders: no other program has it open$' "$WORK/doctor.out" || fail "no holders line: $(cat "$WORK/doctor.out")"
+  grep -qx "ok   COM5 wine: leads to $PTY (a pseudo-terminal, as the simulated radio gives) through Wine's link /.*/dosdevices/com5" "$WORK/doctor.out" ||
+    fail "no line for Wine's link: $(cat "$WORK/doctor.out")"
   grep -q '^warn COM5 latency: latency timer 16 ms: .*; fix: COM5: .*LatencyTimer under HKEY_LOCAL_MACHINE' "$WORK/doctor.out" ||
     fail "no latency line: $(cat "$WORK/doctor.out")"
   # A terminal nobody types on: the write holds the port at its question.
@@ -163,6 +169,21 @@ case_doctor() {
   [ "$first" -eq 17 ] || fail "the write stopped at its question ended with $first: $(cat "$WORK/first.err")"
   stop_sim
   wine reg delete "$FTDI_KEY" /f >/dev/null 2>&1
+}
+
+# Wine's COM5 leading nowhere (its simulator has ended) still opens as a port; the doctor says where the link
+# is and fails (20), and ports no longer lists it.
+case_doctor_wine_link_nowhere() {
+  ln -sfn /nonexistent/pts/9 "$LINK"
+  doctor --port COM5
+  [ "$STATUS" -eq 20 ] || fail "doctor on a link that leads nowhere ended with $STATUS: $(cat "$WORK/doctor.out")"
+  grep -q "^fail COM5 wine: Wine's link /.*/dosdevices/com5 leads to no device" "$WORK/doctor.out" ||
+    fail "no failing line for Wine's link: $(cat "$WORK/doctor.out")"
+  grep -q "fix: .*ln -sfn /dev/pts/N /.*/dosdevices/com5$" "$WORK/doctor.out" || fail "no fix: $(cat "$WORK/doctor.out")"
+  wine "$FLASH_EXE" ports >"$WORK/ports.raw" 2>&1
+  tr -d '\r\0' <"$WORK/ports.raw" >"$WORK/ports.out"
+  grep -q '^5	' "$WORK/ports.out" && fail "ports lists COM5, which leads nowhere: $(cat "$WORK/ports.out")"
+  ln -sfn /dev/null "$LINK"
 }
 
 # COM5 as an FTDI adapter with a USB serial number, plugged in at port 3 of hub 2, as the driver and the USB

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "shop/doctor/checks.h"
 #include "platform/ftdi_latency.h"
@@ -37,6 +38,17 @@ WindowsPort WithProblem(const std::string& name, const std::string& friendlyName
   p.usbId = usbId;
   p.hasProblem = true;
   p.problemCode = code;
+  return p;
+}
+
+// A COM port under Wine: COM5 is the prefix's link to `device` ("" when it leads to none).
+WindowsPort WineMapped(const std::string& device) {
+  WindowsPort p;
+  p.name = "COM5";
+  p.listed = true;
+  p.openError = 0;
+  p.wineLink = "/home/ana/.wine/dosdevices/com5";
+  p.wineDevice = device;
   return p;
 }
 
@@ -88,6 +100,11 @@ const Case kCases[] = {
      "Latency Timer) or as LatencyTimer under HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Enum\\FTDIBUS\\VID_0403+PID_6001+A10KXYZA"},
     {"no COM port at all", [](WindowsFacts& f) { f.ports.clear(); }, 20, "-", "ports", Status::kFail, "no COM port found",
      "Device Manager"},
+    // Under Wine a COM name whose link leads nowhere still opens; the holders line would say ok.
+    {"under Wine, a link to a pseudo-terminal that has gone",
+     [](WindowsFacts& f) { f.ports[0] = WineMapped(""); },
+     20, "COM5", "wine", Status::kFail, "Wine's link /home/ana/.wine/dosdevices/com5 leads to no device",
+     "ln -sfn /dev/pts/N /home/ana/.wine/dosdevices/com5"},
 };
 
 TEST(DoctorWindows, EachBrokenPortGivesItsLineAndFix) {
@@ -123,6 +140,26 @@ TEST(DoctorWindows, AHealthyPortNamesItsChipAndTimer) {
             "ok   COM5 number: the window lists it\n"
             "ok   COM5 holders: no other program has it open\n"
             "ok   COM5 latency: latency timer 1 ms\n");
+}
+
+// Under Wine the line names the Unix device and what it is; Windows's own ports have no such line.
+TEST(DoctorWindows, UnderWineAPortNamesTheDeviceItLeadsTo) {
+  // The device, and what the line calls it.
+  const std::pair<std::string, std::string> kDevices[] = {
+      {"/dev/pts/3", " (a pseudo-terminal, as the simulated radio gives)"}, {"/dev/ttyUSB0", " (a USB serial adapter)"},
+      {"/dev/ttyACM1", " (a USB serial adapter)"}, {"/dev/ttyS0", " (a serial port of the machine)"},
+      {"/home/ana/radio-link", ""}};
+  for (const auto& [device, kind] : kDevices) {
+    SCOPED_TRACE(device);
+    WindowsFacts facts;
+    facts.ports = {WineMapped(device)};
+    EXPECT_EQ(shop::doctor::TextReport(shop::doctor::CheckWindows(facts)),
+              "ok   COM5 device: COM5\n"
+              "ok   COM5 wine: leads to " + device + kind +
+                  " through Wine's link /home/ana/.wine/dosdevices/com5\n"
+              "ok   COM5 number: the window lists it\n"
+              "ok   COM5 holders: no other program has it open\n");
+  }
 }
 
 }  // namespace
