@@ -10,8 +10,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cases=(full_embedded main_embedded nak_record unacknowledged_erase bad_final_end)
 
-# The command line's unit tests that need neither the window toolkit nor an embedded image.
-unit_tests=(cli_unit_tests cli_doctor_tests cli_batch_tests cli_log_tests cli_port_tests cli_process_tests cli_write_tests)
+# The unit tests of the command line, the shop and the station window that need neither the window toolkit
+# nor an embedded image.
+unit_tests=(cli_unit_tests cli_doctor_tests cli_doctor_linux_tests cli_batch_tests cli_log_tests cli_log_writers_tests cli_port_tests
+            cli_process_tests cli_write_tests station_tests)
 
 # One run of each subcommand: a name, the exit statuses it may end with (comma-separated), the seconds after
 # which it gets Ctrl-C (- for never), and its arguments. In the arguments @RADIO@ is a fresh simulated
@@ -22,6 +24,8 @@ subcommand_runs=(
   "log-failed    0,1   -  log --log @FIXTURE@ --failed --since 2026-12-15"
   "log-csv       0     -  log --log @FIXTURE@ --csv"
   "log-serial    0,1   -  log --log @FIXTURE@ --serial 520000123456"
+  "log-verify    0,22  -  log --log @FIXTURE@ --verify"
+  "log-who       0,1   -  log --log @FIXTURE@ --user ana --station bench-1 --work-order WO-1"
   "ports         0,1   -  ports --json"
   "doctor        0,20  -  doctor"
   "doctor-json   0,20  -  doctor --json"
@@ -29,6 +33,7 @@ subcommand_runs=(
   "info          0     -  info --file @SREC@ --records"
   "identify      0     -  identify --port @RADIO@"
   "write         0     -  write --port @RADIO@ --yes --file @SREC@"
+  "write-verbose 0     -  write --port @RADIO@ --yes --file @SREC@ -v --trace - --work-order WO-1"
   "batch         0     -  write --port @RADIO@ --yes --file @SREC@ --retry 1 --json @DIR@/report.json"
   "station       17    6  station --port @RADIO@ --yes --file @SREC@ --interval 0.5"
 )

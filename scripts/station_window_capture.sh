@@ -58,7 +58,7 @@ SLOTS
 
 # The picture is taken once the log holds the written and the refused radio, with the paced two well under
 # way.
-records() { cat "$WORK"/shop-log/*.jsonl 2>/dev/null | wc -l; }
+records() { cat "$WORK"/shop-log/*/*.jsonl 2>/dev/null | wc -l; }
 
 linux() {
   local station=$ROOT/$build/station/hlx520-station
@@ -73,7 +73,7 @@ linux() {
     XDG_CONFIG_HOME=$work/config "$station" "$@" >"$work/station.out" 2>&1 &
     pid=$!
     for _ in $(seq 600); do
-      [ "$(cat "$work"/shop-log/*.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
+      [ "$(cat "$work"/shop-log/*/*.jsonl 2>/dev/null | wc -l)" -ge 2 ] && break
       sleep 0.1
     done
     sleep 6

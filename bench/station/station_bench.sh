@@ -69,7 +69,7 @@ run() {
   local shown cpu0
   shown=$(now)
   cpu0=$(cpu_ticks "$pid")
-  until [ "$(cat "$work"/run/log/*.jsonl 2>/dev/null | wc -l)" -ge "$n" ]; do
+  until [ "$(cat "$work"/run/log/*/*.jsonl 2>/dev/null | wc -l)" -ge "$n" ]; do
     kill -0 "$pid" 2>/dev/null || { echo "station_bench.sh: the window ended: $(cat "$work/run/station.out")" >&2; exit 1; }
     sleep 0.1
   done
@@ -81,7 +81,7 @@ run() {
   CPU=$(awk -v t="$((cpu1 - cpu0))" -v hz="$ticks" 'BEGIN { printf "%.2f", t / hz }')
   WRITE=$(python3 -c '
 import glob, json
-rs = [json.loads(l) for f in glob.glob("'"$work"'/run/log/*.jsonl") for l in open(f)]
+rs = [json.loads(l) for f in glob.glob("'"$work"'/run/log/*/*.jsonl") for l in open(f)]
 bad = [r["serial"] for r in rs if r["result"] != "written"]
 print("%.1f" % max(r["seconds"] for r in rs) + (" (not written: %s)" % " ".join(bad) if bad else ""))')
   stop_all

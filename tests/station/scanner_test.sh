@@ -22,7 +22,7 @@ trap end_all EXIT
 fail() { echo "scanner_test: $*" >&2; exit 1; }
 command -v xdotool >/dev/null || fail "no xdotool: run scripts/deps.sh"
 
-records() { cat "$work"/log/*.jsonl 2>/dev/null; }
+records() { cat "$work"/log/*/*.jsonl 2>/dev/null; }
 # wait_records N: until the log holds N records, while the station runs.
 wait_records() {
   for _ in $(seq 1200); do
