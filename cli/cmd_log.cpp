@@ -21,6 +21,7 @@
 #include "shop/log/log_file.h"
 #include "shop/log/log_folder.h"
 #include "shop/log/service_log.h"
+#include "cli/terminal.h"
 #include "cli/usage.h"
 #include "common/printable.h"
 #include "platform/whole_number.h"
@@ -216,15 +217,26 @@ int RunLog(const LogCommandOptions& o) {
   };
   std::size_t found = 0;
   Survey survey(o);
+  // CSV keeps a record's bytes for a spreadsheet; on a terminal its control characters are shown escaped, as
+  // the table's are, so that a field cannot repaint another user's screen.
+  const bool csvOnTerminal = o.csv && IsTerminal(stdout);
+  std::string csvLine;
   const auto show = [&](const log::ServiceRecord& r) {
     ++found;
-    o.csv ? log::AppendCsvLine(out, r) : AppendTableLine(out, r, survey.WhoColumns());
+    if (csvOnTerminal) {
+      csvLine.clear();
+      log::AppendCsvLine(csvLine, r);
+      out.append(common::Printable(std::string_view(csvLine).substr(0, csvLine.size() - 2))).append("\r\n");
+    } else {
+      o.csv ? log::AppendCsvLine(out, r) : AppendTableLine(out, r, survey.WhoColumns());
+    }
     if (out.size() >= kBlockBytes) flush();
   };
+  // Warnings name files of a folder others may share: their names are shown escaped.
   const auto warn = [&flush](const std::string& text) {
     flush();
     std::fflush(stdout);
-    std::fprintf(stderr, "hlx520-flash: warning: %s\n", text.c_str());
+    std::fprintf(stderr, "hlx520-flash: warning: %s\n", common::Printable(text).c_str());
   };
   // The file named is read through a link the user may have made; in a folder, which others may share,
   // nothing but a regular file of its own is read.
@@ -293,7 +305,7 @@ int RunLog(const LogCommandOptions& o) {
       }
       if (o.verify) {
         for (const log::ChainFinding& f : chain.Findings()) {
-          out.append(path.string()).append(":").append(std::to_string(f.line)).append(": ").append(f.what).append("\n");
+          out.append(common::Printable(path.string())).append(":").append(std::to_string(f.line)).append(": ").append(f.what).append("\n");
         }
         edits += chain.Findings().size();
         unchained += chain.Unchained();

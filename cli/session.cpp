@@ -179,8 +179,8 @@ RadioSession::RadioSession(const SessionOptions& options, int port, const std::s
       verbose_(options.verbose) {
   if (options.trace.empty()) return;
   if (options.trace == kTraceToStandardError) {
-    errorTrace_ = std::make_unique<StandardErrorTrace>(stderr);
-    errorTrace_->Note("hlx520-flash " + command + " on " + port_);
+    trace_ = std::make_unique<WireTrace>(stderr);
+    trace_->Note("hlx520-flash " + command + " on " + port_);
     return;
   }
   trace_ = std::make_unique<WireTrace>(options.trace);
@@ -210,7 +210,6 @@ void RadioSession::Attach(CZR7081_UpdaterDlg& dialog, ui::ConsoleBackend& consol
     progress_.SayVersionAnswer(firmware::VersionText(dialog.m_imageVersion));
   }
   if (trace_) radio_link::TheLink().SetTap(trace_.get());
-  if (errorTrace_) radio_link::TheLink().SetTap(errorTrace_.get());
   attached_ = true;
 }
 
@@ -257,7 +256,6 @@ int RadioSession::Conclude(const RadioEnd& end) {
   if (!now.empty()) std::fprintf(stderr, "hlx520-flash: %s\n", now.c_str());
   const std::string exit = "exit " + std::to_string(status) + (end.cause.empty() ? "" : ": " + end.cause);
   if (trace_) trace_->Note(exit);
-  if (errorTrace_) errorTrace_->Note(exit);
   return status;
 }
 

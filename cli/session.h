@@ -117,8 +117,7 @@ class RadioSession {
   bool inStation_ = false;
   std::string port_;
   ProgressRenderer progress_;
-  std::unique_ptr<WireTrace> trace_;
-  std::unique_ptr<StandardErrorTrace> errorTrace_;  // --trace -
+  std::unique_ptr<WireTrace> trace_;  // a file's, or standard error's with --trace -
   bool verbose_ = false;
   std::unique_ptr<StepPrinter> steps_;
   StopSignals signals_;

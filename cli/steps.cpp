@@ -5,7 +5,6 @@
 #include "app/main_dialog.h"
 #include "cli/progress.h"
 #include "cli/shop_names.h"
-#include "shop/hex_text.h"
 
 namespace cli {
 
@@ -68,28 +67,6 @@ void StepPrinter::OnRadio(const update::RadioInfo& radio) {
 void StepPrinter::OnProgress(std::uint64_t done, std::uint64_t total) {
   const std::lock_guard<std::mutex> lock(mutex_);
   next_.OnProgress(done, total);
-}
-
-void StandardErrorTrace::Line(char kind, const std::string& text) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  const std::chrono::duration<double> since = std::chrono::steady_clock::now() - start_;
-  std::fprintf(err_, "%.6f %c %s\n", since.count(), kind, text.c_str());
-  std::fflush(err_);
-}
-
-void StandardErrorTrace::OnOpened(const std::string& path) { Line('#', "open " + path); }
-void StandardErrorTrace::OnClosed() { Line('#', "close"); }
-void StandardErrorTrace::OnLineSettings(const std::string& settings) { Line('=', settings); }
-void StandardErrorTrace::OnSent(const std::uint8_t* plain, std::size_t n) { Line('>', HexBytes(plain, n)); }
-
-void StandardErrorTrace::OnReceived(const std::uint8_t* plain, std::size_t got, std::size_t wanted,
-                                    platform::SerialError error) {
-  std::string text = HexBytes(plain, got);
-  if (got < wanted) {
-    text += (text.empty() ? "(" : " (") + std::to_string(got) + "/" + std::to_string(wanted) + " bytes: " +
-            platform::Describe(error) + ")";
-  }
-  Line('<', text);
 }
 
 }  // namespace cli

@@ -37,6 +37,12 @@ WireTrace::WireTrace(const std::string& path) {
   file_.reset(OpenRegularForWriting(path, error_));
 }
 
+WireTrace::WireTrace(std::FILE* stream) : file_(stream), ownsFile_(false) {}
+
+WireTrace::~WireTrace() {
+  if (!ownsFile_) (void)file_.release();
+}
+
 void WireTrace::Line(char kind, const std::string& text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   if (!file_) return;

@@ -29,6 +29,9 @@ class WireTrace final : public radio_link::LinkTap {
   // it could not. Only a regular file is taken: a FIFO would block the open, a device would take the trace
   // somewhere else.
   explicit WireTrace(const std::string& path);
+  // Writes into a stream the process already has, such as standard error (--trace -), and leaves it open.
+  explicit WireTrace(std::FILE* stream);
+  ~WireTrace() override;
   bool Ok() const { return file_ != nullptr; }
   const std::string& Error() const { return error_; }
   // Called once, with the reason, on the first line that cannot be written (a full disk); the trace goes
@@ -52,6 +55,7 @@ class WireTrace final : public radio_link::LinkTap {
 
   std::mutex mutex_;
   std::unique_ptr<std::FILE, FileCloser> file_;
+  bool ownsFile_ = true;  // a stream given (standard error) stays open after the trace
   std::string error_;
   std::function<void(const std::string&)> failureNotice_;
   bool failed_ = false;

@@ -16,7 +16,7 @@ mkdir -p "$m/docs"
 cmake -DMARKDOWN="$markdown" -DIN="$src/docs/manual.md" -DFROM="$src/README.md" -DASSEMBLED="$work/manual.md" \
   -DOUT="$m/README.html" "-DTITLE=HLX-520 updater: the manual" -P "$src/cmake/MarkdownPage.cmake"
 cp "$src"/docs/*.png "$m/docs/"
-for page in hlx520-flash hlx520-updater; do "$mandoc" -Thtml "$pages/$page.1" >"$m/$page.1.html"; done
+for page in hlx520-flash hlx520-updater hlx520-station; do "$mandoc" -Thtml "$pages/$page.1" >"$m/$page.1.html"; done
 
 out=$(python3 "$check" "$m") || fail "links that lead nowhere: $out"
 html=$m/README.html
