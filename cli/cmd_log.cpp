@@ -221,9 +221,16 @@ int RunLog(const LogCommandOptions& o) {
   // the table's are, so that a field cannot repaint another user's screen.
   const bool csvOnTerminal = o.csv && IsTerminal(stdout);
   std::string csvLine;
+  // A table of one radio's records is small: kept until the log is read, it learns its columns in the one
+  // read. Any other table, and --failed, learn theirs from a first read of their own.
+  const bool oneRead = !o.csv && !o.verify && !o.query.failedOnly && !o.query.serial.empty();
+  std::vector<log::ServiceRecord> kept;
   const auto show = [&](const log::ServiceRecord& r) {
     ++found;
-    if (csvOnTerminal) {
+    if (oneRead) {
+      survey.Take(r);
+      kept.push_back(r);
+    } else if (csvOnTerminal) {
       csvLine.clear();
       log::AppendCsvLine(csvLine, r);
       out.append(common::Printable(std::string_view(csvLine).substr(0, csvLine.size() - 2))).append("\r\n");
@@ -263,7 +270,7 @@ int RunLog(const LogCommandOptions& o) {
   for (Month& month : months) std::erase_if(month, passOver);
   // What must be known before the first record is shown (each radio's latest record, the users and stations
   // of the records shown) is learnt by a first, silent read; the read below says the files' problems.
-  if (!o.verify && (o.query.failedOnly || !o.csv)) {
+  if (!o.verify && !oneRead && (o.query.failedOnly || !o.csv)) {
     for (const Month& month : months) {
       for (const std::filesystem::path& path : month) {
         log::LogScan scan(query, [&survey](const log::ServiceRecord& r) { survey.Take(r); });
@@ -327,6 +334,7 @@ int RunLog(const LogCommandOptions& o) {
     flush();
     return edits == 0 ? kExitOk : kExitLogEdited;
   }
+  for (const log::ServiceRecord& r : kept) AppendTableLine(out, r, survey.WhoColumns());
   flush();
   return found > 0 ? kExitOk : kExitNoMatch;
 }

@@ -97,6 +97,11 @@ TEST_F(LogQueryTest, EachQueryShowsItsRecordsWithTheirWriterWhenThereAreSeveral)
       {"--failed --user bo", {"2026-12-15T10:20:00Z  usb:A10K7XQ2  PZR7190E  520000000002"}},
       {"--failed --slot /dev/ttyUSB1", {"2026-12-16T11:00:00Z  /dev/ttyUSB1  PZR7190E  520000000003"}},
       {"--failed --serial 520000000001", {}},
+      // One radio's records are read once: the columns follow from them all the same.
+      {"--serial 520000000004", {"2026-12-16T11:30:00Z  /dev/ttyUSB1  PZR7190E  520000000004",
+                                 "2026-12-16T11:40:00Z  /dev/ttyUSB2  PZR7190E  520000000004"}},
+      {"--serial 520000000002 --since 2026-12-15", {"2026-12-15T10:00:00Z  usb:A10K7XQ2  PZR7190E  520000000002",
+                                                     "2026-12-15T10:20:00Z  usb:A10K7XQ2  PZR7190E  520000000002"}},
       {"--station bench-2", {"2026-12-15T10:00:00Z  usb:A10K7XQ2  PZR7190E  520000000002",
                              "2026-12-15T10:20:00Z  usb:A10K7XQ2  PZR7190E  520000000002"}},
       {"--user ana --slot /dev/ttyUSB0", {"2026-12-14T09:00:00Z  /dev/ttyUSB0  PZR7190E  520000000001",
