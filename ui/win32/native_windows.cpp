@@ -498,7 +498,8 @@ void SetFont(Window control, const std::optional<FontSpec>& font) {
   const auto dialogFont = reinterpret_cast<HFONT>(SendMessageW(GetParent(c), WM_GETFONT, 0, 0));
   HFONT made = nullptr;
   if (font) {
-    // The dialog's font is the start, so that what the spec leaves open (face, height) stays the dialog's.
+    // The dialog's font is the start, so that what a FontSpec leaves open (an empty face, a height of 0)
+    // stays the dialog's.
     LOGFONTW lf{};
     if (!dialogFont || GetObjectW(dialogFont, sizeof(lf), &lf) == 0) GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof(lf), &lf);
     if (!font->face.empty()) {
